@@ -1,0 +1,67 @@
+#pragma once
+// The error categories of the whole program. Every core operation raises one of these, each with a
+// Spanish message meant for the technician; workers catch by category and turn the message into an
+// event. The hierarchy:
+//
+//   Error                       base of every category below; what() is the message
+//   ├── OsError                 operating-system error: socket failures (refused, unreachable,
+//   │   │                       unknown host, peer reset) with the platform's own text
+//   │   └── TimeoutError        time-out: no valid reply in time (RTU scanners, socket receives,
+//   │                           connect time-outs, the text client's overall deadline)
+//   ├── SerialPortError         serial-port error: any failure of the serial port, its write
+//   │                           time-out included (a failed write is a port fault, not a
+//   │                           missing reply, so it is deliberately not a TimeoutError)
+//   ├── RuntimeError            protocol or verification failure (bad or unexpected reply)
+//   │   └── NetworkError        a device reply over TCP that is invalid or reports a failure
+//   │       └── ModbusTcpError  an invalid Modbus TCP reply, an exception reply, no connection
+//   └── ValueError              an argument out of range (unsupported baud rate, bad settings)
+//
+// Anything else that reaches a worker (std::exception) is reported as "Error inesperado: ...".
+
+#include <stdexcept>
+#include <string>
+
+namespace velquor {
+
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+    std::string message() const { return what(); }
+};
+
+class OsError : public Error {
+public:
+    using Error::Error;
+};
+
+class TimeoutError : public OsError {
+public:
+    using OsError::OsError;
+};
+
+class SerialPortError : public Error {
+public:
+    using Error::Error;
+};
+
+class RuntimeError : public Error {
+public:
+    using Error::Error;
+};
+
+class NetworkError : public RuntimeError {
+public:
+    using RuntimeError::RuntimeError;
+};
+
+class ModbusTcpError : public NetworkError {
+public:
+    using NetworkError::NetworkError;
+};
+
+class ValueError : public Error {
+public:
+    using Error::Error;
+};
+
+}  // namespace velquor

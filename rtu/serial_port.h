@@ -1,0 +1,57 @@
+#pragma once
+// The serial port as the RTU link sees it: exactly the operations the transactions, the shared port
+// and the procedures use. The program's implementation is Qt Serial Port (qt_serial_port.h); the
+// integration tests run that same implementation on a pseudo-terminal.
+//
+// Every failure of a port operation (the write time-out included) raises SerialPortError with the
+// port library's own text.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bytes.h"
+
+namespace velquor::rtu {
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // How many received bytes can be read now. May wait up to about 1 ms for bytes to come in, so
+    // a polling loop needs no sleep of its own and takes a reply as soon as it is in.
+    virtual std::size_t bytes_waiting() = 0;
+    // Reads up to n bytes; returns fewer only when the port's read time-out passes first.
+    virtual Bytes read(std::size_t n) = 0;
+    // Writes all bytes; raises SerialPortError when they cannot be handed over in the write time-out.
+    virtual void write(const Bytes& data) = 0;
+    // Waits until every written byte has left.
+    virtual void flush() = 0;
+    virtual void clear_input() = 0;
+    virtual void clear_output() = 0;
+    virtual int baud_rate() const = 0;
+    virtual void set_baud_rate(int baud_rate) = 0;
+    virtual std::string name() const = 0;
+    virtual bool is_open() const = 0;
+    virtual void close() = 0;
+
+    // A port belongs to the thread that uses it. Before a thread other than the last one uses it,
+    // that thread calls attach_to_current_thread(); before it lets go of the port (releasing the
+    // serial lock) it calls detach_from_thread(). The shared port does this for its callers.
+    virtual void attach_to_current_thread() {}
+    virtual void detach_from_thread() {}
+};
+
+// True when this build has a serial-port component (Qt Serial Port).
+bool serial_port_available();
+
+// Device names of the serial ports present, in the order the system lists them.
+std::vector<std::string> list_serial_port_names();
+
+// Opens `name` at `baud_rate`, 8E1, read time-out 0.05 s, write time-out 1.0 s, no flow control.
+// Raises SerialPortError when the port is missing, busy or refuses the settings, or when this build
+// has no serial-port component.
+std::unique_ptr<SerialPort> open_serial_port(const std::string& name, int baud_rate);
+
+}  // namespace velquor::rtu
