@@ -1,0 +1,203 @@
+#pragma once
+// What workers tell the window. Every kind is a small struct whose fields are its payload; an Event
+// holds exactly one of them, so a kind that the window does not know cannot be posted at all. The
+// window takes them off the EventChannel on its own thread and applies each one; workers never touch
+// widgets.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace velquor::ev {
+
+// ---- RTU relay walk
+struct Relay {  // before each relay write of the walk
+    static constexpr std::string_view kind = "relay";
+    int card_index = 0;  // row 0 to 30
+    int slave_id = 0;
+    int bit = 0;    // relay bit 0 to 7
+    int step = 0;   // position of this relay in the pass, from 1
+    int total = 0;  // relays per pass (enabled cards x 8)
+};
+struct Mask {  // after each confirmed write and each confirmed final switch-off
+    static constexpr std::string_view kind = "mask";
+    int card_index = 0;
+    int mask = 0;
+};
+struct Successful {
+    static constexpr std::string_view kind = "successful";
+    int count = 0;
+};
+struct Cycles {
+    static constexpr std::string_view kind = "cycles";
+    int count = 0;
+};
+struct Errors {
+    static constexpr std::string_view kind = "errors";
+    int count = 0;
+};
+struct Status {  // also posted while the shared serial port is opened or reused
+    static constexpr std::string_view kind = "status";
+    std::string text;
+};
+struct Log {
+    static constexpr std::string_view kind = "log";
+    std::string text;
+};
+struct Fatal {
+    static constexpr std::string_view kind = "fatal";
+    std::string text;
+};
+struct SequenceFinished {
+    static constexpr std::string_view kind = "sequence_finished";
+    bool failed = false;
+};
+
+// ---- RTU manual command
+struct ManualSuccess {
+    static constexpr std::string_view kind = "manual_success";
+    int card_index = 0;
+    int slave_id = 0;
+    int mask = 0;
+};
+struct ManualError {
+    static constexpr std::string_view kind = "manual_error";
+    std::string text;
+};
+struct ManualFinished {
+    static constexpr std::string_view kind = "manual_finished";
+};
+
+// ---- Bus baud-rate change
+struct BaudChangeProgress {
+    static constexpr std::string_view kind = "baud_change_progress";
+    std::string text;
+};
+struct BaudActive {  // the port has moved to the new rate
+    static constexpr std::string_view kind = "baud_active";
+    int baud_rate = 0;
+};
+struct BaudChangeSuccess {
+    static constexpr std::string_view kind = "baud_change_success";
+    int baud_rate = 0;
+    std::vector<int> confirmed_ids;  // in card order
+};
+struct BaudChangeError {
+    static constexpr std::string_view kind = "baud_change_error";
+    std::string text;
+};
+struct BaudChangeFinished {
+    static constexpr std::string_view kind = "baud_change_finished";
+};
+
+// ---- Ethernet relay walk
+struct TcpRelay {
+    static constexpr std::string_view kind = "tcp_relay";
+    int bit = 0;
+    int step = 0;
+    int total = 0;
+};
+struct TcpMask {  // mask read back after a verified write
+    static constexpr std::string_view kind = "tcp_mask";
+    int mask = 0;
+};
+struct TcpSuccessful {
+    static constexpr std::string_view kind = "tcp_successful";
+    int count = 0;
+};
+struct TcpCycles {
+    static constexpr std::string_view kind = "tcp_cycles";
+    int count = 0;
+};
+struct TcpErrors {
+    static constexpr std::string_view kind = "tcp_errors";
+    int count = 0;
+};
+struct TcpHealth {
+    static constexpr std::string_view kind = "tcp_health";
+    std::string text;
+};
+struct TcpStatus {
+    static constexpr std::string_view kind = "tcp_status";
+    std::string text;
+};
+struct TcpLog {
+    static constexpr std::string_view kind = "tcp_log";
+    std::string text;
+};
+struct TcpFatal {
+    static constexpr std::string_view kind = "tcp_fatal";
+    std::string text;
+};
+struct TcpSequenceFinished {
+    static constexpr std::string_view kind = "tcp_sequence_finished";
+    bool failed = false;
+};
+
+// ---- Ethernet manual actions
+struct TcpManualSuccess {
+    static constexpr std::string_view kind = "tcp_manual_success";
+    int mask = 0;
+    std::string health_text;
+    std::string description;
+};
+struct TcpManualError {
+    static constexpr std::string_view kind = "tcp_manual_error";
+    std::string text;
+};
+struct TcpRawReply {
+    static constexpr std::string_view kind = "tcp_raw_reply";
+    std::string command;
+    std::string response;
+};
+struct TcpManualFinished {
+    static constexpr std::string_view kind = "tcp_manual_finished";
+};
+
+// ---- Input card
+struct InputMask {
+    static constexpr std::string_view kind = "input_mask";
+    int mask = 0;
+};
+struct InputStatus {
+    static constexpr std::string_view kind = "input_status";
+    std::string text;
+};
+struct InputReadFinished {
+    static constexpr std::string_view kind = "input_read_finished";
+};
+struct InputCommandReply {
+    static constexpr std::string_view kind = "input_command_reply";
+    std::string command;
+    std::string response;
+};
+struct InputCommandError {
+    static constexpr std::string_view kind = "input_command_error";
+    std::string text;
+};
+struct InputCommandFinished {
+    static constexpr std::string_view kind = "input_command_finished";
+};
+
+}  // namespace velquor::ev
+
+namespace velquor {
+
+using Event = std::variant<
+    ev::Relay, ev::Mask, ev::Successful, ev::Cycles, ev::Errors, ev::Status, ev::Log, ev::Fatal,
+    ev::SequenceFinished, ev::ManualSuccess, ev::ManualError, ev::ManualFinished,
+    ev::BaudChangeProgress, ev::BaudActive, ev::BaudChangeSuccess, ev::BaudChangeError,
+    ev::BaudChangeFinished, ev::TcpRelay, ev::TcpMask, ev::TcpSuccessful, ev::TcpCycles,
+    ev::TcpErrors, ev::TcpHealth, ev::TcpStatus, ev::TcpLog, ev::TcpFatal, ev::TcpSequenceFinished,
+    ev::TcpManualSuccess, ev::TcpManualError, ev::TcpRawReply, ev::TcpManualFinished,
+    ev::InputMask, ev::InputStatus, ev::InputReadFinished, ev::InputCommandReply,
+    ev::InputCommandError, ev::InputCommandFinished>;
+
+// The kind's short name ("relay", "tcp_manual_success", ...), for logs and tests.
+inline std::string_view kind_of(const Event& event) {
+    return std::visit([](const auto& e) { return std::decay_t<decltype(e)>::kind; }, event);
+}
+
+}  // namespace velquor

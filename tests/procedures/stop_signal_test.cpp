@@ -1,0 +1,52 @@
+#include "procedures/stop_signal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using velquor::StopSignal;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(StopSignal, WaitEndsAtOnceWhenAlreadySet) {
+    StopSignal stop;
+    stop.set();
+    const auto start = Clock::now();
+    EXPECT_TRUE(stop.wait(5.0));
+    EXPECT_LT(seconds_since(start), 1.0);
+}
+
+TEST(StopSignal, WaitRunsItsTimeWhenNotSet) {
+    StopSignal stop;
+    const auto start = Clock::now();
+    EXPECT_FALSE(stop.wait(0.05));
+    EXPECT_GE(seconds_since(start), 0.045);
+}
+
+TEST(StopSignal, SetFromAnotherThreadEndsAPause) {
+    StopSignal stop;
+    std::thread setter([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop.set();
+    });
+    const auto start = Clock::now();
+    EXPECT_TRUE(stop.wait(10.0));
+    EXPECT_LT(seconds_since(start), 5.0);
+    setter.join();
+}
+
+TEST(StopSignal, ClearArmsItAgain) {
+    StopSignal stop;
+    stop.set();
+    stop.clear();
+    EXPECT_FALSE(stop.is_set());
+    EXPECT_FALSE(stop.wait(0.01));
+}
+
+}  // namespace
