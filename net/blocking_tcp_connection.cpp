@@ -1,0 +1,109 @@
+#include "net/blocking_tcp_connection.h"
+
+#include <QAbstractSocket>
+#include <QString>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "common/errors.h"
+
+namespace velquor {
+
+namespace {
+
+[[noreturn]] void raise_socket_error(const QTcpSocket& socket) {
+    const std::string text = socket.errorString().toStdString();
+    if (socket.error() == QAbstractSocket::SocketTimeoutError) {
+        throw TimeoutError(text);
+    }
+    throw OsError(text);
+}
+
+}  // namespace
+
+int wait_milliseconds(double seconds) {
+    if (!(seconds > 0.0)) {
+        return 0;
+    }
+    const double ms = std::ceil(seconds * 1000.0);
+    if (ms >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    return static_cast<int>(ms);
+}
+
+BlockingTcpConnection::BlockingTcpConnection(const std::string& host, std::uint16_t port,
+                                             Options options)
+    : socket_(std::make_unique<QTcpSocket>()) {
+    socket_->connectToHost(QString::fromStdString(host), port);
+    if (!socket_->waitForConnected(wait_milliseconds(options.connect_timeout_s))) {
+        // Copy the error out before abort() resets it.
+        const auto error = socket_->error();
+        const std::string text = socket_->errorString().toStdString();
+        socket_->abort();
+        if (error == QAbstractSocket::SocketTimeoutError) {
+            throw TimeoutError(text);
+        }
+        throw OsError(text);
+    }
+    if (options.no_delay) {
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
+}
+
+BlockingTcpConnection::~BlockingTcpConnection() {
+    socket_->abort();
+}
+
+void BlockingTcpConnection::send_all(std::string_view data, double timeout_s) {
+    const auto size = static_cast<qint64>(data.size());
+    if (socket_->write(data.data(), size) != size) {
+        raise_socket_error(*socket_);
+    }
+    const int ms = wait_milliseconds(timeout_s);
+    while (socket_->bytesToWrite() > 0) {
+        if (!socket_->waitForBytesWritten(ms)) {
+            raise_socket_error(*socket_);
+        }
+    }
+}
+
+void BlockingTcpConnection::send_all(const Bytes& data, double timeout_s) {
+    send_all(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), timeout_s);
+}
+
+Bytes BlockingTcpConnection::receive_some(std::size_t max_bytes, double timeout_s) {
+    if (max_bytes == 0) {
+        return {};
+    }
+    if (socket_->bytesAvailable() == 0) {
+        if (socket_->state() != QAbstractSocket::ConnectedState) {
+            if (socket_->error() == QAbstractSocket::RemoteHostClosedError ||
+                socket_->error() == QAbstractSocket::UnknownSocketError) {
+                return {};
+            }
+            raise_socket_error(*socket_);
+        }
+        if (!socket_->waitForReadyRead(wait_milliseconds(timeout_s)) &&
+            socket_->bytesAvailable() == 0) {
+            if (socket_->error() == QAbstractSocket::RemoteHostClosedError) {
+                return {};
+            }
+            raise_socket_error(*socket_);
+        }
+    }
+    const qint64 wanted = std::min<qint64>(
+        static_cast<qint64>(std::min<std::size_t>(max_bytes, INT_MAX)), socket_->bytesAvailable());
+    Bytes bytes(static_cast<std::size_t>(wanted));
+    const qint64 got = socket_->read(reinterpret_cast<char*>(bytes.data()), wanted);
+    if (got < 0) {
+        raise_socket_error(*socket_);
+    }
+    bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
+}
+
+}  // namespace velquor

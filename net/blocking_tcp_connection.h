@@ -1,0 +1,52 @@
+#pragma once
+// One TCP client connection driven in blocking style (Qt's waitFor... calls) on the thread that
+// opened it; no event loop is needed. Both Ethernet clients sit on top of it.
+//
+// Failures: a time-out of the connect, a send or a receive raises TimeoutError; every other socket
+// failure (refused, unknown host, unreachable, reset) raises OsError. Both carry Qt's own text.
+// Time-outs are in seconds; a value that is not above 0 (NaN included) means "do not wait at all",
+// never "wait forever".
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/bytes.h"
+
+class QTcpSocket;
+
+namespace velquor {
+
+class BlockingTcpConnection {
+  public:
+    struct Options {
+        double connect_timeout_s = 1.0;
+        bool no_delay = false;
+    };
+
+    // Resolves host (name or address) and connects within the time-out.
+    BlockingTcpConnection(const std::string& host, std::uint16_t port, Options options);
+    // Closes the connection at once; pending output was already flushed by send_all.
+    ~BlockingTcpConnection();
+    BlockingTcpConnection(const BlockingTcpConnection&) = delete;
+    BlockingTcpConnection& operator=(const BlockingTcpConnection&) = delete;
+
+    // Hands every byte to the operating system, waiting at most timeout_s for each flush.
+    void send_all(std::string_view data, double timeout_s);
+    void send_all(const Bytes& data, double timeout_s);
+
+    // Returns 1 to max_bytes bytes, waiting at most timeout_s for the first of them, or an empty
+    // result when the peer closed the connection (the "empty receive" of a plain socket).
+    Bytes receive_some(std::size_t max_bytes, double timeout_s);
+
+  private:
+    std::unique_ptr<QTcpSocket> socket_;
+};
+
+// Qt wants whole milliseconds as int, where -1 means forever; this maps any seconds value onto
+// 0..INT_MAX, rounding up so a short remaining time still waits.
+int wait_milliseconds(double seconds);
+
+}  // namespace velquor
