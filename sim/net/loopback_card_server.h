@@ -1,0 +1,111 @@
+#pragma once
+// The listening and serving machinery shared by the simulated Ethernet cards: a TCP listener on an
+// ephemeral port of 127.0.0.1, one background thread that serves every connection, a thread-safe
+// record of the requests received, and the delivery faults every card can show.
+//
+// Only loopback: the listener binds 127.0.0.1 and nothing else. The thread polls in slices of at
+// most 20 ms, so stop() (and destruction) returns promptly even in the middle of a slow delivery.
+// Several connections may be open at once; requests are answered in arrival order.
+//
+// A card subclass frames requests (request_length) and builds each reply (respond); it must call
+// start() as the last step of its constructor and stop() as the first step of its destructor, so
+// the thread never sees a half-built or half-destroyed card.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/bytes.h"
+
+namespace velquor::sim {
+
+// How the bytes of one reply travel.
+struct Delivery {
+    // Take the request and never answer it; the connection stays open.
+    bool silent = false;
+    // Send the first first_piece bytes on their own (0: no such piece)...
+    std::size_t first_piece = 0;
+    // ...then the rest in one send (0) or in pieces of piece_size bytes...
+    std::size_t piece_size = 0;
+    // ...with this pause before every piece after the first.
+    std::chrono::milliseconds piece_gap{0};
+    // Send only the first cut_after bytes of the reply (0: none of it)...
+    std::optional<std::size_t> cut_after{};
+    // ...and then close the connection; false keeps it open (the rest of the reply never comes).
+    bool close_after_cut = true;
+};
+
+class LoopbackCardServer {
+  public:
+    virtual ~LoopbackCardServer();
+    LoopbackCardServer(const LoopbackCardServer&) = delete;
+    LoopbackCardServer& operator=(const LoopbackCardServer&) = delete;
+
+    // Where the card listens: host() is always "127.0.0.1".
+    std::string host() const { return "127.0.0.1"; }
+    std::uint16_t port() const { return port_; }
+
+    // Every request received since construction or the last clear_requests(), as raw bytes (a
+    // Modbus request with its MBAP header; a text command with its CR LF), in arrival order.
+    std::vector<Bytes> requests() const;
+    std::size_t request_count() const;
+    void clear_requests();
+    // Waits (bounded) until at least count requests are recorded; false on time-out.
+    bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    // Connections accepted so far.
+    std::size_t connections_accepted() const;
+    // Connections that the client ended (the card saw end of stream or a reset).
+    std::size_t connections_closed_by_client() const;
+    // Waits (bounded) until the client has ended at least count connections; false on time-out.
+    bool wait_for_client_closes(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    // Stops serving, closes every connection and the listener. Idempotent.
+    void stop();
+
+  protected:
+    struct Reply {
+        Bytes bytes;
+        Delivery delivery;
+    };
+
+    // Binds and listens at once, so port() is valid before the thread starts.
+    LoopbackCardServer();
+    void start();
+
+    // Length of the complete request at the front of pending, or 0 while it is incomplete.
+    virtual std::size_t request_length(const Bytes& pending) const = 0;
+    // The answer to one complete request. Called on the serving thread only.
+    virtual Reply respond(const Bytes& request) = 0;
+
+  private:
+    struct Connection {
+        int fd;
+        Bytes pending;
+    };
+
+    void serve();
+    // False when the connection must be closed afterwards.
+    bool deliver(int fd, const Reply& reply);
+    bool pause(std::chrono::milliseconds duration);
+
+    int listen_fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<Bytes> requests_;
+    std::size_t accepted_ = 0;
+    std::size_t closed_by_client_ = 0;
+};
+
+}  // namespace velquor::sim
