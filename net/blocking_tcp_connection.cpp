@@ -38,6 +38,7 @@ int wait_milliseconds(double seconds) {
 BlockingTcpConnection::BlockingTcpConnection(const std::string& host, std::uint16_t port,
                                              Options options)
     : socket_(std::make_unique<QTcpSocket>()) {
+    socket_->setReadBufferSize(static_cast<qint64>(options.read_buffer_limit));
     socket_->connectToHost(QString::fromStdString(host), port);
     if (!socket_->waitForConnected(wait_milliseconds(options.connect_timeout_s))) {
         // Copy the error out before abort() resets it.

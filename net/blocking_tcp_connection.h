@@ -24,6 +24,9 @@ class BlockingTcpConnection {
     struct Options {
         double connect_timeout_s = 1.0;
         bool no_delay = false;
+        // Most bytes taken off the operating system ahead of the reader (0: no limit); what lies
+        // beyond stays in the connection until it is read.
+        std::size_t read_buffer_limit = 0;
     };
 
     // Resolves host (name or address) and connects within the time-out.

@@ -36,8 +36,7 @@ ModbusTcpClient::~ModbusTcpClient() {
 void ModbusTcpClient::connect() {
     close();
     sock_ = std::make_unique<BlockingTcpConnection>(
-        host_, port_,
-        BlockingTcpConnection::Options{.connect_timeout_s = timeout_s_, .no_delay = false});
+        host_, port_, BlockingTcpConnection::Options{.connect_timeout_s = timeout_s_});
 }
 
 void ModbusTcpClient::close() noexcept {

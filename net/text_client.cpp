@@ -69,7 +69,8 @@ void VelquorTextClient::connect() {
     close();
     sock_ = std::make_unique<BlockingTcpConnection>(
         host_, static_cast<std::uint16_t>(port_),
-        BlockingTcpConnection::Options{.connect_timeout_s = timeout_s_, .no_delay = true});
+        BlockingTcpConnection::Options{
+            .connect_timeout_s = timeout_s_, .no_delay = true, .read_buffer_limit = MAX_REPLY + 1});
 }
 
 void VelquorTextClient::close() noexcept {

@@ -98,9 +98,10 @@ TEST_P(ClientConnection, ConnectDropsThePreviousConnection) {
     client->connect();
     EXPECT_TRUE(client->is_connected());
     EXPECT_TRUE(card->wait_for_client_closes(1, 2s));
-    EXPECT_EQ(card->connections_accepted(), 2u);
     client->write_relay_mask(0x11);
     EXPECT_EQ(client->verify_relay_mask(0x11), 0x11);
+    // Counted once the card has served the new connection, which it may accept a little later.
+    EXPECT_EQ(card->connections_accepted(), 2u);
 }
 
 TEST_P(ClientConnection, CloseIsSafeWithOrWithoutAConnection) {
