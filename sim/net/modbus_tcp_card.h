@@ -19,12 +19,12 @@
 // exception 02, a malformed FC15 exception 03. The reply carries the request's transaction ID and
 // unit ID (a card answers whatever unit it is asked for unless a fault says otherwise).
 //
-// Faults (ModbusCardFaults, set_faults): delivery faults (silence, pieces with gaps, a cut with or
-// without a close), a wrong transaction ID, protocol ID, unit ID or MBAP length, exception replies
-// with or without a code, and a verbatim reply PDU. A fault touches every request unless `when`
-// selects some, and only `times` of them when set; afterwards the card answers normally again. A
-// request answered with a spoilt reply or none is still carried out, except for an exception reply.
-// Every method may be called from any thread.
+// Faults (ModbusCardFaults, set_faults): delivery faults (silence, a first piece alone, pieces with
+// gaps, a cut with or without a close), a wrong transaction ID, protocol ID, unit ID or MBAP
+// length, exception replies with or without a code, and a verbatim reply PDU. A fault touches every
+// request unless `when` selects some, and only `times` of them when set; afterwards the card
+// answers normally again. A request answered with a spoilt reply or none is still carried out,
+// except for an exception reply. Every method may be called from any thread.
 
 #include <array>
 #include <cstdint>

@@ -24,12 +24,12 @@
 // argument gets "ERR BAD_ARGUMENT", an unknown command "ERR UNKNOWN_COMMAND". The health token
 // follows set_io_ok (the card still obeys writes with a faulty driver).
 //
-// Faults (TextCardFaults, set_faults): delivery faults (silence, pieces with gaps, a cut with or
-// without a close), an "ERR " refusal, a verbatim reply line, another line end, bytes after the
-// line end (extra lines, white space), a non-ASCII byte in the line, a reply padded to any length.
-// A fault touches every command unless `when` selects some, and only `times` of them when set. A
-// command answered with a spoilt reply or none is still carried out, except for a refusal.
-// Every method may be called from any thread.
+// Faults (TextCardFaults, set_faults): delivery faults (silence, a first piece alone, pieces with
+// gaps, a cut with or without a close), an "ERR " refusal, a verbatim reply line, another line end,
+// bytes after the line end (extra lines, white space), a non-ASCII byte in the line, a reply padded
+// to any length. A fault touches every command unless `when` selects some, and only `times` of them
+// when set. A command answered with a spoilt reply or none is still carried out, except for a
+// refusal. Every method may be called from any thread.
 
 #include <cstdint>
 #include <functional>
