@@ -16,7 +16,7 @@
 namespace velquor::rtu {
 
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
 
     // How many received bytes can be read now. May wait up to about 1 ms for bytes to come in, so
@@ -24,7 +24,8 @@ public:
     virtual std::size_t bytes_waiting() = 0;
     // Reads up to n bytes; returns fewer only when the port's read time-out passes first.
     virtual Bytes read(std::size_t n) = 0;
-    // Writes all bytes; raises SerialPortError when they cannot be handed over in the write time-out.
+    // Writes all bytes; raises SerialPortError when they cannot be handed over in the write
+    // time-out.
     virtual void write(const Bytes& data) = 0;
     // Waits until every written byte has left.
     virtual void flush() = 0;

@@ -1,0 +1,251 @@
+#include "rtu/qt_serial_port.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/errors.h"
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <termios.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace velquor::rtu {
+
+QtSerialPort::QtSerialPort(const std::string& name, int baud_rate)
+    : name_(name), port_(std::make_unique<QSerialPort>()) {
+    // Everything is configured before open(): Qt applies the stored settings while opening. On a
+    // pseudo-terminal the kernel silently drops PARENB (pty_set_termios forces CS8 and clears
+    // PARENB), Qt 6.4 does not read the setting back, so the open succeeds and a real port still
+    // gets 8E1. Changing parity on an already open pty, by contrast, makes Qt's setParity() fail,
+    // which is why nothing but the rate is ever changed after open.
+    port_->setPortName(QString::fromStdString(name));
+    if (!port_->setBaudRate(baud_rate) || !port_->setDataBits(QSerialPort::Data8) ||
+        !port_->setParity(QSerialPort::EvenParity) || !port_->setStopBits(QSerialPort::OneStop) ||
+        !port_->setFlowControl(QSerialPort::NoFlowControl)) {
+        throw SerialPortError(port_->errorString().toStdString());
+    }
+    if (!port_->open(QIODevice::ReadWrite)) {
+        const std::string text = port_->errorString().toStdString();
+        throw SerialPortError(name + ": " + text);
+    }
+}
+
+QtSerialPort::~QtSerialPort() {
+    // A detached port is pulled here so Qt tears its notifiers down on the destroying thread.
+    if (port_->thread() == nullptr) {
+        port_->moveToThread(QThread::currentThread());
+    }
+    if (port_->isOpen()) {
+        port_->close();
+    }
+}
+
+std::string QtSerialPort::error_text() {
+    std::string text = port_->errorString().toStdString();
+    port_->clearError();
+#ifdef Q_OS_UNIX
+    // After a hang-up (adapter unplugged) Qt's text is whatever errno its last call left, e.g.
+    // "Inappropriate ioctl for device"; say what happened and keep Qt's text for the record.
+    pollfd state{static_cast<int>(port_->handle()), 0, 0};
+    if (::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0) {
+        text = "Puerto " + name_ + " desconectado (" + text + ")";
+    }
+#endif
+    return text;
+}
+
+void QtSerialPort::fail() {
+    throw SerialPortError(error_text());
+}
+
+void QtSerialPort::ensure_usable() {
+    QThread* owner = port_->thread();
+    if (owner == nullptr) {
+        port_->moveToThread(QThread::currentThread());
+    } else if (owner != QThread::currentThread()) {
+        throw SerialPortError("El puerto serie " + name_ + " pertenece a otro hilo");
+    }
+    if (!port_->isOpen()) {
+        throw SerialPortError("El puerto serie " + name_ + " no esta abierto");
+    }
+}
+
+std::size_t QtSerialPort::bytes_waiting() {
+    ensure_usable();
+    if (port_->bytesAvailable() == 0) {
+        port_->clearError();
+        // Blocks in poll() for at most 1 ms: the pause between the scanner's polls. A hang-up (the
+        // adapter unplugged, the pty master closed) ends the wait at once with a read error.
+        if (!port_->waitForReadyRead(1) && port_->error() != QSerialPort::NoError &&
+            port_->error() != QSerialPort::TimeoutError) {
+            fail();
+        }
+    }
+    return static_cast<std::size_t>(port_->bytesAvailable());
+}
+
+Bytes QtSerialPort::read(std::size_t n) {
+    ensure_usable();
+    Bytes out;
+    out.reserve(n);
+    const QDeadlineTimer deadline(READ_TIMEOUT_MS);
+    for (;;) {
+        const QByteArray chunk = port_->read(static_cast<qint64>(n - out.size()));
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        if (out.size() >= n || deadline.hasExpired()) {
+            return out;
+        }
+        port_->clearError();
+        if (!port_->waitForReadyRead(
+                static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
+            if (port_->error() != QSerialPort::NoError &&
+                port_->error() != QSerialPort::TimeoutError) {
+                fail();
+            }
+        }
+    }
+}
+
+void QtSerialPort::write(const Bytes& data) {
+    ensure_usable();
+    port_->clearError();
+    const QByteArray bytes(reinterpret_cast<const char*>(data.data()),
+                           static_cast<qsizetype>(data.size()));
+    if (port_->write(bytes) != bytes.size()) {
+        fail();
+    }
+    const QDeadlineTimer deadline(WRITE_TIMEOUT_MS);
+    while (port_->bytesToWrite() > 0) {
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0 || !port_->waitForBytesWritten(static_cast<int>(remaining))) {
+            // Not handed over in time, or the port failed: drop what is left so it cannot trail
+            // into the next transaction.
+            const std::string text = port_->error() == QSerialPort::NoError
+                                         ? std::string("Tiempo de escritura agotado")
+                                         : error_text();
+            port_->clear(QSerialPort::Output);
+            port_->clearError();
+            throw SerialPortError(text);
+        }
+    }
+}
+
+void QtSerialPort::flush() {
+    ensure_usable();
+    port_->clearError();
+    port_->flush();
+    if (port_->bytesToWrite() > 0 && !port_->waitForBytesWritten(WRITE_TIMEOUT_MS)) {
+        fail();
+    }
+    // Handed over to the driver is not yet sent: wait until the last byte has left the UART, as
+    // the broadcast's settle time counts from there.
+#ifdef Q_OS_UNIX
+    if (::tcdrain(static_cast<int>(port_->handle())) != 0) {
+        throw SerialPortError(std::strerror(errno));
+    }
+#elif defined(Q_OS_WIN)
+    ::FlushFileBuffers(port_->handle());
+#endif
+}
+
+void QtSerialPort::clear_input() {
+    ensure_usable();
+    port_->clearError();
+    if (!port_->clear(QSerialPort::Input)) {
+        fail();
+    }
+}
+
+void QtSerialPort::clear_output() {
+    ensure_usable();
+    port_->clearError();
+    if (!port_->clear(QSerialPort::Output)) {
+        fail();
+    }
+}
+
+int QtSerialPort::baud_rate() const {
+    return static_cast<int>(port_->baudRate());
+}
+
+void QtSerialPort::set_baud_rate(int baud_rate) {
+    ensure_usable();
+    port_->clearError();
+    if (!port_->setBaudRate(baud_rate)) {
+        fail();
+    }
+}
+
+std::string QtSerialPort::name() const {
+    return name_;
+}
+
+bool QtSerialPort::is_open() const {
+    return port_->isOpen();
+}
+
+void QtSerialPort::close() {
+    // Closing never fails from the caller's point of view: the descriptor is released even when
+    // Qt cannot restore the old settings (a hung-up pty), and there is nothing left to act on.
+    if (port_->thread() == nullptr) {
+        port_->moveToThread(QThread::currentThread());
+    }
+    if (port_->isOpen()) {
+        port_->close();
+    }
+    port_->clearError();
+}
+
+void QtSerialPort::attach_to_current_thread() {
+    QThread* owner = port_->thread();
+    if (owner == QThread::currentThread()) {
+        return;
+    }
+    if (owner != nullptr) {
+        throw SerialPortError("El puerto serie " + name_ + " pertenece a otro hilo");
+    }
+    // Only an object with no thread may be pulled into the calling thread.
+    port_->moveToThread(QThread::currentThread());
+}
+
+void QtSerialPort::detach_from_thread() {
+    // Never throws: it runs where a lock is being released, often in a destructor. A port that
+    // belongs to another thread is not this thread's to give away, so it is left alone.
+    if (port_->thread() == QThread::currentThread()) {
+        port_->moveToThread(nullptr);
+    }
+}
+
+bool serial_port_available() {
+    return true;
+}
+
+std::vector<std::string> list_serial_port_names() {
+    std::vector<std::string> names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        // The name a user would type and that open_serial_port() opens: "COM3" on Windows,
+        // the device path ("/dev/ttyUSB0") elsewhere.
+#ifdef Q_OS_WIN
+        names.push_back(info.portName().toStdString());
+#else
+        names.push_back(info.systemLocation().toStdString());
+#endif
+    }
+    return names;
+}
+
+std::unique_ptr<SerialPort> open_serial_port(const std::string& name, int baud_rate) {
+    return std::make_unique<QtSerialPort>(name, baud_rate);
+}
+
+}  // namespace velquor::rtu

@@ -1,0 +1,65 @@
+#pragma once
+// The program's serial port: Qt Serial Port behind the SerialPort interface. Built only when
+// VELQUOR_HAVE_SERIALPORT is 1; open_serial_port() (serial_port.h) is the way to get one.
+//
+// Qt use is blocking: waitForReadyRead / waitForBytesWritten on the thread that owns the port, no
+// event loop needed. The QSerialPort is a QObject that belongs to one thread: the thread that
+// opens the port owns it; detach_from_thread() hands it to no thread and attach_to_current_thread()
+// pulls it into the calling thread (moveToThread(nullptr) / moveToThread(currentThread())).
+// A port used by a thread that does not own it raises SerialPortError instead of misbehaving,
+// except that a detached port is attached implicitly by its first use. attach_to_current_thread()
+// raises SerialPortError when another thread still owns the port; detach_from_thread() never
+// raises and does nothing on a thread that does not own the port.
+// Destroy or close the port on its owning thread or after detaching it.
+
+#include <QtGlobal>
+
+#if VELQUOR_HAVE_SERIALPORT
+
+#include <memory>
+#include <string>
+
+#include "rtu/serial_port.h"
+
+class QSerialPort;
+
+namespace velquor::rtu {
+
+class QtSerialPort final : public SerialPort {
+  public:
+    // Configures 8E1, no flow control and the rate before opening, then opens read-write.
+    // Raises SerialPortError with Qt's text when the open or a setting fails.
+    QtSerialPort(const std::string& name, int baud_rate);
+    ~QtSerialPort() override;
+    QtSerialPort(const QtSerialPort&) = delete;
+    QtSerialPort& operator=(const QtSerialPort&) = delete;
+
+    std::size_t bytes_waiting() override;
+    Bytes read(std::size_t n) override;
+    void write(const Bytes& data) override;
+    void flush() override;
+    void clear_input() override;
+    void clear_output() override;
+    int baud_rate() const override;
+    void set_baud_rate(int baud_rate) override;
+    std::string name() const override;
+    bool is_open() const override;
+    void close() override;
+    void attach_to_current_thread() override;
+    void detach_from_thread() override;
+
+    static constexpr int READ_TIMEOUT_MS = 50;
+    static constexpr int WRITE_TIMEOUT_MS = 1000;
+
+  private:
+    void ensure_usable();
+    std::string error_text();  // Qt's text, and clears the error
+    [[noreturn]] void fail();
+
+    std::string name_;
+    std::unique_ptr<QSerialPort> port_;
+};
+
+}  // namespace velquor::rtu
+
+#endif  // VELQUOR_HAVE_SERIALPORT

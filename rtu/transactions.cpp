@@ -1,0 +1,192 @@
+#include "rtu/transactions.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "common/errors.h"
+#include "rtu/frames.h"
+
+namespace velquor::rtu {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string hex_or_ninguno(const Bytes& buffer) {
+    return buffer.empty() ? std::string("ninguno") : hex_dump(buffer);
+}
+
+std::string hex2(unsigned int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFFU);
+    return text;
+}
+
+int baud_code_of(int baud_rate) {
+    const auto found = RS485_BAUD_CODE.find(baud_rate);
+    if (found == RS485_BAUD_CODE.end()) {
+        throw ValueError("Baud rate RS485 no admitido: " + std::to_string(baud_rate));
+    }
+    return found->second;
+}
+
+std::uint8_t checked_slave_id(int slave_id) {
+    if (slave_id < 0 || slave_id > 0xFF) {
+        throw ValueError("ID Modbus fuera de rango: " + std::to_string(slave_id));
+    }
+    return static_cast<std::uint8_t>(slave_id);
+}
+
+// Length of the frame that starts with this function byte, or nothing when the scanner does not
+// accept the function. `count` is the byte after the function, when it has arrived.
+using FrameLength = std::optional<std::size_t> (*)(std::uint8_t function,
+                                                   std::optional<std::uint8_t> count);
+
+std::optional<std::size_t> fc03_length(std::uint8_t function, std::optional<std::uint8_t> count) {
+    if (function == FC_READ_HOLDING_REGISTERS) {
+        if (!count) {
+            return std::nullopt;
+        }
+        return 5 + static_cast<std::size_t>(*count);
+    }
+    if (function == (FC_READ_HOLDING_REGISTERS | EXCEPTION_BIT)) {
+        return 5;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> fc15_length(std::uint8_t function, std::optional<std::uint8_t>) {
+    if (function == FC_WRITE_MULTIPLE_COILS) {
+        return 8;
+    }
+    if (function == (FC_WRITE_MULTIPLE_COILS | EXCEPTION_BIT)) {
+        return 5;
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> find_frame(const Bytes& buffer, std::uint8_t slave_id, std::size_t window,
+                                FrameLength frame_length) {
+    const std::size_t first = buffer.size() > window ? buffer.size() - window : 0;
+    for (std::size_t start = first; start < buffer.size(); ++start) {
+        if (buffer[start] != slave_id || start + 1 >= buffer.size()) {
+            continue;
+        }
+        std::optional<std::uint8_t> count;
+        if (start + 2 < buffer.size()) {
+            count = buffer[start + 2];
+        }
+        const auto length = frame_length(buffer[start + 1], count);
+        if (!length || start + *length > buffer.size()) {
+            continue;
+        }
+        Bytes candidate(buffer.begin() + static_cast<std::ptrdiff_t>(start),
+                        buffer.begin() + static_cast<std::ptrdiff_t>(start + *length));
+        if (has_valid_crc(candidate)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+// The scan shared by both scanners. There is no sleep of its own between polls: bytes_waiting()
+// waits up to about 1 ms for bytes, which is the pause between polls, so a reply is taken as soon
+// as it is in and the thread sleeps in the port's wait meanwhile.
+Bytes scan_for_reply(SerialPort& port, std::uint8_t slave_id, double timeout_s, std::size_t window,
+                     FrameLength frame_length, const std::string& timeout_text) {
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(timeout_s > 0 ? timeout_s : 0.0));
+    Bytes buffer;
+    while (Clock::now() < deadline) {
+        const std::size_t waiting = port.bytes_waiting();
+        if (waiting == 0) {
+            continue;
+        }
+        const Bytes chunk = port.read(waiting);
+        buffer.insert(buffer.end(), chunk.begin(), chunk.end());
+        if (auto frame = find_frame(buffer, slave_id, window, frame_length)) {
+            return *frame;
+        }
+        if (buffer.size() > SCAN_TRIM_THRESHOLD) {
+            buffer.erase(buffer.begin(),
+                         buffer.end() - static_cast<std::ptrdiff_t>(SCAN_TRIM_KEEP));
+        }
+    }
+    throw TimeoutError(timeout_text + hex_or_ninguno(buffer));
+}
+
+}  // namespace
+
+void set_serial_baud(SerialPort& port, int baud_rate) {
+    baud_code_of(baud_rate);
+    port.clear_input();
+    port.clear_output();
+    if (port.baud_rate() != baud_rate) {
+        port.set_baud_rate(baud_rate);
+        std::this_thread::sleep_for(std::chrono::duration<double>(BAUD_SWITCH_WAIT_S));
+    }
+    port.clear_input();
+    port.clear_output();
+}
+
+Bytes read_holding_register_response(SerialPort& port, int slave_id, double timeout_s) {
+    return scan_for_reply(port, checked_slave_id(slave_id), timeout_s, FC03_SCAN_WINDOW,
+                          fc03_length,
+                          "Timeout sin respuesta FC03 valida del ID " + std::to_string(slave_id) +
+                              ". Bytes recibidos: ");
+}
+
+std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register_address) {
+    if (register_address < 0 || register_address > 0xFFFF) {
+        throw ValueError("Registro Modbus fuera de rango: " + std::to_string(register_address));
+    }
+    const Bytes request = build_read_holding_register_request(
+        checked_slave_id(slave_id), static_cast<std::uint16_t>(register_address));
+    port.clear_input();
+    port.write(request);
+    port.flush();
+    const Bytes reply = read_holding_register_response(port, slave_id, RESPONSE_TIMEOUT_S);
+    const std::string prefix = "ID " + std::to_string(slave_id) + ": ";
+    if (reply[1] == (FC_READ_HOLDING_REGISTERS | EXCEPTION_BIT)) {
+        throw RuntimeError(prefix + "excepcion Modbus 0x" + hex2(reply[2]));
+    }
+    if (reply.size() != 7 || reply[2] != 2) {
+        throw RuntimeError(prefix + "respuesta FC03 inesperada: " + hex_dump(reply));
+    }
+    return static_cast<std::uint16_t>((reply[3] << 8) | reply[4]);
+}
+
+void broadcast_baud_change(SerialPort& port, int baud_rate) {
+    const Bytes request =
+        build_baud_broadcast_request(static_cast<std::uint8_t>(baud_code_of(baud_rate)));
+    port.clear_input();
+    port.write(request);
+    port.flush();
+}
+
+Bytes read_fc15_response(SerialPort& port, int slave_id, double timeout_s) {
+    return scan_for_reply(port, checked_slave_id(slave_id), timeout_s, FC15_SCAN_WINDOW,
+                          fc15_length, "Timeout sin respuesta FC15 valida. Bytes recibidos: ");
+}
+
+void write_relay_mask(SerialPort& port, int slave_id, unsigned int mask) {
+    const std::uint8_t id = checked_slave_id(slave_id);
+    const Bytes request = build_write_relay_mask_request(id, mask);
+    port.clear_input();
+    port.write(request);
+    port.flush();
+    const Bytes reply = read_fc15_response(port, slave_id, RESPONSE_TIMEOUT_S);
+    if (reply[1] == (FC_WRITE_MULTIPLE_COILS | EXCEPTION_BIT)) {
+        throw RuntimeError("Excepcion Modbus 0x" + hex2(reply[2]));
+    }
+    const Bytes expected = {id, FC_WRITE_MULTIPLE_COILS, 0x00, 0x00, 0x00, 0x08};
+    if (!std::equal(expected.begin(), expected.end(), reply.begin())) {
+        throw RuntimeError("Respuesta FC15 inesperada: " + hex_dump(reply));
+    }
+}
+
+}  // namespace velquor::rtu

@@ -1,0 +1,58 @@
+#pragma once
+// The RTU transactions on an open serial port: changing the port's own rate, the
+// function-03 read of one holding register, the function-06 baud broadcast and the function-15
+// write of the relay mask, with the reply scanners that pick a reply out of a noisy byte stream
+// (echo of the request, stray bytes, other cards' frames).
+//
+// They keep no state and lock nothing: the caller holds the serial lock around each whole call.
+// Errors: TimeoutError (no valid reply in time), RuntimeError (an exception reply or an unexpected
+// body), ValueError (a rate outside RS485_BAUD_CODE, an ID or register outside its byte range);
+// SerialPortError from the port passes through unchanged. No operation retries or closes the port.
+
+#include <cstdint>
+
+#include "common/bytes.h"
+#include "rtu/serial_port.h"
+
+namespace velquor::rtu {
+
+// Candidate start positions each scanner tries after a read: the last 64 (function 03) or the
+// last 32 (function 15) bytes of its buffer.
+inline constexpr std::size_t FC03_SCAN_WINDOW = 64;
+inline constexpr std::size_t FC15_SCAN_WINDOW = 32;
+// A buffer longer than this after a read is cut to its last SCAN_TRIM_KEEP bytes.
+inline constexpr std::size_t SCAN_TRIM_THRESHOLD = 512;
+inline constexpr std::size_t SCAN_TRIM_KEEP = 64;
+// Wait after an actual change of the port's rate.
+inline constexpr double BAUD_SWITCH_WAIT_S = 0.075;
+
+// Clears both buffers, changes the port's rate only when it differs (then waits 0.075 s), and
+// clears both buffers again. ValueError "Baud rate RS485 no admitido: {baud_rate}" before touching
+// the port when the rate is not supported.
+void set_serial_baud(SerialPort& port, int baud_rate);
+
+// Scans what arrives for a function-03 frame (0x03, length 5 + byte count, or 0x83, length 5) from
+// slave_id with a good CRC and returns it, CRC included. TimeoutError "Timeout sin respuesta FC03
+// valida del ID {slave_id}. Bytes recibidos: {hex dump or "ninguno"}" when none comes in time.
+Bytes read_holding_register_response(SerialPort& port, int slave_id, double timeout_s);
+
+// Sends the function-03 read of one register and returns its value. RuntimeError
+// "ID {slave_id}: excepcion Modbus 0x{code:02X}" on an exception reply and
+// "ID {slave_id}: respuesta FC03 inesperada: {hex}" on a reply of another length or byte count.
+std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register_address);
+
+// Sends the function-06 broadcast that moves every card to baud_rate's code; reads nothing.
+// ValueError as set_serial_baud, before anything is sent.
+void broadcast_baud_change(SerialPort& port, int baud_rate);
+
+// Scans what arrives for a function-15 frame (0x0F, length 8, or 0x8F, length 5) from slave_id with
+// a good CRC. TimeoutError "Timeout sin respuesta FC15 valida. Bytes recibidos: {hex or
+// "ninguno"}".
+Bytes read_fc15_response(SerialPort& port, int slave_id, double timeout_s);
+
+// Writes the eight relay coils (low 8 bits of mask) and returns once the card confirmed.
+// RuntimeError "Excepcion Modbus 0x{code:02X}" on an exception reply and
+// "Respuesta FC15 inesperada: {hex}" when address or quantity in the reply differ.
+void write_relay_mask(SerialPort& port, int slave_id, unsigned int mask);
+
+}  // namespace velquor::rtu
