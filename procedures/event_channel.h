@@ -11,13 +11,13 @@
 namespace velquor {
 
 class EventChannel {
-public:
+  public:
     void put(Event event);
     // The oldest event, or nothing when the channel is empty; never waits.
     std::optional<Event> try_take();
     bool empty() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<Event> queue_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // What workers tell the window. Every kind is a small struct whose fields are its payload; an Event
 // holds exactly one of them, so a kind that the window does not know cannot be posted at all. The
-// window takes them off the EventChannel on its own thread and applies each one; workers never touch
-// widgets.
+// window takes them off the EventChannel on its own thread and applies each one; workers never
+// touch widgets.
 
 #include <cstdint>
 #include <string>
@@ -185,15 +185,16 @@ struct InputCommandFinished {
 
 namespace velquor {
 
-using Event = std::variant<
-    ev::Relay, ev::Mask, ev::Successful, ev::Cycles, ev::Errors, ev::Status, ev::Log, ev::Fatal,
-    ev::SequenceFinished, ev::ManualSuccess, ev::ManualError, ev::ManualFinished,
-    ev::BaudChangeProgress, ev::BaudActive, ev::BaudChangeSuccess, ev::BaudChangeError,
-    ev::BaudChangeFinished, ev::TcpRelay, ev::TcpMask, ev::TcpSuccessful, ev::TcpCycles,
-    ev::TcpErrors, ev::TcpHealth, ev::TcpStatus, ev::TcpLog, ev::TcpFatal, ev::TcpSequenceFinished,
-    ev::TcpManualSuccess, ev::TcpManualError, ev::TcpRawReply, ev::TcpManualFinished,
-    ev::InputMask, ev::InputStatus, ev::InputReadFinished, ev::InputCommandReply,
-    ev::InputCommandError, ev::InputCommandFinished>;
+using Event =
+    std::variant<ev::Relay, ev::Mask, ev::Successful, ev::Cycles, ev::Errors, ev::Status, ev::Log,
+                 ev::Fatal, ev::SequenceFinished, ev::ManualSuccess, ev::ManualError,
+                 ev::ManualFinished, ev::BaudChangeProgress, ev::BaudActive, ev::BaudChangeSuccess,
+                 ev::BaudChangeError, ev::BaudChangeFinished, ev::TcpRelay, ev::TcpMask,
+                 ev::TcpSuccessful, ev::TcpCycles, ev::TcpErrors, ev::TcpHealth, ev::TcpStatus,
+                 ev::TcpLog, ev::TcpFatal, ev::TcpSequenceFinished, ev::TcpManualSuccess,
+                 ev::TcpManualError, ev::TcpRawReply, ev::TcpManualFinished, ev::InputMask,
+                 ev::InputStatus, ev::InputReadFinished, ev::InputCommandReply,
+                 ev::InputCommandError, ev::InputCommandFinished>;
 
 // The kind's short name ("relay", "tcp_manual_success", ...), for logs and tests.
 inline std::string_view kind_of(const Event& event) {

@@ -19,10 +19,11 @@ SharedSerialPort::SharedSerialPort(EventChannel& events, Opener opener, double o
 
 SharedSerialPort::~SharedSerialPort() = default;
 
-SharedSerialPort::Lease SharedSerialPort::lock() { return Lease(*this); }
+SharedSerialPort::Lease SharedSerialPort::lock() {
+    return Lease(*this);
+}
 
-SharedSerialPort::Lease::Lease(SharedSerialPort& owner)
-    : owner_(&owner), lock_(owner.serial_lock) {
+SharedSerialPort::Lease::Lease(SharedSerialPort& owner) : owner_(&owner), lock_(owner.serial_lock) {
     if (owner_->serial_port) {
         owner_->serial_port->attach_to_current_thread();
     }
@@ -37,7 +38,9 @@ SharedSerialPort::Lease::~Lease() {
     }
 }
 
-rtu::SerialPort* SharedSerialPort::Lease::port() const { return owner_->serial_port.get(); }
+rtu::SerialPort* SharedSerialPort::Lease::port() const {
+    return owner_->serial_port.get();
+}
 
 void SharedSerialPort::Lease::close() {
     auto port = std::move(owner_->serial_port);

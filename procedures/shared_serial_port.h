@@ -4,7 +4,8 @@
 // A worker takes the lock with lock(); the Lease it gets is the only way to reach the port, so no
 // caller can use the port without holding the lock. While the lease lives the port belongs to the
 // leasing thread (a Qt port object is tied to one thread); when the lease ends the port is handed
-// back to no thread before the lock is released, so the next worker, on another thread, can take it.
+// back to no thread before the lock is released, so the next worker, on another thread, can take
+// it.
 
 #include <functional>
 #include <memory>
@@ -17,7 +18,7 @@
 namespace velquor {
 
 class SharedSerialPort {
-public:
+  public:
     using Opener = std::function<std::unique_ptr<rtu::SerialPort>(const std::string&, int)>;
 
     // `opener` opens a fresh port (the program's is rtu::open_serial_port); `open_wait_s` is the
@@ -29,7 +30,7 @@ public:
     SharedSerialPort& operator=(const SharedSerialPort&) = delete;
 
     class Lease {
-    public:
+      public:
         Lease(Lease&&) noexcept;
         Lease& operator=(Lease&&) = delete;
         ~Lease();
@@ -44,7 +45,7 @@ public:
         // The cached port, or nullptr.
         rtu::SerialPort* port() const;
 
-    private:
+      private:
         friend class SharedSerialPort;
         explicit Lease(SharedSerialPort& owner);
         SharedSerialPort* owner_;
@@ -57,7 +58,7 @@ public:
     // The wait after a fresh open; tests shorten it.
     void set_open_wait(double seconds) { open_wait_s_ = seconds; }
 
-private:
+  private:
     EventChannel& events_;
     Opener opener_;
     double open_wait_s_;

@@ -8,7 +8,7 @@
 namespace velquor {
 
 class StopSignal {
-public:
+  public:
     void set();
     void clear();
     bool is_set() const;
@@ -16,7 +16,7 @@ public:
     // false when the time passed without it.
     bool wait(double seconds) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool set_ = false;

@@ -1,0 +1,33 @@
+#pragma once
+// Settings records of the RTU operations, made and validated on the UI thread and handed,
+// immutable, to the worker.
+
+#include <string>
+#include <vector>
+
+namespace velquor {
+
+inline constexpr int RELAY_COUNT = 8;
+inline constexpr int CARD_COUNT = 31;
+inline constexpr int MAX_RETRIES = 3;
+inline constexpr double RETRY_DELAY_S = 0.1;
+
+// One card taking part in an RTU run.
+struct CardConfig {
+    int index = 0;     // row index from 0; the user sees index + 1
+    int slave_id = 0;  // 1 to 31
+
+    bool operator==(const CardConfig&) const = default;
+};
+
+// One relay walk.
+struct SequenceSettings {
+    std::string port;
+    int baud_rate = 0;
+    double pause_s = 0;  // pause after each single-relay step
+    bool repeat = true;  // cycle until stopped; false: one cycle
+    bool turn_off_on_stop = true;
+    std::vector<CardConfig> cards;  // enabled rows in row order, distinct IDs, at least one
+};
+
+}  // namespace velquor

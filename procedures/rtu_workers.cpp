@@ -1,0 +1,334 @@
+#include "procedures/rtu_workers.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "common/errors.h"
+#include "rtu/frames.h"
+#include "rtu/transactions.h"
+
+namespace velquor {
+
+namespace {
+
+// The failures an RTU transaction is expected to meet on a real bus: no reply, a wrong reply, a
+// port fault. Everything else is a bug or a surprise and is reported as such.
+bool is_bus_failure(const std::exception& e) {
+    return dynamic_cast<const TimeoutError*>(&e) != nullptr ||
+           dynamic_cast<const RuntimeError*>(&e) != nullptr ||
+           dynamic_cast<const SerialPortError*>(&e) != nullptr;
+}
+
+std::string unexpected(const std::exception& e) {
+    return std::string("Error inesperado: ") + e.what();
+}
+
+void plain_wait(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// One relay walk in progress: its open port, its counters and what it reports.
+class SequenceRun {
+  public:
+    SequenceRun(const SequenceSettings& settings, rtu::SerialPort& port, StopSignal& stop,
+                EventChannel& events)
+        : settings_(settings), port_(port), stop_(stop), events_(events) {}
+
+    bool fatal_failure = false;
+
+    void run() {
+        events_.put(ev::Status{"Secuencia en ejecucion"});
+        initial_switch_off();
+        while (!stop_.is_set()) {
+            run_cycle();
+            if (stop_.is_set()) {
+                break;  // the cycle in progress is not counted
+            }
+            ++cycles_;
+            events_.put(ev::Cycles{cycles_});
+            if (!settings_.repeat) {
+                break;
+            }
+        }
+        if (settings_.turn_off_on_stop) {
+            final_switch_off();
+        }
+    }
+
+    // Writes `mask` with up to MAX_RETRIES attempts. A stop abandons a write that would switch a
+    // relay on, but never a switch-off (mask 0): that one always makes its attempts.
+    bool send_with_retries(const CardConfig& card, int mask, const std::string& description) {
+        for (int attempt = 1; attempt <= MAX_RETRIES; ++attempt) {
+            if (stop_.is_set() && mask != 0) {
+                return false;
+            }
+            try {
+                rtu::write_relay_mask(port_, card.slave_id, static_cast<unsigned>(mask));
+                ++successful_;
+                events_.put(ev::Successful{successful_});
+                events_.put(ev::Mask{card.index, mask});
+                if (attempt > 1) {
+                    events_.put(ev::Log{description + ", ID " + std::to_string(card.slave_id) +
+                                        ", confirmado en intento " + std::to_string(attempt) +
+                                        "."});
+                }
+                return true;
+            } catch (const std::exception& e) {
+                if (!is_bus_failure(e)) {
+                    throw;
+                }
+                ++errors_;
+                events_.put(ev::Errors{errors_});
+                events_.put(ev::Log{description + ", ID " + std::to_string(card.slave_id) +
+                                    ", intento " + std::to_string(attempt) + "/" +
+                                    std::to_string(MAX_RETRIES) + ": " + e.what()});
+            }
+            if (attempt < MAX_RETRIES && stop_.wait(RETRY_DELAY_S) && mask != 0) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+  private:
+    static std::string row(const CardConfig& card) { return std::to_string(card.index + 1); }
+
+    void fail(const std::string& text) {
+        fatal_failure = true;
+        events_.put(ev::Fatal{text});
+        stop_.set();
+    }
+
+    void initial_switch_off() {
+        // Deliberately blind to a stop: every card must start from all relays off.
+        for (const auto& card : settings_.cards) {
+            if (!send_with_retries(card, 0, "Apagado inicial de tarjeta " + row(card))) {
+                fail("No se pudo preparar la tarjeta " + row(card) + ", ID " +
+                     std::to_string(card.slave_id) + ".");
+                return;
+            }
+        }
+    }
+
+    void run_cycle() {
+        const int total = static_cast<int>(settings_.cards.size()) * RELAY_COUNT;
+        int step = 0;
+        for (const auto& card : settings_.cards) {
+            if (stop_.is_set()) {
+                return;
+            }
+            for (int bit = 0; bit < RELAY_COUNT; ++bit) {
+                if (stop_.is_set()) {
+                    break;
+                }
+                ++step;
+                const std::string description = "Tarjeta " + row(card) + ", K" +
+                                                std::to_string(bit + 1) + "/bit " +
+                                                std::to_string(bit);
+                events_.put(ev::Relay{card.index, card.slave_id, bit, step, total});
+                if (!send_with_retries(card, 1 << bit, description)) {
+                    if (!stop_.is_set()) {
+                        fail("Secuencia detenida: " + description + " fallo tres veces.");
+                    }
+                    break;
+                }
+                if (stop_.wait(settings_.pause_s)) {
+                    break;
+                }
+            }
+            // However the card's steps ended, its relays go off before the next card.
+            if (!send_with_retries(card, 0, "Apagado de tarjeta " + row(card))) {
+                if (!stop_.is_set()) {
+                    fail("No se pudo apagar la tarjeta " + row(card) + ", ID " +
+                         std::to_string(card.slave_id) + ".");
+                }
+                return;
+            }
+        }
+    }
+
+    void final_switch_off() {
+        for (const auto& card : settings_.cards) {
+            try {
+                rtu::write_relay_mask(port_, card.slave_id, 0);
+                events_.put(ev::Mask{card.index, 0});
+            } catch (const std::exception& e) {
+                if (!is_bus_failure(e)) {
+                    throw;
+                }
+                events_.put(ev::Log{"No se confirmo apagado final del ID " +
+                                    std::to_string(card.slave_id) + ": " + e.what()});
+            }
+        }
+    }
+
+    const SequenceSettings& settings_;
+    rtu::SerialPort& port_;
+    StopSignal& stop_;
+    EventChannel& events_;
+    int successful_ = 0;
+    int errors_ = 0;
+    int cycles_ = 0;
+};
+
+std::string reported_rate(int code) {
+    if (code >= 0 && code < static_cast<int>(rtu::RS485_BAUD_RATES.size())) {
+        return std::to_string(rtu::RS485_BAUD_RATES[static_cast<std::size_t>(code)]);
+    }
+    return "codigo " + std::to_string(code);
+}
+
+void run_baud_change(SharedSerialPort& serial, EventChannel& events, const std::string& port_name,
+                     int current_baud, int target_baud, const std::vector<CardConfig>& cards) {
+    const int current_code = rtu::RS485_BAUD_CODE.at(current_baud);
+    const int target_code = rtu::RS485_BAUD_CODE.at(target_baud);
+    bool broadcast_sent = false;
+
+    auto lease = serial.lock();
+    rtu::SerialPort& port = lease.open(port_name, current_baud);
+
+    for (const auto& card : cards) {
+        const int code = read_code_with_retries(port, card, "Comprobacion previa", events);
+        if (code != current_code) {
+            throw RuntimeError("El ID " + std::to_string(card.slave_id) + " reporta " +
+                               reported_rate(code) + ", no " + std::to_string(current_baud) +
+                               " baudios. No se envio ningun cambio.");
+        }
+    }
+    events.put(ev::BaudChangeProgress{"Velocidad actual confirmada en " +
+                                      std::to_string(cards.size()) + " tarjeta(s)."});
+
+    if (current_baud != target_baud) {
+        rtu::broadcast_baud_change(port, target_baud);
+        broadcast_sent = true;
+        plain_wait(rtu::BAUD_CHANGE_SETTLE_S);
+        try {
+            rtu::set_serial_baud(port, target_baud);
+        } catch (const std::exception& e) {
+            if (!dynamic_cast<const ValueError*>(&e) && !dynamic_cast<const SerialPortError*>(&e)) {
+                throw;
+            }
+            throw RuntimeError(
+                "La orden ya fue enviada a las relevadoras, pero el puerto " + port_name +
+                " no pudo cambiar a " + std::to_string(target_baud) +
+                ". Seleccione esa velocidad e intente verificar nuevamente: " + e.what());
+        }
+        events.put(ev::BaudActive{target_baud});
+        events.put(ev::BaudChangeProgress{"Orden enviada; verificando a " +
+                                          std::to_string(target_baud) + " baudios..."});
+    }
+
+    std::vector<int> confirmed_ids;
+    std::vector<std::string> failures;
+    for (const auto& card : cards) {
+        try {
+            const int code = read_code_with_retries(port, card, "Verificacion posterior", events);
+            if (code == target_code) {
+                confirmed_ids.push_back(card.slave_id);
+            } else {
+                failures.push_back("ID " + std::to_string(card.slave_id) + " devolvio codigo " +
+                                   std::to_string(code));
+            }
+        } catch (const RuntimeError& e) {
+            failures.push_back(e.what());
+        }
+    }
+    if (!failures.empty()) {
+        std::string detail;
+        for (std::size_t i = 0; i < failures.size(); ++i) {
+            detail += (i ? "; " : "") + failures[i];
+        }
+        if (broadcast_sent) {
+            throw RuntimeError(
+                "El cambio a " + std::to_string(target_baud) +
+                " fue enviado, pero no pudo confirmarse en todas las tarjetas: " + detail);
+        }
+        throw RuntimeError("No se pudo confirmar el baud: " + detail);
+    }
+    events.put(ev::BaudChangeSuccess{target_baud, confirmed_ids});
+}
+
+}  // namespace
+
+void sequence_worker(const SequenceSettings& settings, SharedSerialPort& serial, StopSignal& stop,
+                     EventChannel& events) {
+    bool fatal_failure = false;
+    try {
+        auto lease = serial.lock();
+        rtu::SerialPort& port = lease.open(settings.port, settings.baud_rate);
+        SequenceRun run(settings, port, stop, events);
+        run.run();
+        fatal_failure = run.fatal_failure;
+    } catch (const SerialPortError& e) {
+        fatal_failure = true;
+        try {
+            auto lease = serial.lock();
+            lease.close();
+        } catch (const std::exception&) {
+            // The port is forgotten either way; the open error is the one worth showing.
+        }
+        events.put(ev::Fatal{"Error del puerto " + settings.port + ": " + e.what()});
+    } catch (const std::exception& e) {
+        fatal_failure = true;
+        events.put(ev::Fatal{unexpected(e)});
+    }
+    events.put(ev::SequenceFinished{fatal_failure});
+}
+
+void manual_worker(SharedSerialPort& serial, EventChannel& events, const std::string& port_name,
+                   int baud_rate, int card_index, int slave_id, int mask) {
+    try {
+        {
+            auto lease = serial.lock();
+            rtu::SerialPort& port = lease.open(port_name, baud_rate);
+            rtu::write_relay_mask(port, slave_id, static_cast<unsigned>(mask));
+        }
+        events.put(ev::ManualSuccess{card_index, slave_id, mask});
+    } catch (const std::exception& e) {
+        if (is_bus_failure(e)) {
+            events.put(ev::ManualError{"Tarjeta " + std::to_string(card_index + 1) + ", ID " +
+                                       std::to_string(slave_id) + ": " + e.what()});
+        } else {
+            events.put(ev::ManualError{unexpected(e)});
+        }
+    }
+    events.put(ev::ManualFinished{});
+}
+
+void baud_change_worker(SharedSerialPort& serial, EventChannel& events,
+                        const std::string& port_name, int current_baud, int target_baud,
+                        const std::vector<CardConfig>& cards) {
+    try {
+        run_baud_change(serial, events, port_name, current_baud, target_baud, cards);
+    } catch (const std::exception& e) {
+        const bool expected = is_bus_failure(e) || dynamic_cast<const ValueError*>(&e) != nullptr;
+        events.put(ev::BaudChangeError{expected ? std::string(e.what()) : unexpected(e)});
+    }
+    events.put(ev::BaudChangeFinished{});
+}
+
+int read_code_with_retries(rtu::SerialPort& port, const CardConfig& card, const std::string& phase,
+                           EventChannel& events) {
+    std::string last_message;
+    for (int attempt = 1; attempt <= MAX_RETRIES; ++attempt) {
+        try {
+            return rtu::read_holding_register(port, card.slave_id, rtu::BAUD_RATE_REGISTER);
+        } catch (const std::exception& e) {
+            if (!is_bus_failure(e)) {
+                throw;
+            }
+            last_message = e.what();
+            events.put(ev::Log{phase + ", ID " + std::to_string(card.slave_id) + ", intento " +
+                               std::to_string(attempt) + "/" + std::to_string(MAX_RETRIES) + ": " +
+                               last_message});
+        }
+        if (attempt < MAX_RETRIES) {
+            plain_wait(RETRY_DELAY_S);
+        }
+    }
+    throw RuntimeError("ID " + std::to_string(card.slave_id) +
+                       " no pudo verificarse: " + last_message);
+}
+
+}  // namespace velquor

@@ -1,0 +1,144 @@
+#pragma once
+// Runs the RTU worker bodies as the program does, on a QThread, against the simulated bus on a
+// pseudo-terminal through the real Qt serial port, and collects what they post.
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "procedures/event_channel.h"
+#include "procedures/shared_serial_port.h"
+#include "procedures/stop_signal.h"
+#include "rtu/serial_port.h"
+#include "sim/rtu/simulated_rtu_bus.h"
+
+namespace velquor::testing {
+
+// One write or read seen on the simulated line, reduced to what a traffic assertion needs.
+struct Traffic {
+    int slave_id = 0;
+    int function = 0;
+    int value = 0;  // FC15: the relay mask; FC06: the baud code; FC03: 0
+    int line_rate = 0;
+
+    bool operator==(const Traffic&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Traffic& t) {
+    return out << "{id " << t.slave_id << ", fc " << t.function << ", value " << t.value
+               << ", rate " << t.line_rate << "}";
+}
+
+inline Traffic fc15(int slave_id, int mask, int rate = 9600) {
+    return {slave_id, 0x0F, mask, rate};
+}
+inline Traffic fc03(int slave_id, int rate = 9600) {
+    return {slave_id, 0x03, 0, rate};
+}
+inline Traffic fc06(int code, int rate = 9600) {
+    return {0, 0x06, code, rate};
+}
+
+class RtuWorkerTest : public ::testing::Test {
+  protected:
+    // No 2 s wait after opening: nothing on a pseudo-terminal needs to boot.
+    RtuWorkerTest() : serial_(events_, rtu::open_serial_port, 0.0) {}
+
+    ~RtuWorkerTest() override {
+        if (thread_ && !thread_->wait(20000)) {
+            ADD_FAILURE() << "worker still running at the end of the test";
+            stop_.set();
+            thread_->wait(20000);
+        }
+        // The port was opened on a worker thread; close it while the bus is still there.
+        auto lease = serial_.lock();
+        try {
+            lease.close();
+        } catch (...) {
+        }
+    }
+
+    void start(std::function<void()> body) {
+        thread_.reset(QThread::create(std::move(body)));
+        thread_->start();
+    }
+
+    // Waits (bounded) for the worker to end and returns everything it posted.
+    std::vector<Event> finish(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        EXPECT_TRUE(thread_->wait(static_cast<unsigned long>(limit.count())))
+            << "worker did not end in time";
+        return drain();
+    }
+
+    std::vector<Event> drain() {
+        std::vector<Event> out;
+        while (auto event = events_.try_take()) {
+            out.push_back(std::move(*event));
+        }
+        return out;
+    }
+
+    std::vector<Traffic> traffic() const {
+        std::vector<Traffic> out;
+        for (const auto& logged : bus_.received()) {
+            const auto& f = logged.frame;
+            Traffic t{f[0], f[1], 0, logged.line_rate};
+            if (t.function == 0x0F && f.size() >= 8) {
+                t.value = f[7];
+            } else if (t.function == 0x06 && f.size() >= 6) {
+                t.value = f[5];
+            }
+            out.push_back(t);
+        }
+        return out;
+    }
+
+    // Polls (bounded) until the bus has logged a frame that matches.
+    bool wait_for_traffic(const Traffic& wanted,
+                          std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& t : traffic()) {
+                if (t == wanted) {
+                    return true;
+                }
+            }
+            QThread::msleep(1);
+        }
+        return false;
+    }
+
+    template <typename Kind>
+    static std::vector<Kind> of_kind(const std::vector<Event>& events) {
+        std::vector<Kind> out;
+        for (const auto& e : events) {
+            if (const auto* k = std::get_if<Kind>(&e)) {
+                out.push_back(*k);
+            }
+        }
+        return out;
+    }
+
+    template <typename Kind>
+    static std::vector<std::string> texts(const std::vector<Event>& events) {
+        std::vector<std::string> out;
+        for (const auto& k : of_kind<Kind>(events)) {
+            out.push_back(k.text);
+        }
+        return out;
+    }
+
+    sim::SimulatedRtuBus bus_;
+    EventChannel events_;
+    StopSignal stop_;
+    SharedSerialPort serial_;
+    std::unique_ptr<QThread> thread_;
+};
+
+}  // namespace velquor::testing

@@ -1,0 +1,202 @@
+// The relay walk against simulated cards on a pseudo-terminal.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "procedures/rtu_workers.h"
+#include "rtu_worker_fixture.h"
+
+namespace velquor::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+class SequenceWorkerTest : public RtuWorkerTest {
+  protected:
+    SequenceSettings settings(std::vector<CardConfig> cards, double pause_s = 0.0,
+                              bool repeat = false, bool turn_off = true) {
+        return SequenceSettings{bus_.port_path(), 9600, pause_s, repeat, turn_off, cards};
+    }
+
+    void start_walk(SequenceSettings s) {
+        walk_settings_ = std::move(s);
+        start([this] { sequence_worker(walk_settings_, serial_, stop_, events_); });
+    }
+
+    SequenceSettings walk_settings_;
+};
+
+std::vector<Traffic> one_card_cycle(int id) {
+    std::vector<Traffic> out;
+    for (int bit = 0; bit < 8; ++bit) {
+        out.push_back(fc15(id, 1 << bit));
+    }
+    out.push_back(fc15(id, 0));
+    return out;
+}
+
+TEST_F(SequenceWorkerTest, OneCycleOverTwoCardsWalksEveryRelayInOrderThenSwitchesAllOff) {
+    bus_.set_adapter_faults({.echo = true});
+    bus_.add_card({.slave_id = 1});
+    bus_.add_card({.slave_id = 2});
+    start_walk(settings({{0, 1}, {1, 2}}));
+    const auto events = finish();
+
+    std::vector<Traffic> expected = {fc15(1, 0), fc15(2, 0)};
+    for (int id : {1, 2}) {
+        for (const auto& t : one_card_cycle(id)) {
+            expected.push_back(t);
+        }
+    }
+    expected.push_back(fc15(1, 0));  // the final pass
+    expected.push_back(fc15(2, 0));
+    EXPECT_EQ(traffic(), expected);
+
+    // Counters: 2 initial + 18 per-card writes are confirmed; the final pass is not counted.
+    const auto successful = of_kind<ev::Successful>(events);
+    ASSERT_FALSE(successful.empty());
+    EXPECT_EQ(successful.back().count, 20);
+    EXPECT_TRUE(of_kind<ev::Errors>(events).empty());
+    const auto cycles = of_kind<ev::Cycles>(events);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].count, 1);
+
+    // Progress: step restarts at 1 each cycle, total = cards x 8.
+    const auto relays = of_kind<ev::Relay>(events);
+    ASSERT_EQ(relays.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(relays[i].step, i + 1);
+        EXPECT_EQ(relays[i].total, 16);
+        EXPECT_EQ(relays[i].card_index, i / 8);
+        EXPECT_EQ(relays[i].bit, i % 8);
+    }
+    EXPECT_EQ(of_kind<ev::Status>(events).back().text, "Secuencia en ejecucion");
+    ASSERT_TRUE(std::holds_alternative<ev::SequenceFinished>(events.back()));
+    EXPECT_FALSE(std::get<ev::SequenceFinished>(events.back()).failed);
+    EXPECT_EQ(bus_.card(1).mask, 0);
+    EXPECT_EQ(bus_.card(2).mask, 0);
+}
+
+TEST_F(SequenceWorkerTest, StopDuringAPauseEndsItAtOnceAndSwitchesTheCardOff) {
+    bus_.add_card({.slave_id = 1});
+    bus_.add_card({.slave_id = 2});
+    start_walk(settings({{0, 1}, {1, 2}}, /*pause_s=*/30.0, /*repeat=*/true));
+    ASSERT_TRUE(wait_for_traffic(fc15(1, 0x01)));  // K1 of card 1 is on, the walk pauses 30 s
+    const auto stopped_at = std::chrono::steady_clock::now();
+    stop_.set();
+    const auto events = finish(10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 3s);
+
+    EXPECT_THAT(traffic(), ElementsAre(fc15(1, 0), fc15(2, 0), fc15(1, 1),
+                                       fc15(1, 0),                // the card's own switch-off
+                                       fc15(1, 0), fc15(2, 0)));  // the final pass
+    EXPECT_TRUE(of_kind<ev::Cycles>(events).empty());
+    EXPECT_FALSE(std::get<ev::SequenceFinished>(events.back()).failed);
+}
+
+TEST_F(SequenceWorkerTest, WithoutSwitchOffOnStopOnlyTheCardSwitchOffRuns) {
+    bus_.add_card({.slave_id = 1});
+    start_walk(settings({{0, 1}}, 30.0, true, /*turn_off=*/false));
+    ASSERT_TRUE(wait_for_traffic(fc15(1, 0x01)));
+    stop_.set();
+    finish(10s);
+    EXPECT_THAT(traffic(), ElementsAre(fc15(1, 0), fc15(1, 1), fc15(1, 0)));
+}
+
+TEST_F(SequenceWorkerTest, ARelayThatFailsThreeTimesIsFatalAndTheCardStillGoesOff) {
+    bus_.add_card({.slave_id = 7});
+    start_walk(settings({{0, 7}}, /*pause_s=*/0.5));
+    ASSERT_TRUE(wait_for_traffic(fc15(7, 0x01)));
+    // From K2 on the card refuses every write with an exception.
+    bus_.set_card_faults(7, {.exception_code = 0x04});
+    const auto events = finish();
+
+    EXPECT_THAT(texts<ev::Fatal>(events),
+                ElementsAre("Secuencia detenida: Tarjeta 1, K2/bit 1 fallo tres veces."));
+    EXPECT_THAT(texts<ev::Log>(events),
+                ElementsAre("Tarjeta 1, K2/bit 1, ID 7, intento 1/3: Excepcion Modbus 0x04",
+                            "Tarjeta 1, K2/bit 1, ID 7, intento 2/3: Excepcion Modbus 0x04",
+                            "Tarjeta 1, K2/bit 1, ID 7, intento 3/3: Excepcion Modbus 0x04",
+                            "Apagado de tarjeta 1, ID 7, intento 1/3: Excepcion Modbus 0x04",
+                            "Apagado de tarjeta 1, ID 7, intento 2/3: Excepcion Modbus 0x04",
+                            "Apagado de tarjeta 1, ID 7, intento 3/3: Excepcion Modbus 0x04",
+                            "No se confirmo apagado final del ID 7: Excepcion Modbus 0x04"));
+    EXPECT_EQ(of_kind<ev::Errors>(events).back().count, 6);
+    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).failed);
+    // The switch-off was still tried three times after the failure, then once in the final pass.
+    const auto seen = traffic();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), fc15(7, 0x02)), 3);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), fc15(7, 0x00)), 1 + 3 + 1);
+}
+
+TEST_F(SequenceWorkerTest, AFailedInitialSwitchOffIsFatalButTheFinalPassCoversEveryCard) {
+    bus_.add_card({.slave_id = 1});
+    bus_.add_card({.slave_id = 2, .baud_code = 4});  // at 19200 it never hears a 9600 request
+    bus_.add_card({.slave_id = 3});
+    start_walk(settings({{0, 1}, {1, 2}, {2, 3}}));
+    const auto events = finish();
+
+    EXPECT_THAT(texts<ev::Fatal>(events), ElementsAre("No se pudo preparar la tarjeta 2, ID 2."));
+    EXPECT_THAT(traffic(), ElementsAre(fc15(1, 0), fc15(2, 0), fc15(2, 0), fc15(2, 0), fc15(1, 0),
+                                       fc15(2, 0), fc15(3, 0)));
+    const auto logs = texts<ev::Log>(events);
+    ASSERT_EQ(logs.size(), 4u);
+    EXPECT_EQ(logs[0],
+              "Apagado inicial de tarjeta 2, ID 2, intento 1/3: Timeout sin respuesta FC15 "
+              "valida. Bytes recibidos: ninguno");
+    EXPECT_THAT(logs[3], StartsWith("No se confirmo apagado final del ID 2: Timeout"));
+    EXPECT_TRUE(of_kind<ev::Relay>(events).empty());
+    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).failed);
+}
+
+TEST_F(SequenceWorkerTest, AWriteConfirmedAtTheSecondAttemptIsCountedBothWays) {
+    bus_.add_card({.slave_id = 4});
+    bus_.set_card_faults(4, {.silent = true});
+    start_walk(settings({{0, 4}}));
+    ASSERT_TRUE(wait_for_traffic(fc15(4, 0)));
+    bus_.set_card_faults(4, {});  // answers from the second attempt on
+    const auto events = finish();
+
+    const auto logs = texts<ev::Log>(events);
+    ASSERT_GE(logs.size(), 2u);
+    EXPECT_THAT(logs[0], StartsWith("Apagado inicial de tarjeta 1, ID 4, intento 1/3: Timeout"));
+    EXPECT_EQ(logs[1], "Apagado inicial de tarjeta 1, ID 4, confirmado en intento 2.");
+    EXPECT_EQ(of_kind<ev::Errors>(events).back().count, 1);
+    EXPECT_EQ(of_kind<ev::Successful>(events).back().count, 10);
+    EXPECT_FALSE(std::get<ev::SequenceFinished>(events.back()).failed);
+}
+
+TEST_F(SequenceWorkerTest, AMissingPortIsFatalAndLeavesNoPortCached) {
+    auto s = settings({{0, 1}});
+    s.port = "/dev/velquor-no-such-port";
+    start_walk(s);
+    const auto events = finish();
+
+    const auto fatal = texts<ev::Fatal>(events);
+    ASSERT_EQ(fatal.size(), 1u);
+    EXPECT_THAT(fatal[0], StartsWith("Error del puerto /dev/velquor-no-such-port: "));
+    EXPECT_GT(fatal[0].size(), std::string("Error del puerto /dev/velquor-no-such-port: ").size());
+    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).failed);
+    EXPECT_EQ(serial_.lock().port(), nullptr);
+}
+
+TEST_F(SequenceWorkerTest, AnAdapterUnpluggedMidWalkEndsTheWalkAsAFailure) {
+    bus_.add_card({.slave_id = 1});
+    start_walk(settings({{0, 1}}, 0.2, true));
+    ASSERT_TRUE(wait_for_traffic(fc15(1, 0x02)));
+    bus_.unplug();
+    const auto events = finish(15s);
+
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).failed);
+    const auto fatal = texts<ev::Fatal>(events);
+    ASSERT_FALSE(fatal.empty());
+    EXPECT_THAT(fatal[0], HasSubstr("fallo tres veces"));
+}
+
+}  // namespace
+}  // namespace velquor::testing
