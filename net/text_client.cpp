@@ -26,8 +26,7 @@ bool is_reply_white_space(std::uint8_t c) {
 bool is_blank_host(const std::string& host) {
     const QString text = QString::fromStdString(host);
     return std::all_of(text.begin(), text.end(), [](QChar c) {
-        // The information separators 1C to 1F count as white space too, as in Unicode's own
-        // white-space trimming of the host text.
+        // The information separators 1C to 1F are white space too when a host text is trimmed.
         return c.isSpace() || (c.unicode() >= 0x1C && c.unicode() <= 0x1F);
     });
 }
