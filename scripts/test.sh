@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs the whole test suite: the normal build, then the
-# core tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up the machine, builds everything and runs the whole test suite:
+#   1. the normal build and every test;
+#   2. the UI-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. the worker tests (threads, the shared serial port) under ThreadSanitizer;
+#   4. the program built without its serial-port component, and that build's RTU tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 export QT_QPA_PLATFORM=offscreen
+export CTEST_OUTPUT_ON_FAILURE=1
 
-echo "== build and test (RelWithDebInfo)"
+echo "== build and test"
 scripts/build.sh build
-ctest --test-dir build --output-on-failure --timeout 300 -j 2
+ctest --test-dir build --timeout 300 -j 2
 
-echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+echo "== UI-free tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=address,undefined \
   -DVELQUOR_BUILD_APP=OFF -DVELQUOR_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure --timeout 300 -j 2
+  ctest --test-dir build-asan --timeout 300 -j 2
+
+echo "== worker tests under ThreadSanitizer"
+scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=thread \
+  -DVELQUOR_BUILD_APP=OFF -DVELQUOR_BUILD_BENCH=OFF
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --timeout 300 -j 2 -R '^(Sequence|Manual|Baud|Codes|Shared|EventChannel|StopSignal)'
+
+echo "== without the serial-port component"
+scripts/build.sh build-noserial -DVELQUOR_WITH_SERIALPORT=OFF -DVELQUOR_BUILD_BENCH=OFF
+ctest --test-dir build-noserial --timeout 300 -j 2 -R 'SerialPortComponent|MissingSerial'
