@@ -1,0 +1,94 @@
+#pragma once
+// A window built for one test: fake port names, an opener that refuses (or a fake port the test
+// hands in), the brand pictures of the source tree, and every dialog recorded instead of shown.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app_options.h"
+#include "app/communication_tester_app.h"
+#include "common/errors.h"
+
+namespace velquor::app::testing {
+
+struct RecordedDialog {
+    DialogKind kind;
+    QString title;
+    QString text;
+};
+
+// Runs the event loop until `done` holds or `timeout_ms` pass; deferred deletions run too.
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeout_ms) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+// Lets the loop run for `ms` (for "nothing happens meanwhile" checks; always bounded).
+inline void run_for(int ms) {
+    wait_until([] { return false; }, ms);
+}
+
+inline AppOptions test_options(std::shared_ptr<std::vector<std::string>> ports = nullptr) {
+    if (!ports) {
+        ports = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"COM3"});
+    }
+    AppOptions options;
+    options.serial_available = true;
+    options.list_ports = [ports] { return *ports; };
+    options.open_port = [](const std::string& name, int) -> std::unique_ptr<rtu::SerialPort> {
+        throw SerialPortError("no serial device is opened in tests: " + name);
+    };
+    options.resource_folder = QStringLiteral(VELQUOR_TEST_RESOURCES);
+    options.screen_size = [] { return QSize(1920, 1080); };
+    return options;
+}
+
+class AppTest : public ::testing::Test {
+  protected:
+    void SetUp() override { make_app(test_options()); }
+
+    void TearDown() override {
+        app.reset();
+        delete root.data();
+    }
+
+    void make_app(AppOptions options) {
+        app.reset();
+        delete root.data();
+        root = new QWidget();
+        app = std::make_unique<CommunicationTesterApp>(root.data(), std::move(options));
+        app->dialog = [this](DialogKind kind, const QString& title, const QString& text) {
+            dialogs.push_back({kind, title, text});
+            return true;
+        };
+    }
+
+    // Shows the window and lets it lay itself out.
+    void show_window() {
+        root->show();
+        wait_until([this] { return root->isVisible(); });
+        run_for(50);
+    }
+
+    QPointer<QWidget> root;
+    std::unique_ptr<CommunicationTesterApp> app;
+    std::vector<RecordedDialog> dialogs;
+};
+
+}  // namespace velquor::app::testing
