@@ -189,9 +189,9 @@ TEST_F(BrandAssetsTest, UnreadableLogoIsLikeAMissingOne) {
 }
 
 TEST(ResourcePathTest, BuildTreeProgramsReadTheirPicturesBesideTheExecutable) {
-    EXPECT_EQ(resource_path(QStringLiteral("velquor-logo.png")),
-              QDir(QCoreApplication::applicationDirPath())
-                  .filePath(QStringLiteral("velquor-logo.png")));
+    EXPECT_EQ(
+        resource_path(QStringLiteral("velquor-logo.png")),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velquor-logo.png")));
 }
 
 // ---- the tab pages' wheel
@@ -245,7 +245,8 @@ TEST_F(WindowTest, PageContentFollowsThePageWidthButNeverGetsNarrowerThanItNeeds
     ASSERT_TRUE(wait_until([&] { return rtu->width() == rtu->sizeHint().width(); }));
 
     root->resize(2400, 900);
-    ASSERT_TRUE(wait_until([&] { return rtu_area->viewport()->width() > rtu->sizeHint().width(); }));
+    ASSERT_TRUE(
+        wait_until([&] { return rtu_area->viewport()->width() > rtu->sizeHint().width(); }));
     EXPECT_TRUE(wait_until([&] { return rtu->width() == rtu_area->viewport()->width(); }));
 }
 
