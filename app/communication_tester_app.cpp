@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
@@ -124,6 +125,14 @@ CommunicationTesterApp::~CommunicationTesterApp() {
     pump_timer_.stop();
     if (root != nullptr && !window_released_) {
         root->removeEventFilter(this);
+    }
+    // Normally the shutdown has already waited for every worker. When the object goes away some
+    // other way, workers still use its port and channel: stop the walks and wait for all of them.
+    // The worker threads are children of this object; Qt deletes them after this body.
+    stop_event.set();
+    tcp_stop_event.set();
+    for (QThread* worker : findChildren<QThread*>(QString(), Qt::FindDirectChildrenOnly)) {
+        worker->wait();
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "app/dialogs.h"
 #include "procedures/event_channel.h"
 #include "procedures/events.h"
+#include "procedures/rtu_settings.h"
 #include "procedures/shared_serial_port.h"
 #include "procedures/stop_signal.h"
 
@@ -47,8 +49,6 @@ class TextSpinBox;
 inline constexpr char APP_NAME[] = "Velquor Communication Tester";
 inline constexpr char APP_VERSION[] = "2.7.4";
 
-inline constexpr int CARD_COUNT = 31;
-inline constexpr int RELAY_COUNT = 8;
 inline constexpr int DEFAULT_VISIBLE_CARD_COUNT = 1;
 // Minimum widths in pixels of the card grid's 13 columns: Sec., Tarjeta, ID, K1..K8, Accion,
 // Estado.
@@ -185,10 +185,13 @@ class CommunicationTesterApp : public QObject {
     std::optional<int> _selected_baud_rate();
     std::optional<int> _selected_target_baud_rate();
     std::optional<int> _card_id(int index);
+    std::optional<SequenceSettings> _sequence_settings();
     void start_sequence();
     void stop_sequence();
     void toggle_manual_relay(int index, int bit);
     void manual_all_off(int index);
+    void _start_manual_command(int index, int mask);
+    std::optional<std::vector<CardConfig>> _baud_change_cards();
     void start_baud_change();
 
     // ---- Ethernet outputs tab: the state the pump writes. The tab's own widgets are built by
@@ -270,6 +273,12 @@ class CommunicationTesterApp : public QObject {
     void _apply(const ev::InputCommandFinished& e);
 
     void _append_to_pane(QPlainTextEdit* pane, const QString& text);
+    // Starts `body` on a new worker thread and makes `handle` refer to it.
+    void _start_worker(QThread*& handle, std::function<void()> body);
+    std::optional<int> _validated_rate(const BoundText& var, const QString& title);
+    // The enabled rows with their validated, distinct IDs, or nothing after a dialog.
+    std::optional<std::vector<CardConfig>> _enabled_cards(const QString& empty_title,
+                                                          const QString& empty_text);
     bool _is_page_wheel_target(QObject* watched) const;
     void _on_page_wheel(QObject* watched, QWheelEvent* event);
     void _update_page(QScrollArea* area, QWidget* content);

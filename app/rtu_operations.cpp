@@ -1,16 +1,68 @@
-// The RTU operations behind the tab's controls: the port list and the selections, and the starts
-// of the relay walk, the manual relay control and the bus baud-rate change.
+// The RTU operations behind the tab's controls: the port list and the selections with their
+// dialogs, and the starts of the relay walk, the manual relay control and the bus baud-rate change.
+// Each start validates on the UI thread, packs an immutable settings record and hands it, with the
+// shared port, the stop signal and the event channel, to a worker body of procedures/.
 #include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/bindings.h"
 #include "app/communication_tester_app.h"
 #include "app/serial_component.h"
+#include "common/numbers.h"
+#include "procedures/rtu_settings.h"
+#include "procedures/rtu_workers.h"
+#include "rtu/frames.h"
 
 namespace velquor::app {
+
+namespace {
+
+bool alive(const QThread* handle) {
+    return handle != nullptr && handle->isRunning();
+}
+
+// A validated rate, or nothing after the field's dialog.
+std::optional<int> parse_bus_rate(const QString& text) {
+    const auto value = parse_whole_number(text.toStdString());
+    if (!value) {
+        return std::nullopt;
+    }
+    if (*value < 0 || *value > 1'000'000 || !rtu::RS485_BAUD_CODE.count(static_cast<int>(*value))) {
+        return -1;
+    }
+    return static_cast<int>(*value);
+}
+
+QString join_ids(const std::vector<CardConfig>& cards) {
+    QStringList ids;
+    for (const auto& card : cards) {
+        ids << QString::number(card.slave_id);
+    }
+    return ids.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+void CommunicationTesterApp::_start_worker(QThread*& handle, std::function<void()> body) {
+    // The previous worker of this kind has ended (starts refuse while one is alive), so its thread
+    // object can go; the new one belongs to this object, which waits for it before going away.
+    if (handle != nullptr && handle->parent() == this) {
+        handle->wait();
+        delete handle;
+    }
+    handle = QThread::create(std::move(body));
+    handle->setParent(this);
+    handle->start();
+}
 
 void CommunicationTesterApp::refresh_ports() {
     if (!options().serial_available) {
@@ -47,32 +99,263 @@ void CommunicationTesterApp::_on_baud_selected() {
             .arg(baud_var.get()));
 }
 
-// The validations and the starts of the RTU procedures are filled in with those procedures.
-
 std::optional<QString> CommunicationTesterApp::_selected_port() {
-    return std::nullopt;
+    if (!options().serial_available) {
+        _show_error(QStringLiteral("Falta el componente de puerto serie"),
+                    QStringLiteral("Instale el componente de puerto serie (%1) para usar el "
+                                   "bus RS485.\n\n%2")
+                        .arg(serial_component_name(), serial_component_install_command()));
+        return std::nullopt;
+    }
+    const QString port = port_var.get().trimmed();
+    if (port.isEmpty()) {
+        _show_error(QStringLiteral("Puerto"),
+                    QStringLiteral("Seleccione el puerto COM del adaptador RS485."));
+        return std::nullopt;
+    }
+    return port;
 }
 
 std::optional<int> CommunicationTesterApp::_selected_baud_rate() {
-    return std::nullopt;
+    return _validated_rate(baud_var, QStringLiteral("Baud RS485"));
 }
 
 std::optional<int> CommunicationTesterApp::_selected_target_baud_rate() {
-    return std::nullopt;
+    return _validated_rate(target_baud_var, QStringLiteral("Nuevo baud"));
 }
 
-std::optional<int> CommunicationTesterApp::_card_id(int /*index*/) {
-    return std::nullopt;
+std::optional<int> CommunicationTesterApp::_validated_rate(const BoundText& var,
+                                                           const QString& title) {
+    const auto rate = parse_bus_rate(var.get());
+    if (!rate) {
+        _show_error(title, QStringLiteral("Seleccione un baud rate valido."));
+        return std::nullopt;
+    }
+    if (*rate < 0) {
+        _show_error(title, QStringLiteral("El baud rate seleccionado no es valido."));
+        return std::nullopt;
+    }
+    return rate;
 }
 
-void CommunicationTesterApp::start_sequence() {}
+std::optional<int> CommunicationTesterApp::_card_id(int index) {
+    const int row = index + 1;
+    const auto value = parse_whole_number(card_id_vars[index].get().toStdString());
+    if (!value) {
+        _show_error(QStringLiteral("ID Modbus"),
+                    QStringLiteral("El ID de la tarjeta %1 no es valido.").arg(row));
+        return std::nullopt;
+    }
+    if (*value < 1 || *value > 31) {
+        _show_error(QStringLiteral("ID Modbus"),
+                    QStringLiteral("El ID de la tarjeta %1 debe estar entre 1 y 31.").arg(row));
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
 
-void CommunicationTesterApp::stop_sequence() {}
+std::optional<std::vector<CardConfig>> CommunicationTesterApp::_enabled_cards(
+    const QString& empty_title, const QString& empty_text) {
+    std::vector<CardConfig> cards;
+    std::set<int> taken;
+    for (int index = 0; index < CARD_COUNT; ++index) {
+        if (!card_enabled_vars[index].get()) {
+            continue;
+        }
+        const auto id = _card_id(index);
+        if (!id) {
+            return std::nullopt;
+        }
+        if (!taken.insert(*id).second) {
+            _show_error(
+                QStringLiteral("ID duplicado"),
+                QStringLiteral("El ID %1 esta repetido entre las tarjetas habilitadas.").arg(*id));
+            return std::nullopt;
+        }
+        cards.push_back({index, *id});
+    }
+    if (cards.empty()) {
+        _show_error(empty_title, empty_text);
+        return std::nullopt;
+    }
+    return cards;
+}
 
-void CommunicationTesterApp::toggle_manual_relay(int /*index*/, int /*bit*/) {}
+// ---- Relay walk
 
-void CommunicationTesterApp::manual_all_off(int /*index*/) {}
+std::optional<SequenceSettings> CommunicationTesterApp::_sequence_settings() {
+    const auto port = _selected_port();
+    if (!port) {
+        return std::nullopt;
+    }
+    const auto baud_rate = _selected_baud_rate();
+    if (!baud_rate) {
+        return std::nullopt;
+    }
+    const auto pause = parse_whole_number(pause_var.get().toStdString());
+    if (!pause) {
+        _show_error(QStringLiteral("Pausa"), QStringLiteral("La pausa debe ser un numero entero."));
+        return std::nullopt;
+    }
+    if (*pause < 0 || *pause > 60000) {
+        _show_error(QStringLiteral("Pausa"),
+                    QStringLiteral("La pausa debe estar entre 0 y 60000 ms."));
+        return std::nullopt;
+    }
+    auto cards = _enabled_cards(QStringLiteral("Secuencia"),
+                                QStringLiteral("Habilite al menos una tarjeta en la columna Sec."));
+    if (!cards) {
+        return std::nullopt;
+    }
+    return SequenceSettings{
+        port->toStdString(), *baud_rate,         static_cast<double>(*pause) / 1000.0,
+        repeat_var.get(),    turn_off_var.get(), std::move(*cards)};
+}
 
-void CommunicationTesterApp::start_baud_change() {}
+void CommunicationTesterApp::start_sequence() {
+    if (alive(baud_change_thread)) {
+        _show_info(QStringLiteral("Comunicacion ocupada"),
+                   QStringLiteral("Espere a que termine el cambio de baud."));
+        return;
+    }
+    if (alive(sequence_thread)) {
+        return;
+    }
+    if (alive(manual_thread)) {
+        _show_info(QStringLiteral("Comunicacion ocupada"),
+                   QStringLiteral("Espere a que termine el comando manual."));
+        return;
+    }
+    auto settings = _sequence_settings();
+    if (!settings) {
+        return;
+    }
+    stop_event.clear();
+    requests_var.set(QStringLiteral("0"));
+    cycles_var.set(QStringLiteral("0"));
+    errors_var.set(QStringLiteral("0"));
+    current_var.set(QStringLiteral("Conectando..."));
+    progress->setValue(0);
+    progress->setMaximum(static_cast<int>(settings->cards.size()) * RELAY_COUNT);
+    sequence_running = true;
+    _set_sequence_controls(true);
+    _append_log(QStringLiteral("Secuencia iniciada en %1; IDs: %2; RS485 %3 8E1; pausa %4 ms.")
+                    .arg(QString::fromStdString(settings->port), join_ids(settings->cards))
+                    .arg(settings->baud_rate)
+                    .arg(std::llround(settings->pause_s * 1000.0)));
+    _start_worker(sequence_thread, [this, s = std::move(*settings)] {
+        sequence_worker(s, serial, stop_event, events);
+    });
+}
+
+void CommunicationTesterApp::stop_sequence() {
+    stop_event.set();
+    status_var.set(QStringLiteral("Deteniendo secuencia..."));
+    stop_button->setEnabled(false);
+}
+
+// ---- Manual relay control
+
+void CommunicationTesterApp::toggle_manual_relay(int index, int bit) {
+    _start_manual_command(index, card_masks[index] ^ (1 << bit));
+}
+
+void CommunicationTesterApp::manual_all_off(int index) {
+    _start_manual_command(index, 0);
+}
+
+void CommunicationTesterApp::_start_manual_command(int index, int mask) {
+    if (sequence_running || baud_change_running || alive(manual_thread)) {
+        return;
+    }
+    const auto port = _selected_port();
+    if (!port) {
+        return;
+    }
+    const auto baud_rate = _selected_baud_rate();
+    if (!baud_rate) {
+        return;
+    }
+    const auto slave_id = _card_id(index);
+    if (!slave_id) {
+        return;
+    }
+    _set_manual_controls(false);
+    status_var.set(QStringLiteral("Enviando control manual a tarjeta %1, ID %2...")
+                       .arg(index + 1)
+                       .arg(*slave_id));
+    _start_worker(manual_thread,
+                  [this, port = port->toStdString(), baud = *baud_rate, index, id = *slave_id,
+                   mask] { manual_worker(serial, events, port, baud, index, id, mask); });
+}
+
+// ---- Bus baud-rate change
+
+std::optional<std::vector<CardConfig>> CommunicationTesterApp::_baud_change_cards() {
+    return _enabled_cards(
+        QStringLiteral("Cambiar baud"),
+        QStringLiteral("Habilite al menos una tarjeta en la columna Sec. para verificarla."));
+}
+
+void CommunicationTesterApp::start_baud_change() {
+    if (alive(baud_change_thread)) {
+        return;
+    }
+    if (alive(sequence_thread)) {
+        _show_info(QStringLiteral("Comunicacion ocupada"),
+                   QStringLiteral("Detenga la secuencia antes de cambiar el baud."));
+        return;
+    }
+    if (alive(manual_thread)) {
+        _show_info(QStringLiteral("Comunicacion ocupada"),
+                   QStringLiteral("Espere a que termine el comando manual."));
+        return;
+    }
+    const auto port = _selected_port();
+    if (!port) {
+        return;
+    }
+    const auto current = _selected_baud_rate();
+    if (!current) {
+        return;
+    }
+    const auto target = _selected_target_baud_rate();
+    if (!target) {
+        return;
+    }
+    auto cards = _baud_change_cards();
+    if (!cards) {
+        return;
+    }
+    const QString ids = join_ids(*cards);
+    if (*current != *target) {
+        const QString question =
+            QStringLiteral(
+                "Se cambiara todo el bus RS485 de %1 a %2 baudios.\n\n"
+                "La orden Modbus es broadcast: todas las relevadoras conectadas "
+                "cambiaran, aunque no esten marcadas en la tabla.\n\n"
+                "Se verificaran estos IDs: %3.\n\n"
+                "\u00BFContinuar?")
+                .arg(*current)
+                .arg(*target)
+                .arg(ids);
+        if (!_ask_yes_no(QStringLiteral("Cambiar baud de todo el bus"), question)) {
+            return;
+        }
+    }
+    baud_change_running = true;
+    baud_change_status_var.set(
+        QStringLiteral("Comprobando IDs %1 a %2 baudios...").arg(ids).arg(*current));
+    status_var.set(QStringLiteral("Preparando cambio de baud del bus RS485..."));
+    _set_baud_change_controls(true);
+    _append_log(QStringLiteral("Cambio de baud solicitado: %1 \u2192 %2; IDs de verificacion: %3.")
+                    .arg(*current)
+                    .arg(*target)
+                    .arg(ids));
+    _start_worker(baud_change_thread, [this, port = port->toStdString(), current = *current,
+                                       target = *target, cards = std::move(*cards)] {
+        baud_change_worker(serial, events, port, current, target, cards);
+    });
+}
 
 }  // namespace velquor::app
