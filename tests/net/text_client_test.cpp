@@ -17,8 +17,11 @@
 #include "common/errors.h"
 #include "loopback_support.h"
 #include "sim/net/text_tcp_card.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
+
+using velquor::testing::message_of;
 
 using velquor::DeviceStatus;
 using velquor::NetworkError;
@@ -31,16 +34,6 @@ using velquor::testing::bytes_of;
 using namespace std::chrono_literals;
 
 constexpr double kTimeout = 0.3;
-
-template <class ErrorType>
-std::string error_of(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const ErrorType& error) {
-        return error.what();
-    }
-    return "";
-}
 
 class TextClientTest : public ::testing::Test {
   protected:
@@ -66,7 +59,7 @@ void PrintTo(const SettingsCase& value, std::ostream* out) {
 class TextClientSettings : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(TextClientSettings, AreRefused) {
-    EXPECT_EQ(error_of<ValueError>([] {
+    EXPECT_EQ(message_of<ValueError>([] {
                   VelquorTextClient(GetParam().host, GetParam().port, GetParam().timeout_s);
               }),
               "Host, puerto o timeout invalido");
@@ -97,7 +90,7 @@ TEST(TextClientSettingsDefaults, AreKeptAsGiven) {
 class RefusedCommand : public TextClientTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(RefusedCommand, SendsNothingAndKeepsTheConnection) {
-    EXPECT_EQ(error_of<ValueError>([&] { client.send_command(GetParam()); }),
+    EXPECT_EQ(message_of<ValueError>([&] { client.send_command(GetParam()); }),
               "Escriba una sola orden ASCII de 1 a 63 caracteres, sin saltos de linea");
     EXPECT_TRUE(client.is_connected());
     EXPECT_EQ(client.send_command("PING"), "OK PONG");
@@ -112,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, RefusedCommand,
 TEST(TextClientCommandCheck, ComesBeforeTheConnectionCheck) {
     VelquorTextClient client("127.0.0.1", 5000, kTimeout);
     EXPECT_THROW(client.send_command(""), ValueError);
-    EXPECT_EQ(error_of<NetworkError>([&] { client.send_command("PING"); }),
+    EXPECT_EQ(message_of<NetworkError>([&] { client.send_command("PING"); }),
               "La conexion TCP no esta abierta");
 }
 
@@ -151,7 +144,7 @@ TEST_P(ReplyFraming, AcceptsOrRefusesAndClosesOnRefusal) {
         EXPECT_EQ(client.send_command("PING"), GetParam().expected);
         EXPECT_TRUE(client.is_connected());
     } else {
-        EXPECT_EQ(error_of<NetworkError>([&] { client.send_command("PING"); }),
+        EXPECT_EQ(message_of<NetworkError>([&] { client.send_command("PING"); }),
                   GetParam().expected);
         EXPECT_FALSE(client.is_connected());
         if (!GetParam().faults.delivery.cut_after) {  // else the card itself hung up first
@@ -257,7 +250,7 @@ TEST_P(ResponseMask, TakesExactlyOneSpaceDelimitedToken) {
     if (expected) {
         EXPECT_EQ(VelquorTextClient::response_mask(line), *expected) << line;
     } else {
-        EXPECT_EQ(error_of<NetworkError>([&] { VelquorTextClient::response_mask(line); }),
+        EXPECT_EQ(message_of<NetworkError>([&] { VelquorTextClient::response_mask(line); }),
                   "La respuesta TCP no contiene una mascara valida de 8 reles")
             << line;
     }
@@ -285,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TextClientTest, StatusWithAFaultyDriverIsReturnedButNoMaskIsRead) {
     card.set_faults({.reply_line = "OK MASK=3 IO=ERROR"});
     EXPECT_EQ(client.read_device_status(), DeviceStatus(3, false, "OK MASK=3 IO=ERROR"));
-    EXPECT_EQ(error_of<NetworkError>([&] { client.read_relay_mask(); }),
+    EXPECT_EQ(message_of<NetworkError>([&] { client.read_relay_mask(); }),
               "El controlador de salidas reporta una falla");
     EXPECT_TRUE(client.is_connected());
 }
@@ -310,7 +303,7 @@ class StatusTokens : public TextClientTest, public ::testing::WithParamInterface
 
 TEST_P(StatusTokens, AreRequiredOnceEachAndTheConnectionStaysOpen) {
     card.set_faults({.reply_line = GetParam().line});
-    EXPECT_EQ(error_of<NetworkError>([&] { client.read_device_status(); }), GetParam().message);
+    EXPECT_EQ(message_of<NetworkError>([&] { client.read_device_status(); }), GetParam().message);
     EXPECT_TRUE(client.is_connected());
 }
 
@@ -332,7 +325,7 @@ class OutOfRangeWrite : public TextClientTest,
                         public ::testing::WithParamInterface<std::int64_t> {};
 
 TEST_P(OutOfRangeWrite, IsRefusedBeforeSending) {
-    EXPECT_EQ(error_of<ValueError>([&] { client.write_relay_mask(GetParam()); }),
+    EXPECT_EQ(message_of<ValueError>([&] { client.write_relay_mask(GetParam()); }),
               "La mascara debe estar entre 0 y 255");
     EXPECT_TRUE(client.is_connected());
     client.read_relay_mask();
@@ -353,7 +346,7 @@ TEST_F(TextClientTest, WriteSendsTheMaskAndRequiresItsEcho) {
     EXPECT_EQ(card.mask(), 255);
 
     card.set_faults({.reply_line = "OK MASK=4"});
-    EXPECT_EQ(error_of<NetworkError>([&] { client.write_relay_mask(5); }),
+    EXPECT_EQ(message_of<NetworkError>([&] { client.write_relay_mask(5); }),
               "TCP no confirmo la mascara enviada");
     EXPECT_TRUE(client.is_connected());
 }
@@ -361,12 +354,12 @@ TEST_F(TextClientTest, WriteSendsTheMaskAndRequiresItsEcho) {
 TEST_F(TextClientTest, VerifyComparesTheFullExpectedValue) {
     card.set_mask(4);
     EXPECT_EQ(client.verify_relay_mask(4), 4);
-    EXPECT_EQ(error_of<NetworkError>([&] { client.verify_relay_mask(5); }),
+    EXPECT_EQ(message_of<NetworkError>([&] { client.verify_relay_mask(5); }),
               "Mascara leida 4, esperada 5");
-    EXPECT_EQ(error_of<NetworkError>([&] { client.verify_relay_mask(260); }),
+    EXPECT_EQ(message_of<NetworkError>([&] { client.verify_relay_mask(260); }),
               "Mascara leida 4, esperada 260");
     card.set_io_ok(false);
-    EXPECT_EQ(error_of<NetworkError>([&] { client.verify_relay_mask(4); }),
+    EXPECT_EQ(message_of<NetworkError>([&] { client.verify_relay_mask(4); }),
               "El controlador de salidas reporta una falla");
     EXPECT_EQ(card.commands(), (std::vector<std::string>(4, "STATUS")));
     EXPECT_TRUE(client.is_connected());
@@ -378,7 +371,7 @@ class TextNotConnected : public ::testing::TestWithParam<std::function<void(Velq
 TEST_P(TextNotConnected, FailsWithoutSending) {
     TextTcpCard card(TextCardKind::relay);
     VelquorTextClient client(card.host(), card.port(), kTimeout);
-    EXPECT_EQ(error_of<NetworkError>([&] { GetParam()(client); }),
+    EXPECT_EQ(message_of<NetworkError>([&] { GetParam()(client); }),
               "La conexion TCP no esta abierta");
     EXPECT_EQ(card.connections_accepted(), 0u);
 }

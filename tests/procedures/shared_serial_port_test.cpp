@@ -7,9 +7,12 @@
 #include "common/errors.h"
 #include "procedures/shared_serial_port.h"
 #include "sim/rtu/simulated_rtu_bus.h"
+#include "tests/support/test_helpers.h"
 
 namespace velquor {
 namespace {
+
+using velquor::testing::seconds_since;
 
 using ::testing::ElementsAre;
 using Clock = std::chrono::steady_clock;
@@ -20,10 +23,6 @@ std::vector<std::string> statuses(EventChannel& events) {
         out.push_back(std::get<ev::Status>(*e).text);
     }
     return out;
-}
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 TEST(SharedSerialPort, ASecondOperationOnTheSamePortAndRateReusesItWithoutWaiting) {

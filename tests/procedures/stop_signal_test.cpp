@@ -4,15 +4,14 @@
 
 #include <chrono>
 #include <thread>
+#include "tests/support/test_helpers.h"
 
 namespace {
 
+using velquor::testing::seconds_since;
+
 using Clock = std::chrono::steady_clock;
 using velquor::StopSignal;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 TEST(StopSignal, WaitEndsAtOnceWhenAlreadySet) {
     StopSignal stop;

@@ -23,6 +23,7 @@
 #include "rtu/serial_port.h"
 #include "rtu/transactions.h"
 #include "sim/rtu/simulated_rtu_bus.h"
+#include "tests/support/test_helpers.h"
 
 using velquor::Bytes;
 using velquor::hex_dump;
@@ -38,22 +39,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using velquor::testing::message_of;
+using velquor::testing::seconds_since;
+
 using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <typename E>
-std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const E& error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "expected exception not raised";
-    return {};
-}
 
 // Collects every Qt warning while alive, so a test can assert that Qt had nothing to complain
 // about.

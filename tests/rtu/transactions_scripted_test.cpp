@@ -12,6 +12,7 @@
 #include "rtu/frames.h"
 #include "rtu/transactions.h"
 #include "scripted_port.h"
+#include "tests/support/test_helpers.h"
 
 using velquor::Bytes;
 using velquor::hex_dump;
@@ -23,6 +24,8 @@ using velquor::rtu::testing::ScriptedPort;
 namespace rtu = velquor::rtu;
 
 namespace {
+
+using velquor::testing::message_of;
 
 using Clock = std::chrono::steady_clock;
 constexpr double SHORT_TIMEOUT_S = 0.05;
@@ -50,17 +53,6 @@ Bytes filler(std::size_t n) {
         out.push_back(static_cast<std::uint8_t>(0x10 + (i % 0xF0)));
     }
     return out;
-}
-
-template <typename E>
-std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const E& error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "expected exception not raised";
-    return {};
 }
 
 const Bytes FC15_REQUEST_ID1_MASK05 = from_hex("01 0F 00 00 00 08 01 05 3E 96");
