@@ -30,18 +30,6 @@ bool alive(const QThread* handle) {
     return handle != nullptr && handle->isRunning();
 }
 
-// A validated rate, or nothing after the field's dialog.
-std::optional<int> parse_bus_rate(const QString& text) {
-    const auto value = parse_whole_number(text.toStdString());
-    if (!value) {
-        return std::nullopt;
-    }
-    if (*value < 0 || *value > 1'000'000 || !rtu::RS485_BAUD_CODE.count(static_cast<int>(*value))) {
-        return -1;
-    }
-    return static_cast<int>(*value);
-}
-
 QString join_ids(const std::vector<CardConfig>& cards) {
     QStringList ids;
     for (const auto& card : cards) {
@@ -126,16 +114,20 @@ std::optional<int> CommunicationTesterApp::_selected_target_baud_rate() {
 
 std::optional<int> CommunicationTesterApp::_validated_rate(const BoundText& var,
                                                            const QString& title) {
-    const auto rate = parse_bus_rate(var.get());
+    const auto rate = parse_whole_number(var.get().toStdString());
     if (!rate) {
         _show_error(title, QStringLiteral("Seleccione un baud rate valido."));
         return std::nullopt;
     }
-    if (*rate < 0) {
+    // The number is checked against the table before it is narrowed, so a huge typed value
+    // cannot wrap onto a supported rate.
+    const auto supported =
+        std::find(rtu::RS485_BAUD_RATES.begin(), rtu::RS485_BAUD_RATES.end(), *rate);
+    if (supported == rtu::RS485_BAUD_RATES.end()) {
         _show_error(title, QStringLiteral("El baud rate seleccionado no es valido."));
         return std::nullopt;
     }
-    return rate;
+    return *supported;
 }
 
 std::optional<int> CommunicationTesterApp::_card_id(int index) {
