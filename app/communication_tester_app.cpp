@@ -133,6 +133,7 @@ CommunicationTesterApp::~CommunicationTesterApp() {
     tcp_stop_event.set();
     for (QThread* worker : findChildren<QThread*>(QString(), Qt::FindDirectChildrenOnly)) {
         worker->wait();
+        _worker_alive(worker);
     }
 }
 

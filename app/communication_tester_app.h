@@ -13,8 +13,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -275,6 +278,9 @@ class CommunicationTesterApp : public QObject {
     void _append_to_pane(QPlainTextEdit* pane, const QString& text);
     // Starts `body` on a new worker thread and makes `handle` refer to it.
     void _start_worker(QThread*& handle, std::function<void()> body);
+    // Whether the thread of `handle` is still running. Once it has ended, everything its worker
+    // did is visible to the UI thread (see worker_finished_).
+    bool _worker_alive(const QThread* handle) const;
     std::optional<int> _validated_rate(const BoundText& var, const QString& title);
     // The enabled rows with their validated, distinct IDs, or nothing after a dialog.
     std::optional<std::vector<CardConfig>> _enabled_cards(const QString& empty_title,
@@ -288,6 +294,11 @@ class CommunicationTesterApp : public QObject {
     bool window_released_ = false;
     // The tab pages' scroll areas and their content frames, for the page wheel rule.
     std::vector<std::pair<QScrollArea*, QWidget*>> pages_;
+    // Set by each worker started here as the last thing its body does. QThread's own join is
+    // invisible to thread checkers (Qt synchronises it internally), so the UI thread reads this
+    // flag after a worker has ended to order the worker's last writes before what follows
+    // (closing the port, freeing the channel).
+    std::unordered_map<const QThread*, std::shared_ptr<std::atomic<bool>>> worker_finished_;
     // Widgets whose wheel scrolls the card list.
     std::unordered_set<QObject*> manual_scroll_targets_;
 };

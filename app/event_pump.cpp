@@ -60,10 +60,25 @@ void CommunicationTesterApp::_process_events() {
     pump_timer_.start(PUMP_INTERVAL_MS);
 }
 
+bool CommunicationTesterApp::_worker_alive(const QThread* handle) const {
+    if (alive(handle)) {
+        return true;
+    }
+    if (const auto it = worker_finished_.find(handle); it != worker_finished_.end()) {
+        it->second->load(std::memory_order_acquire);
+    }
+    return false;
+}
+
 bool CommunicationTesterApp::_any_worker_alive() const {
-    return alive(sequence_thread) || alive(manual_thread) || alive(baud_change_thread) ||
-           alive(tcp_sequence_thread) || alive(tcp_manual_thread) || alive(input_read_thread) ||
-           alive(input_command_thread);
+    for (const QThread* handle :
+         {sequence_thread, manual_thread, baud_change_thread, tcp_sequence_thread,
+          tcp_manual_thread, input_read_thread, input_command_thread}) {
+        if (_worker_alive(handle)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CommunicationTesterApp::_append_log(const QString& text) {

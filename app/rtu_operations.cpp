@@ -26,10 +26,6 @@ namespace velquor::app {
 
 namespace {
 
-bool alive(const QThread* handle) {
-    return handle != nullptr && handle->isRunning();
-}
-
 QString join_ids(const std::vector<CardConfig>& cards) {
     QStringList ids;
     for (const auto& card : cards) {
@@ -45,9 +41,16 @@ void CommunicationTesterApp::_start_worker(QThread*& handle, std::function<void(
     // object can go; the new one belongs to this object, which waits for it before going away.
     if (handle != nullptr && handle->parent() == this) {
         handle->wait();
+        _worker_alive(handle);
+        worker_finished_.erase(handle);
         delete handle;
     }
-    handle = QThread::create(std::move(body));
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    handle = QThread::create([body = std::move(body), finished] {
+        body();
+        finished->store(true, std::memory_order_release);
+    });
+    worker_finished_[handle] = std::move(finished);
     handle->setParent(this);
     handle->start();
 }
@@ -205,15 +208,15 @@ std::optional<SequenceSettings> CommunicationTesterApp::_sequence_settings() {
 }
 
 void CommunicationTesterApp::start_sequence() {
-    if (alive(baud_change_thread)) {
+    if (_worker_alive(baud_change_thread)) {
         _show_info(QStringLiteral("Comunicacion ocupada"),
                    QStringLiteral("Espere a que termine el cambio de baud."));
         return;
     }
-    if (alive(sequence_thread)) {
+    if (_worker_alive(sequence_thread)) {
         return;
     }
-    if (alive(manual_thread)) {
+    if (_worker_alive(manual_thread)) {
         _show_info(QStringLiteral("Comunicacion ocupada"),
                    QStringLiteral("Espere a que termine el comando manual."));
         return;
@@ -257,7 +260,7 @@ void CommunicationTesterApp::manual_all_off(int index) {
 }
 
 void CommunicationTesterApp::_start_manual_command(int index, int mask) {
-    if (sequence_running || baud_change_running || alive(manual_thread)) {
+    if (sequence_running || baud_change_running || _worker_alive(manual_thread)) {
         return;
     }
     const auto port = _selected_port();
@@ -290,15 +293,15 @@ std::optional<std::vector<CardConfig>> CommunicationTesterApp::_baud_change_card
 }
 
 void CommunicationTesterApp::start_baud_change() {
-    if (alive(baud_change_thread)) {
+    if (_worker_alive(baud_change_thread)) {
         return;
     }
-    if (alive(sequence_thread)) {
+    if (_worker_alive(sequence_thread)) {
         _show_info(QStringLiteral("Comunicacion ocupada"),
                    QStringLiteral("Detenga la secuencia antes de cambiar el baud."));
         return;
     }
-    if (alive(manual_thread)) {
+    if (_worker_alive(manual_thread)) {
         _show_info(QStringLiteral("Comunicacion ocupada"),
                    QStringLiteral("Espere a que termine el comando manual."));
         return;

@@ -2,7 +2,7 @@
 # Sets up the machine, builds everything and runs the whole test suite:
 #   1. the normal build and every test;
 #   2. the UI-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the worker tests (threads, the shared serial port) under ThreadSanitizer;
+#   3. the worker tests and the window's RTU operations under ThreadSanitizer;
 #   4. the program built without its serial-port component, and that build's RTU tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,11 +21,14 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=address,
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --timeout 300 -j 2
 
-echo "== worker tests under ThreadSanitizer"
+echo "== worker tests and the RTU operations of the window under ThreadSanitizer"
+# Only suites whose threads are ours: the window's other tests run Qt's internal thread pool,
+# which is not built with the sanitizer and reports races of its own.
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=thread \
-  -DVELQUOR_BUILD_APP=OFF -DVELQUOR_BUILD_BENCH=OFF
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --timeout 300 -j 2 -R '^(Sequence|Manual|Baud|Codes|Shared|EventChannel|StopSignal)'
+  -DVELQUOR_BUILD_BENCH=OFF
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+  ctest --test-dir build-tsan --timeout 300 -j 2 \
+  -R '^(Sequence|Manual|Baud|Codes|Shared|EventChannel|StopSignal|app\.RtuOperations)'
 
 echo "== without the serial-port component"
 scripts/build.sh build-noserial -DVELQUOR_WITH_SERIALPORT=OFF -DVELQUOR_BUILD_BENCH=OFF
