@@ -4,6 +4,10 @@
 //   --screenshot FILE [--rows N]  saves a picture of the window with N card rows (default 1);
 //   --first-pass                  prints the wall-clock time at which the first pump pass ran;
 //   --idle                        just keeps the window open (for CPU measurements).
+//   --screenshot FILE --rows N --walk-for S
+//                                 runs a relay walk for S seconds over N simulated cards on a
+//                                 pseudo-terminal (the only port listed and opened) before the
+//                                 picture, to show the tab at work.
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -17,6 +21,10 @@
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
 #include "common/errors.h"
+#if VELQUOR_PROBE_HAS_SIMULATED_BUS
+#include "rtu/serial_port.h"
+#include "sim/rtu/simulated_rtu_bus.h"
+#endif
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -31,6 +39,27 @@ int main(int argc, char** argv) {
     options.open_port = [](const std::string&, int) -> std::unique_ptr<velquor::rtu::SerialPort> {
         throw velquor::SerialPortError("the window probe opens no port");
     };
+
+    const double walk_seconds =
+        value_after(QStringLiteral("--walk-for"), QStringLiteral("0")).toDouble();
+#if VELQUOR_PROBE_HAS_SIMULATED_BUS
+    std::unique_ptr<velquor::sim::SimulatedRtuBus> bus;
+    if (walk_seconds > 0) {
+        bus = std::make_unique<velquor::sim::SimulatedRtuBus>();
+        const int cards = value_after(QStringLiteral("--rows"), QStringLiteral("1")).toInt();
+        for (int id = 1; id <= cards; ++id) {
+            bus->add_card({.slave_id = id});
+        }
+        const std::string pty = bus->port_path();
+        options.list_ports = [pty] { return std::vector<std::string>{pty}; };
+        options.open_port = [pty](const std::string& name, int baud) {
+            if (name != pty) {
+                throw velquor::SerialPortError("the window probe opens only its simulated bus");
+            }
+            return velquor::rtu::open_serial_port(name, baud);
+        };
+    }
+#endif
 
     auto* window = new QWidget();
     velquor::app::CommunicationTesterApp app(window, options);
@@ -57,10 +86,23 @@ int main(int argc, char** argv) {
         for (int i = 1; i < rows; ++i) {
             app.add_rtu_card(false);
         }
+        int delay_ms = 1500;
+        if (walk_seconds > 0) {
+            app.serial.set_open_wait(0);
+            app.pause_var.set(QStringLiteral("150"));
+            app.start_sequence();
+            delay_ms = static_cast<int>(walk_seconds * 1000);
+        }
         // Let the window map, lay out and paint before it is photographed.
-        QTimer::singleShot(1500, [&] {
+        QTimer::singleShot(delay_ms, [&] {
             const bool saved = window->grab().save(file);
             std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+            if (walk_seconds > 0) {
+                app.stop_sequence();
+                // The walk's final switch-off goes out before the probe ends.
+                QTimer::singleShot(3000, [saved] { QApplication::exit(saved ? 0 : 1); });
+                return;
+            }
             QApplication::exit(saved ? 0 : 1);
         });
         return application.exec();

@@ -15,3 +15,6 @@ shoot() {
 }
 shoot docs/screenshots/rtu-one-card.png 1
 shoot docs/screenshots/rtu-several-cards.png 6
+# A relay walk at work over three simulated cards on a pseudo-terminal.
+timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
+  --screenshot docs/screenshots/rtu-walk-running.png --rows 3 --walk-for 4
