@@ -1,8 +1,6 @@
 // Round trips of the two Ethernet clients against simulated cards on loopback, each over one kept
 // connection: what one relay step of the Ethernet walk costs on the PC side, without the card.
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 #include "net/modbus_tcp_client.h"
@@ -41,15 +39,3 @@ void BM_TextStatusRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_TextStatusRoundTrip)->UseRealTime();
 
 }  // namespace
-
-// Qt's sockets want a QCoreApplication on the thread that drives them.
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

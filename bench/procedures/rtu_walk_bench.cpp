@@ -5,8 +5,6 @@
 //   build/bench/procedures/velquor_procedures_bench
 //
 // items_per_second counts confirmed writes.
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 #include "procedures/event_channel.h"
@@ -53,11 +51,3 @@ BENCHMARK(BM_OneWalkCycleOneCard)
     ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,8 +10,6 @@
 // Each benchmark runs 10 repetitions and reports mean, median, stddev and cv. The delayed-reply
 // case shows the waiting itself: 5 ms of wall time per round trip for a few tens of microseconds
 // of CPU, so the scanner does not spin.
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -79,14 +77,3 @@ BENCHMARK(BM_WriteRelayMaskDelayedReply)
     ->ReportAggregatesOnly(true);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // Qt's port objects want an application object
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
