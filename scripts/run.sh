@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build -DVELQUOR_BUILD_TESTS=OFF -DVELQUOR_BUILD_BENCH=OFF
-exec build/app/velquor-communication-tester "$@"
+# A build tree of its own, so that it never changes the options of the test build.
+scripts/build.sh build-run -DVELQUOR_BUILD_TESTS=OFF -DVELQUOR_BUILD_BENCH=OFF
+exec build-run/app/velquor-communication-tester "$@"

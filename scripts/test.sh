@@ -12,7 +12,8 @@ export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== build and test"
-scripts/build.sh build
+scripts/build.sh build -DVELQUOR_BUILD_APP=ON -DVELQUOR_BUILD_TESTS=ON -DVELQUOR_BUILD_BENCH=ON \
+  -DVELQUOR_WITH_SERIALPORT=ON -DVELQUOR_SANITIZE=
 ctest --test-dir build --timeout 300 -j 2
 
 echo "== UI-free tests under AddressSanitizer + UndefinedBehaviorSanitizer"
