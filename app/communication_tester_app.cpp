@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTabWidget>
 #include <QThread>
 #include <QWheelEvent>
@@ -77,6 +78,14 @@ int wheel_delta(const QWheelEvent* event) {
 
 QString hex2(int value) {
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString join_ids(const std::vector<int>& ids) {
+    QStringList texts;
+    for (int id : ids) {
+        texts << QString::number(id);
+    }
+    return texts.join(QStringLiteral(", "));
 }
 
 CommunicationTesterApp::CommunicationTesterApp(QWidget* root_window, AppOptions options)

@@ -227,13 +227,9 @@ void CommunicationTesterApp::_apply(const ev::BaudActive& e) {
 }
 
 void CommunicationTesterApp::_apply(const ev::BaudChangeSuccess& e) {
-    QStringList ids;
-    for (int id : e.confirmed_ids) {
-        ids << QString::number(id);
-    }
     const QString message =
         QStringLiteral("Confirmado: IDs %1 guardaron y responden a %2 baudios, 8E1.")
-            .arg(ids.join(QStringLiteral(", ")))
+            .arg(join_ids(e.confirmed_ids))
             .arg(e.baud_rate);
     baud_change_status_var.set(message);
     status_var.set(message);

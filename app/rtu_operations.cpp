@@ -27,11 +27,11 @@ namespace velquor::app {
 namespace {
 
 QString join_ids(const std::vector<CardConfig>& cards) {
-    QStringList ids;
+    std::vector<int> ids;
     for (const auto& card : cards) {
-        ids << QString::number(card.slave_id);
+        ids.push_back(card.slave_id);
     }
-    return ids.join(QStringLiteral(", "));
+    return app::join_ids(ids);
 }
 
 }  // namespace

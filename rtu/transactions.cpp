@@ -40,6 +40,13 @@ std::uint8_t checked_slave_id(int slave_id) {
     return static_cast<std::uint8_t>(slave_id);
 }
 
+// Old bytes are dropped first, so only what answers this request is scanned.
+void send_request(SerialPort& port, const Bytes& request) {
+    port.clear_input();
+    port.write(request);
+    port.flush();
+}
+
 // Length of the frame that starts with this function byte, or nothing when the scanner does not
 // accept the function. `count` is the byte after the function, when it has arrived.
 using FrameLength = std::optional<std::size_t> (*)(std::uint8_t function,
@@ -146,9 +153,7 @@ std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register
     }
     const Bytes request = build_read_holding_register_request(
         checked_slave_id(slave_id), static_cast<std::uint16_t>(register_address));
-    port.clear_input();
-    port.write(request);
-    port.flush();
+    send_request(port, request);
     const Bytes reply = read_holding_register_response(port, slave_id, RESPONSE_TIMEOUT_S);
     const std::string prefix = "ID " + std::to_string(slave_id) + ": ";
     if (reply[1] == (FC_READ_HOLDING_REGISTERS | EXCEPTION_BIT)) {
@@ -163,9 +168,7 @@ std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register
 void broadcast_baud_change(SerialPort& port, int baud_rate) {
     const Bytes request =
         build_baud_broadcast_request(static_cast<std::uint8_t>(baud_code_of(baud_rate)));
-    port.clear_input();
-    port.write(request);
-    port.flush();
+    send_request(port, request);
 }
 
 Bytes read_fc15_response(SerialPort& port, int slave_id, double timeout_s) {
@@ -176,9 +179,7 @@ Bytes read_fc15_response(SerialPort& port, int slave_id, double timeout_s) {
 void write_relay_mask(SerialPort& port, int slave_id, unsigned int mask) {
     const std::uint8_t id = checked_slave_id(slave_id);
     const Bytes request = build_write_relay_mask_request(id, mask);
-    port.clear_input();
-    port.write(request);
-    port.flush();
+    send_request(port, request);
     const Bytes reply = read_fc15_response(port, slave_id, RESPONSE_TIMEOUT_S);
     if (reply[1] == (FC_WRITE_MULTIPLE_COILS | EXCEPTION_BIT)) {
         throw RuntimeError("Excepcion Modbus 0x" + hex2(reply[2]));
