@@ -59,21 +59,36 @@ BlockingTcpConnection::~BlockingTcpConnection() {
     socket_->abort();
 }
 
-void BlockingTcpConnection::send_all(std::string_view data, double timeout_s) {
+bool BlockingTcpConnection::send_all(std::string_view data, double timeout_s) {
+    // Qt notices a close by the peer only while it waits on the socket, so the close (or the reset
+    // that a write into a closed connection provokes) shows here as often as at the receive.
+    const auto peer_closed = [this] {
+        return socket_->error() == QAbstractSocket::RemoteHostClosedError ||
+               (socket_->state() != QAbstractSocket::ConnectedState &&
+                socket_->error() == QAbstractSocket::UnknownSocketError);
+    };
     const auto size = static_cast<qint64>(data.size());
     if (socket_->write(data.data(), size) != size) {
+        if (peer_closed()) {
+            return false;
+        }
         raise_socket_error(*socket_);
     }
     const int ms = wait_milliseconds(timeout_s);
     while (socket_->bytesToWrite() > 0) {
         if (!socket_->waitForBytesWritten(ms)) {
+            if (peer_closed()) {
+                return false;
+            }
             raise_socket_error(*socket_);
         }
     }
+    return true;
 }
 
-void BlockingTcpConnection::send_all(const Bytes& data, double timeout_s) {
-    send_all(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), timeout_s);
+bool BlockingTcpConnection::send_all(const Bytes& data, double timeout_s) {
+    return send_all(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                    timeout_s);
 }
 
 Bytes BlockingTcpConnection::receive_some(std::size_t max_bytes, double timeout_s) {

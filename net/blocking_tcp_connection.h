@@ -37,8 +37,10 @@ class BlockingTcpConnection {
     BlockingTcpConnection& operator=(const BlockingTcpConnection&) = delete;
 
     // Hands every byte to the operating system, waiting at most timeout_s for each flush.
-    void send_all(std::string_view data, double timeout_s);
-    void send_all(const Bytes& data, double timeout_s);
+    // Returns false when the peer has closed the connection (a close or reset seen while
+    // sending), so the caller reports it like an empty receive.
+    [[nodiscard]] bool send_all(std::string_view data, double timeout_s);
+    [[nodiscard]] bool send_all(const Bytes& data, double timeout_s);
 
     // Returns 1 to max_bytes bytes, waiting at most timeout_s for the first of them, or an empty
     // result when the peer closed the connection (the "empty receive" of a plain socket).

@@ -13,6 +13,8 @@ constexpr std::uint8_t kReadHoldingRegisters = 0x03;
 constexpr std::uint8_t kWriteMultipleCoils = 0x0F;
 constexpr std::uint8_t kRelayCount = 8;
 constexpr std::size_t kHeaderSize = 7;
+// A close by the card reads the same whether the send or the receive met it.
+constexpr const char* kPeerClosed = "El equipo cerro la conexion";
 
 void put_u16(Bytes& bytes, std::uint16_t value) {
     bytes.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -55,7 +57,9 @@ Bytes ModbusTcpClient::exchange(const Bytes& request_pdu) {
     put_u16(request, static_cast<std::uint16_t>(request_pdu.size() + 1));
     request.push_back(unit_id_);
     request.insert(request.end(), request_pdu.begin(), request_pdu.end());
-    sock_->send_all(request, timeout_s_);
+    if (!sock_->send_all(request, timeout_s_)) {
+        throw ModbusTcpError(kPeerClosed);
+    }
 
     const Bytes header = receive_exact(kHeaderSize);
     // The identifier is judged first: a reply to some other request says nothing trustworthy
@@ -85,7 +89,7 @@ Bytes ModbusTcpClient::receive_exact(std::size_t size) {
     while (gathered.size() < size) {
         const Bytes piece = sock_->receive_some(size - gathered.size(), timeout_s_);
         if (piece.empty()) {
-            throw ModbusTcpError("El equipo cerro la conexion");
+            throw ModbusTcpError(kPeerClosed);
         }
         gathered.insert(gathered.end(), piece.begin(), piece.end());
     }

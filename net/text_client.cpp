@@ -18,6 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadPiece = 512;
+// A close by the card reads the same whether the send or the receive met it.
+constexpr const char* kPeerClosed = "El equipo cerro TCP antes de terminar su respuesta";
 
 bool is_reply_white_space(std::uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -92,7 +94,9 @@ std::string VelquorTextClient::send_command(std::string_view command) {
     try {
         std::string request(command);
         request += "\r\n";
-        sock_->send_all(request, timeout_s_);
+        if (!sock_->send_all(request, timeout_s_)) {
+            throw NetworkError(kPeerClosed);
+        }
 
         Bytes buffer;
         buffer.reserve(MAX_REPLY + 1);
@@ -104,7 +108,7 @@ std::string VelquorTextClient::send_command(std::string_view command) {
             const std::size_t room = std::min(kReadPiece, MAX_REPLY + 1 - buffer.size());
             const Bytes piece = sock_->receive_some(room, remaining.count());
             if (piece.empty()) {
-                throw NetworkError("El equipo cerro TCP antes de terminar su respuesta");
+                throw NetworkError(kPeerClosed);
             }
             buffer.insert(buffer.end(), piece.begin(), piece.end());
             // The size test comes before the search for the line end: a reply that passes the

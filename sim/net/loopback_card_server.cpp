@@ -120,6 +120,21 @@ bool LoopbackCardServer::wait_for_client_closes(std::size_t count,
     return changed_.wait_for(lock, timeout, [&] { return closed_by_client_ >= count; });
 }
 
+std::size_t LoopbackCardServer::connections_closed_by_card() const {
+    std::lock_guard lock(mutex_);
+    return closed_by_card_;
+}
+
+bool LoopbackCardServer::wait_for_card_closes(std::size_t count,
+                                              std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return closed_by_card_ >= count; });
+}
+
+void LoopbackCardServer::set_close_on_accept(bool close) {
+    close_on_accept_ = close;
+}
+
 bool LoopbackCardServer::pause(std::chrono::milliseconds duration) {
     std::unique_lock lock(mutex_);
     return !changed_.wait_for(lock, duration, [&] { return stopping_.load(); });
@@ -149,7 +164,15 @@ bool LoopbackCardServer::deliver(int fd, const Reply& reply) {
         offset += length;
         first = false;
     }
-    return !(how.cut_after && how.close_after_cut);
+    return !(how.cut_after && how.close_after_cut) && !how.close_after_reply;
+}
+
+void LoopbackCardServer::count_card_close() {
+    {
+        std::lock_guard lock(mutex_);
+        ++closed_by_card_;
+    }
+    changed_.notify_all();
 }
 
 void LoopbackCardServer::serve() {
@@ -208,6 +231,7 @@ void LoopbackCardServer::serve() {
                 ::shutdown(connection.fd, SHUT_RDWR);
                 ::close(connection.fd);
                 connection.fd = -1;
+                count_card_close();
             }
         }
         connections.erase(std::remove_if(connections.begin(), connections.end(),
@@ -215,7 +239,14 @@ void LoopbackCardServer::serve() {
                           connections.end());
         if (watched[0].revents & POLLIN) {
             const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
+            if (fd >= 0 && close_on_accept_) {
+                ::close(fd);
+                {
+                    std::lock_guard lock(mutex_);
+                    ++accepted_;
+                }
+                count_card_close();
+            } else if (fd >= 0) {
                 const int on = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                 connections.push_back({fd, {}});

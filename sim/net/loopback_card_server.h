@@ -40,6 +40,8 @@ struct Delivery {
     std::optional<std::size_t> cut_after{};
     // ...and then close the connection; false keeps it open (the rest of the reply never comes).
     bool close_after_cut = true;
+    // Close the connection once this reply is sent whole (a card that drops a kept connection).
+    bool close_after_reply = false;
 };
 
 class LoopbackCardServer {
@@ -66,6 +68,13 @@ class LoopbackCardServer {
     std::size_t connections_closed_by_client() const;
     // Waits (bounded) until the client has ended at least count connections; false on time-out.
     bool wait_for_client_closes(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Connections that the card ended itself (a cut, a close after a reply, a close on accept).
+    std::size_t connections_closed_by_card() const;
+    bool wait_for_card_closes(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    // Accept every new connection and close it at once, before any request (a card that is busy
+    // with another client, or restarting).
+    void set_close_on_accept(bool close);
 
     // Stops serving, closes every connection and the listener. Idempotent.
     void stop();
@@ -95,17 +104,20 @@ class LoopbackCardServer {
     // False when the connection must be closed afterwards.
     bool deliver(int fd, const Reply& reply);
     bool pause(std::chrono::milliseconds duration);
+    void count_card_close();
 
     int listen_fd_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> close_on_accept_{false};
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Bytes> requests_;
     std::size_t accepted_ = 0;
     std::size_t closed_by_client_ = 0;
+    std::size_t closed_by_card_ = 0;
 };
 
 }  // namespace velquor::sim

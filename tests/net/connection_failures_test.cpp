@@ -22,6 +22,7 @@
 #include "net/text_client.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"
+#include "tests/support/test_helpers.h"
 
 namespace {
 
@@ -31,12 +32,18 @@ using namespace std::chrono_literals;
 
 constexpr double kTimeout = 0.3;
 
-// One protocol as the tests see it: a simulated relay card, and a client for a host and port.
+// One protocol as the tests see it: a simulated relay card, a client for a host and port, how the
+// card's replies travel, and how the client reports the card closing the connection.
 struct Protocol {
     std::string name;
     std::function<std::unique_ptr<velquor::sim::LoopbackCardServer>()> make_card;
     std::function<std::unique_ptr<RelayClient>(const std::string& host, std::uint16_t port)>
         make_client;
+    std::function<void(velquor::sim::LoopbackCardServer&, const velquor::sim::Delivery&)>
+        set_delivery;
+    // The message and category of a close by the card, whether seen at the send or the receive.
+    std::function<void(const std::function<void()>&)> expect_closed_error;
+    bool drops_connection_on_close;
 };
 
 void PrintTo(const Protocol& value, std::ostream* out) {
@@ -50,14 +57,30 @@ const Protocol kModbus{
     },
     [](const std::string& host, std::uint16_t port) -> std::unique_ptr<RelayClient> {
         return std::make_unique<velquor::ModbusTcpClient>(host, port, 1, kTimeout);
-    }};
+    },
+    [](velquor::sim::LoopbackCardServer& card, const velquor::sim::Delivery& delivery) {
+        dynamic_cast<velquor::sim::ModbusTcpCard&>(card).set_faults({.delivery = delivery});
+    },
+    [](const std::function<void()>& op) {
+        EXPECT_EQ(velquor::testing::message_of<velquor::ModbusTcpError>(op),
+                  "El equipo cerro la conexion");
+    },
+    false};
 
 const Protocol kText{
     "text",
     [] { return std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::relay); },
     [](const std::string& host, std::uint16_t port) -> std::unique_ptr<RelayClient> {
         return std::make_unique<velquor::VelquorTextClient>(host, port, kTimeout);
-    }};
+    },
+    [](velquor::sim::LoopbackCardServer& card, const velquor::sim::Delivery& delivery) {
+        dynamic_cast<velquor::sim::TextTcpCard&>(card).set_faults({.delivery = delivery});
+    },
+    [](const std::function<void()>& op) {
+        EXPECT_EQ(velquor::testing::message_of<velquor::NetworkError>(op),
+                  "El equipo cerro TCP antes de terminar su respuesta");
+    },
+    true};
 
 class ClientConnection : public ::testing::TestWithParam<Protocol> {};
 
@@ -172,6 +195,42 @@ TEST_P(ClientConnection, WorksOnAWorkerThread) {
     ASSERT_TRUE(worker->wait(QDeadlineTimer(5000)));
     EXPECT_EQ(failure, "");
     EXPECT_EQ(mask, 0x81);
+}
+
+// A card that drops the kept connection between two requests. The close has reached this side
+// before the next request goes out, so the send meets it first; a second request then meets the
+// reset that the first one provoked.
+TEST_P(ClientConnection, ACardClosingAfterAReplyIsReportedAsTheCardClosing) {
+    const auto card = GetParam().make_card();
+    GetParam().set_delivery(*card, {.close_after_reply = true});
+    const auto client = GetParam().make_client(card->host(), card->port());
+    client->connect();
+    client->write_relay_mask(0x05);
+    ASSERT_TRUE(card->wait_for_card_closes(1, 2s));
+    GetParam().expect_closed_error([&] { client->read_relay_mask(); });
+    EXPECT_EQ(client->is_connected(), !GetParam().drops_connection_on_close);
+    if (client->is_connected()) {
+        GetParam().expect_closed_error([&] { client->read_relay_mask(); });
+    }
+    EXPECT_EQ(card->request_count(), 1u);
+}
+
+// A card that accepts and closes at once: the first request already meets the close.
+TEST_P(ClientConnection, ACardClosingOnAcceptIsReportedAsTheCardClosing) {
+    const auto card = GetParam().make_card();
+    card->set_close_on_accept(true);
+    const auto client = GetParam().make_client(card->host(), card->port());
+    client->connect();
+    ASSERT_TRUE(card->wait_for_card_closes(1, 2s));
+    GetParam().expect_closed_error([&] { client->write_relay_mask(0x01); });
+    if (client->is_connected()) {
+        GetParam().expect_closed_error([&] { client->write_relay_mask(0x01); });
+    }
+    // Reconnecting, as the walk does between attempts, meets the same close again.
+    client->connect();
+    ASSERT_TRUE(card->wait_for_card_closes(2, 2s));
+    GetParam().expect_closed_error([&] { client->read_relay_mask(); });
+    EXPECT_EQ(card->request_count(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, ClientConnection, ::testing::Values(kModbus, kText),
