@@ -6,14 +6,13 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "common/errors.h"
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
-#include <termios.h>
+
+#include "rtu/output_drain.h"
 #endif
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -150,9 +149,7 @@ void QtSerialPort::flush() {
     // Handed over to the driver is not yet sent: wait until the last byte has left the UART, as
     // the broadcast's settle time counts from there.
 #ifdef Q_OS_UNIX
-    if (::tcdrain(static_cast<int>(port_->handle())) != 0) {
-        throw SerialPortError(std::strerror(errno));
-    }
+    drain_output(static_cast<int>(port_->handle()), std::chrono::milliseconds(WRITE_TIMEOUT_MS));
 #elif defined(Q_OS_WIN)
     ::FlushFileBuffers(port_->handle());
 #endif

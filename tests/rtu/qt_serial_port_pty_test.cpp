@@ -23,6 +23,7 @@
 #include "rtu/serial_port.h"
 #include "rtu/transactions.h"
 #include "sim/rtu/simulated_rtu_bus.h"
+#include "stalled_drain.h"
 #include "tests/support/test_helpers.h"
 
 using velquor::Bytes;
@@ -348,6 +349,22 @@ TEST(QtSerialPortWrite, AWriteNotHandedOverInTheWriteTimeoutIsASerialPortError) 
     EXPECT_GE(elapsed, 0.95);
     EXPECT_LT(elapsed, 3.0);
     port->close();
+}
+
+// A bridge that stops sending holds the flush, and with it the serial lock, only for the write
+// time-out; the port then drops what it could not send and works again once the line moves.
+TEST_F(QtPortOnPty, AFlushThatCannotDrainEndsInTheWriteTimeout) {
+    rtu::testing::stall_drains(true);
+    const auto start = Clock::now();
+    EXPECT_EQ(message_of<SerialPortError>([&] { rtu::write_relay_mask(*port_, 1, 0x21); }),
+              "Tiempo de escritura agotado");
+    const double elapsed = seconds_since(start);
+    rtu::testing::stall_drains(false);
+    EXPECT_GE(elapsed, 0.95);
+    EXPECT_LT(elapsed, 3.0);
+    rtu::write_relay_mask(*port_, 1, 0x42);
+    EXPECT_EQ(bus_.card(1).mask, 0x42);
+    EXPECT_EQ(rtu::read_holding_register(*port_, 1, 8), 3);
 }
 
 TEST(QtSerialPortOpen, MissingDeviceIsASerialPortError) {
