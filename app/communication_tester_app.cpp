@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStringList>
 #include <QTabWidget>
 #include <QThread>
 #include <QWheelEvent>
@@ -76,18 +75,6 @@ int wheel_delta(const QWheelEvent* event) {
 
 }  // namespace
 
-QString hex2(int value) {
-    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-QString join_ids(const std::vector<int>& ids) {
-    QStringList texts;
-    for (int id : ids) {
-        texts << QString::number(id);
-    }
-    return texts.join(QStringLiteral(", "));
-}
-
 CommunicationTesterApp::CommunicationTesterApp(QWidget* root_window, AppOptions options)
     : root(root_window),
       dialog(message_box_dialogs(root_window)),
@@ -107,19 +94,10 @@ CommunicationTesterApp::CommunicationTesterApp(QWidget* root_window, AppOptions 
     app_icon_image = QImage();
     _load_brand_assets();
 
-    // 4. State that the widgets bind to. A row's slave ID starts as its row number.
-    for (int i = 0; i < CARD_COUNT; ++i) {
-        card_enabled_vars[i].set(i == 0);
-        card_id_vars[i].set(QString::number(i + 1));
-        card_mask_vars[i].set(QStringLiteral("Mascara: 0x00"));
-    }
-    cards_count_var.set(
-        QStringLiteral("%1 de %2 tarjetas").arg(DEFAULT_VISIBLE_CARD_COUNT).arg(CARD_COUNT));
-
-    // 5.-7.
+    // 4. The state that the widgets bind to was made with the tabs; 5.-7.
     _build_ui();
     _fit_window_to_screen();
-    refresh_ports();
+    rtu.refresh_ports();
 
     // 8. The pump's first pass; each pass arms the next.
     pump_timer_.setSingleShot(true);
@@ -216,9 +194,9 @@ void CommunicationTesterApp::_build_ui() {
         tab_contents[i] = _create_scrollable_tab(pages[i]);
     }
     place(grid, notebook, 1, 0, Gaps{18, 18, 16, 8});
-    _build_rtu_ui(tab_contents[0]);
-    _build_tcp_ui(tab_contents[1]);
-    _build_input_ui(tab_contents[2]);
+    rtu._build_rtu_ui(tab_contents[0]);
+    outputs._build_tcp_ui(tab_contents[1]);
+    inputs._build_input_ui(tab_contents[2]);
 
     // Row 2: the footer.
     auto* footer = new QLabel(
@@ -340,22 +318,13 @@ bool CommunicationTesterApp::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             break;
-        case QEvent::Wheel: {
-            auto* wheel = static_cast<QWheelEvent*>(event);
-            if (manual_scroll_targets_.count(watched) != 0) {
-                _on_manual_mousewheel(wheel);
-                return true;
-            }
+        case QEvent::Wheel:
             if (_is_page_wheel_target(watched)) {
-                _on_page_wheel(watched, wheel);
+                _on_page_wheel(watched, static_cast<QWheelEvent*>(event));
                 return true;
             }
             break;
-        }
         case QEvent::Resize:
-            if (manual_canvas != nullptr && watched == manual_canvas->viewport()) {
-                _resize_manual_canvas_window();
-            }
             for (const auto& [area, content] : pages_) {
                 if (watched == area->viewport()) {
                     _update_page(area, content);
@@ -363,9 +332,6 @@ bool CommunicationTesterApp::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::LayoutRequest:
-            if (watched == manual_rows_frame) {
-                _update_manual_scrollregion();
-            }
             for (const auto& [area, content] : pages_) {
                 if (watched == content) {
                     _update_page(area, content);
@@ -376,6 +342,36 @@ bool CommunicationTesterApp::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+// ---- the shell as its tabs see it
+
+void CommunicationTesterApp::Host::show_error(const QString& title, const QString& text) {
+    app_._show_error(title, text);
+}
+
+void CommunicationTesterApp::Host::show_info(const QString& title, const QString& text) {
+    app_._show_info(title, text);
+}
+
+void CommunicationTesterApp::Host::show_warning(const QString& title, const QString& text) {
+    app_._show_warning(title, text);
+}
+
+bool CommunicationTesterApp::Host::ask_yes_no(const QString& title, const QString& text) {
+    return app_._ask_yes_no(title, text);
+}
+
+void CommunicationTesterApp::Host::start_worker(QThread*& handle, std::function<void()> body) {
+    app_._start_worker(handle, std::move(body));
+}
+
+bool CommunicationTesterApp::Host::worker_alive(const QThread* handle) const {
+    return app_._worker_alive(handle);
+}
+
+void CommunicationTesterApp::Host::append_to_pane(QPlainTextEdit* pane, const QString& text) {
+    app_._append_to_pane(pane, text);
 }
 
 }  // namespace velquor::app

@@ -1,8 +1,9 @@
 // The "RTU · Salidas" tab: connection and walk settings, the card grid with its own scrolling,
-// the start and stop buttons, counters, status line and the RTU log; its enabling rules and the
-// painting of the relay buttons.
+// the start and stop buttons, counters, status line and the RTU log; its enabling rules, the
+// painting of the relay buttons and what the RTU workers' events do to it.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,8 +20,9 @@
 #include <algorithm>
 
 #include "app/bindings.h"
-#include "app/communication_tester_app.h"
 #include "app/grid_place.h"
+#include "app/number_texts.h"
+#include "app/rtu_tab.h"
 #include "app/style.h"
 #include "app/text_spin_box.h"
 #include "rtu/frames.h"
@@ -91,9 +93,28 @@ QStringList baud_choices() {
     return choices;
 }
 
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool valid_row(int index) {
+    return index >= 0 && index < CARD_COUNT;
+}
+
 }  // namespace
 
-void CommunicationTesterApp::_build_rtu_ui(QWidget* content) {
+RtuTab::RtuTab(TabHost& host) : host_(host) {
+    // A row's slave ID starts as its row number; only the first row takes part at first.
+    for (int i = 0; i < CARD_COUNT; ++i) {
+        card_enabled_vars[i].set(i == 0);
+        card_id_vars[i].set(QString::number(i + 1));
+        card_mask_vars[i].set(QStringLiteral("Mascara: 0x00"));
+    }
+    cards_count_var.set(
+        QStringLiteral("%1 de %2 tarjetas").arg(DEFAULT_VISIBLE_CARD_COUNT).arg(CARD_COUNT));
+}
+
+void RtuTab::_build_rtu_ui(QWidget* content) {
     QGridLayout* page = bare_grid(content);
     page->setColumnStretch(0, 1);
     page->setRowStretch(1, 1);
@@ -291,7 +312,7 @@ void CommunicationTesterApp::_build_rtu_ui(QWidget* content) {
     _refresh_all_manual_buttons();
 }
 
-void CommunicationTesterApp::add_rtu_card(bool initial) {
+void RtuTab::add_rtu_card(bool initial) {
     if (visible_card_count >= CARD_COUNT) {
         add_card_button->setEnabled(false);
         if (!initial) {
@@ -373,12 +394,12 @@ void CommunicationTesterApp::add_rtu_card(bool initial) {
     }
 }
 
-void CommunicationTesterApp::_finish_adding_rtu_card() {
+void RtuTab::_finish_adding_rtu_card() {
     _update_manual_scrollregion();
     manual_scrollbar->setValue(manual_scrollbar->maximum());
 }
 
-void CommunicationTesterApp::_update_manual_scrollregion() {
+void RtuTab::_update_manual_scrollregion() {
     // The rows frame is exactly as wide as the list and as tall as its rows.
     const QSize size(manual_canvas->viewport()->width(), manual_rows_frame->sizeHint().height());
     if (manual_rows_frame->size() != size) {
@@ -386,18 +407,18 @@ void CommunicationTesterApp::_update_manual_scrollregion() {
     }
 }
 
-void CommunicationTesterApp::_resize_manual_canvas_window() {
+void RtuTab::_resize_manual_canvas_window() {
     _update_manual_scrollregion();
 }
 
-void CommunicationTesterApp::_bind_manual_scroll(QWidget* widget) {
+void RtuTab::_bind_manual_scroll(QWidget* widget) {
     manual_scroll_targets_.insert(widget);
     widget->installEventFilter(this);
     QObject::connect(widget, &QObject::destroyed, this,
                      [this](QObject* gone) { manual_scroll_targets_.erase(gone); });
 }
 
-void CommunicationTesterApp::_on_manual_mousewheel(QWheelEvent* event) {
+void RtuTab::_on_manual_mousewheel(QWheelEvent* event) {
     // One unit per event whatever its size; the event goes no further, so the wheel over an ID
     // spin box scrolls the list and leaves the ID alone.
     event->accept();
@@ -410,7 +431,7 @@ void CommunicationTesterApp::_on_manual_mousewheel(QWheelEvent* event) {
     manual_scrollbar->setValue(manual_scrollbar->value() + (delta > 0 ? -unit : unit));
 }
 
-void CommunicationTesterApp::_set_sequence_controls(bool running) {
+void RtuTab::_set_sequence_controls(bool running) {
     const bool idle = !running;
     port_combo->setEnabled(idle);
     baud_combo->setEnabled(idle);
@@ -430,7 +451,7 @@ void CommunicationTesterApp::_set_sequence_controls(bool running) {
     _set_manual_controls(idle);
 }
 
-void CommunicationTesterApp::_set_manual_controls(bool enabled) {
+void RtuTab::_set_manual_controls(bool enabled) {
     for (const auto& row : manual_buttons) {
         for (QPushButton* relay : row) {
             relay->setEnabled(enabled);
@@ -443,7 +464,7 @@ void CommunicationTesterApp::_set_manual_controls(bool enabled) {
     change_baud_button->setEnabled(enabled);
 }
 
-void CommunicationTesterApp::_set_baud_change_controls(bool running) {
+void RtuTab::_set_baud_change_controls(bool running) {
     _set_sequence_controls(running);
     if (running) {
         // A baud change cannot be stopped half-way.
@@ -451,13 +472,13 @@ void CommunicationTesterApp::_set_baud_change_controls(bool running) {
     }
 }
 
-void CommunicationTesterApp::_refresh_all_manual_buttons() {
+void RtuTab::_refresh_all_manual_buttons() {
     for (int index = 0; index < visible_card_count; ++index) {
         _refresh_card_buttons(index);
     }
 }
 
-void CommunicationTesterApp::_refresh_card_buttons(int index) {
+void RtuTab::_refresh_card_buttons(int index) {
     if (index < 0 || index >= CARD_COUNT) {
         return;
     }
@@ -469,6 +490,165 @@ void CommunicationTesterApp::_refresh_card_buttons(int index) {
     for (int bit = 0; bit < RELAY_COUNT; ++bit) {
         paint_relay_button(manual_buttons[index][bit], (mask >> bit) & 1);
     }
+}
+
+void RtuTab::_append_log(const QString& text) {
+    host_.append_to_pane(log, text);
+}
+
+bool RtuTab::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Wheel:
+            if (manual_scroll_targets_.count(watched) != 0) {
+                _on_manual_mousewheel(static_cast<QWheelEvent*>(event));
+                return true;
+            }
+            break;
+        case QEvent::Resize:
+            if (manual_canvas != nullptr && watched == manual_canvas->viewport()) {
+                _resize_manual_canvas_window();
+            }
+            break;
+        case QEvent::LayoutRequest:
+            if (watched == manual_rows_frame) {
+                _update_manual_scrollregion();
+            }
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RtuTab::on_close_request() {
+    status_var.set(QStringLiteral("Cerrando..."));
+    play_button->setEnabled(false);
+    stop_button->setEnabled(false);
+    _set_manual_controls(false);
+}
+
+std::vector<const QThread*> RtuTab::worker_handles() const {
+    return {sequence_thread, manual_thread, baud_change_thread};
+}
+
+// ---- events of the relay walk
+
+void RtuTab::apply(const ev::Relay& e) {
+    current_var.set(QStringLiteral("Tarjeta %1, ID %2: K%3 (bit %4)")
+                        .arg(e.card_index + 1)
+                        .arg(e.slave_id)
+                        .arg(e.bit + 1)
+                        .arg(e.bit));
+    progress->setMaximum(e.total);
+    progress->setValue(e.step);
+}
+
+void RtuTab::apply(const ev::Mask& e) {
+    if (!valid_row(e.card_index)) {
+        return;
+    }
+    card_masks[e.card_index] = e.mask & 0xFF;
+    _refresh_card_buttons(e.card_index);
+}
+
+void RtuTab::apply(const ev::Successful& e) {
+    requests_var.set(QString::number(e.count));
+}
+
+void RtuTab::apply(const ev::Cycles& e) {
+    cycles_var.set(QString::number(e.count));
+    _append_log(QStringLiteral("Ciclo global %1 completado.").arg(e.count));
+}
+
+void RtuTab::apply(const ev::Errors& e) {
+    errors_var.set(QString::number(e.count));
+}
+
+void RtuTab::apply(const ev::Status& e) {
+    status_var.set(qs(e.text));
+}
+
+void RtuTab::apply(const ev::Log& e) {
+    _append_log(qs(e.text));
+}
+
+void RtuTab::apply(const ev::Fatal& e) {
+    status_var.set(qs(e.text));
+    _append_log(qs(e.text));
+}
+
+void RtuTab::apply(const ev::SequenceFinished& e) {
+    sequence_running = false;
+    current_var.set(QStringLiteral("Detenido"));
+    // After a failure the status line keeps the failure text posted just before.
+    if (!e.failed) {
+        status_var.set(QStringLiteral("Secuencia detenida; puerto conectado"));
+    }
+    _set_sequence_controls(false);
+}
+
+// ---- events of the manual command
+
+void RtuTab::apply(const ev::ManualSuccess& e) {
+    if (valid_row(e.card_index)) {
+        card_masks[e.card_index] = e.mask & 0xFF;
+        _refresh_card_buttons(e.card_index);
+    }
+    status_var.set(QStringLiteral("Tarjeta %1, ID %2: mascara 0x%3 confirmada")
+                       .arg(e.card_index + 1)
+                       .arg(e.slave_id)
+                       .arg(hex2(e.mask)));
+    _append_log(QStringLiteral("Control manual tarjeta %1, ID %2: 0x%3.")
+                    .arg(e.card_index + 1)
+                    .arg(e.slave_id)
+                    .arg(hex2(e.mask)));
+}
+
+void RtuTab::apply(const ev::ManualError& e) {
+    status_var.set(qs(e.text));
+    _append_log(qs(e.text));
+}
+
+void RtuTab::apply(const ev::ManualFinished&) {
+    // A walk or a baud change that started meanwhile owns the manual controls until its own end.
+    if (!sequence_running && !baud_change_running) {
+        _set_manual_controls(true);
+    }
+}
+
+// ---- events of the bus baud-rate change
+
+void RtuTab::apply(const ev::BaudChangeProgress& e) {
+    baud_change_status_var.set(qs(e.text));
+    status_var.set(qs(e.text));
+}
+
+void RtuTab::apply(const ev::BaudActive& e) {
+    baud_var.set(QString::number(e.baud_rate));
+    status_var.set(QStringLiteral("Puerto y bus operando a %1 baudios; verificando tarjetas...")
+                       .arg(e.baud_rate));
+}
+
+void RtuTab::apply(const ev::BaudChangeSuccess& e) {
+    const QString message =
+        QStringLiteral("Confirmado: IDs %1 guardaron y responden a %2 baudios, 8E1.")
+            .arg(join_ids(e.confirmed_ids))
+            .arg(e.baud_rate);
+    baud_change_status_var.set(message);
+    status_var.set(message);
+    _append_log(message);
+}
+
+void RtuTab::apply(const ev::BaudChangeError& e) {
+    baud_change_status_var.set(QStringLiteral("No confirmado; revise el registro de eventos"));
+    const QString message = QStringLiteral("Cambio de baud no confirmado: %1").arg(qs(e.text));
+    status_var.set(message);
+    _append_log(message);
+}
+
+void RtuTab::apply(const ev::BaudChangeFinished&) {
+    baud_change_running = false;
+    _set_baud_change_controls(false);
 }
 
 }  // namespace velquor::app

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 
     if (args.contains(QStringLiteral("--first-pass"))) {
         // The first pass applies whatever is queued; a status text queued now marks it.
-        app.status_var.watch([](const QString& text) {
+        app.rtu.status_var.watch([](const QString& text) {
             if (text == QStringLiteral("probe")) {
                 std::printf("first-pass-epoch-ms %lld\n",
                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
@@ -84,13 +84,13 @@ int main(int argc, char** argv) {
             value_after(QStringLiteral("--screenshot"), QStringLiteral("window.png"));
         const int rows = value_after(QStringLiteral("--rows"), QStringLiteral("1")).toInt();
         for (int i = 1; i < rows; ++i) {
-            app.add_rtu_card(false);
+            app.rtu.add_rtu_card(false);
         }
         int delay_ms = 1500;
         if (walk_seconds > 0) {
             app.serial.set_open_wait(0);
-            app.pause_var.set(QStringLiteral("150"));
-            app.start_sequence();
+            app.rtu.pause_var.set(QStringLiteral("150"));
+            app.rtu.start_sequence();
             delay_ms = static_cast<int>(walk_seconds * 1000);
         }
         // Let the window map, lay out and paint before it is photographed.
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
             const bool saved = window->grab().save(file);
             std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
             if (walk_seconds > 0) {
-                app.stop_sequence();
+                app.rtu.stop_sequence();
                 // The walk's final switch-off goes out before the probe ends.
                 QTimer::singleShot(3000, [saved] { QApplication::exit(saved ? 0 : 1); });
                 return;

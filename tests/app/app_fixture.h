@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -37,6 +40,29 @@ inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// A log pane's lines, without the empty position after the last line break.
+inline QStringList pane_lines(const QPlainTextEdit* pane) {
+    QStringList lines = pane->toPlainText().split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+// The last entry's text, without its time stamp; the stamp itself must be [HH:MM:SS].
+inline QString last_entry(const QPlainTextEdit* pane) {
+    const QStringList lines = pane_lines(pane);
+    if (lines.isEmpty()) {
+        return {};
+    }
+    static const QRegularExpression stamp(QStringLiteral(R"(^\[\d\d:\d\d:\d\d\] )"));
+    QString line = lines.last();
+    if (!stamp.match(line).hasMatch()) {
+        return QStringLiteral("<no time stamp> ") + line;
+    }
+    return line.mid(11);
 }
 
 // Lets the loop run for `ms` (for "nothing happens meanwhile" checks; always bounded).

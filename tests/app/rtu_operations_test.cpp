@@ -51,7 +51,7 @@ class RtuOperationsTest : public AppTest {
         };
         make_app(std::move(options));
         app->serial.set_open_wait(0);  // nothing on a pseudo-terminal needs to boot
-        ASSERT_EQ(app->port_var.get(), QString::fromStdString(bus.port_path()));
+        ASSERT_EQ(app->rtu.port_var.get(), QString::fromStdString(bus.port_path()));
     }
 
     void TearDown() override {
@@ -75,7 +75,7 @@ class RtuOperationsTest : public AppTest {
         return wait_until([&flag] { return !flag; }, timeout_ms);
     }
 
-    QString log_text() const { return app->log->toPlainText(); }
+    QString log_text() const { return app->rtu.log->toPlainText(); }
 
     sim::SimulatedRtuBus bus;
 };
@@ -83,55 +83,56 @@ class RtuOperationsTest : public AppTest {
 // ---- Manual relay control
 
 TEST_F(RtuOperationsTest, AManualPressFlipsOneBitAndRepaintsOnlyAfterTheCardConfirms) {
-    app->add_rtu_card();
-    app->card_masks[1] = 0x01;
-    app->_refresh_card_buttons(1);
-    app->toggle_manual_relay(1, 2);  // K3 of row 2
+    app->rtu.add_rtu_card();
+    app->rtu.card_masks[1] = 0x01;
+    app->rtu._refresh_card_buttons(1);
+    app->rtu.toggle_manual_relay(1, 2);  // K3 of row 2
 
     // Sent, not yet confirmed: the row still shows the old mask and the buttons are locked.
-    EXPECT_EQ(app->manual_buttons[1][2]->text(), QStringLiteral("OFF"));
-    EXPECT_EQ(enabling_state(app->manual_buttons[0][0]), "disabled");
-    EXPECT_EQ(enabling_state(app->change_baud_button), "disabled");
-    EXPECT_EQ(app->status_var.get(),
+    EXPECT_EQ(app->rtu.manual_buttons[1][2]->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(enabling_state(app->rtu.manual_buttons[0][0]), "disabled");
+    EXPECT_EQ(enabling_state(app->rtu.change_baud_button), "disabled");
+    EXPECT_EQ(app->rtu.status_var.get(),
               QStringLiteral("Enviando control manual a tarjeta 2, ID 2..."));
 
-    ASSERT_TRUE(wait_until([this] { return app->card_masks[1] == 0x05; }, 5000));
+    ASSERT_TRUE(wait_until([this] { return app->rtu.card_masks[1] == 0x05; }, 5000));
     EXPECT_THAT(writes(), ElementsAre(Write{2, 0x05}));
     EXPECT_EQ(bus.card(2).mask, 0x05);
-    EXPECT_EQ(app->manual_buttons[1][2]->text(), QStringLiteral("ON"));
-    EXPECT_EQ(app->card_mask_vars[1].get(), QStringLiteral("Mascara: 0x05"));
+    EXPECT_EQ(app->rtu.manual_buttons[1][2]->text(), QStringLiteral("ON"));
+    EXPECT_EQ(app->rtu.card_mask_vars[1].get(), QStringLiteral("Mascara: 0x05"));
     ASSERT_TRUE(
-        wait_until([this] { return enabling_state(app->manual_buttons[0][0]) == "normal"; }));
-    EXPECT_EQ(app->status_var.get(), QStringLiteral("Tarjeta 2, ID 2: mascara 0x05 confirmada"));
+        wait_until([this] { return enabling_state(app->rtu.manual_buttons[0][0]) == "normal"; }));
+    EXPECT_EQ(app->rtu.status_var.get(),
+              QStringLiteral("Tarjeta 2, ID 2: mascara 0x05 confirmada"));
 }
 
 TEST_F(RtuOperationsTest, ATimedOutManualWriteLeavesTheRowAsItWas) {
-    app->add_rtu_card();
+    app->rtu.add_rtu_card();
     bus.set_card_faults(2, {.silent = true});
-    app->toggle_manual_relay(1, 0);
+    app->rtu.toggle_manual_relay(1, 0);
     ASSERT_TRUE(wait_until(
-        [this] { return app->status_var.get().startsWith("Tarjeta 2, ID 2: T"); }, 5000));
+        [this] { return app->rtu.status_var.get().startsWith("Tarjeta 2, ID 2: T"); }, 5000));
 
-    EXPECT_EQ(app->status_var.get(),
+    EXPECT_EQ(app->rtu.status_var.get(),
               QStringLiteral("Tarjeta 2, ID 2: Timeout sin respuesta FC15 valida. Bytes "
                              "recibidos: ") +
                   QString::fromStdString(hex_dump(rtu::build_write_relay_mask_request(2, 0x01))));
-    EXPECT_EQ(app->card_masks[1], 0);
-    EXPECT_EQ(app->manual_buttons[1][0]->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(app->rtu.card_masks[1], 0);
+    EXPECT_EQ(app->rtu.manual_buttons[1][0]->text(), QStringLiteral("OFF"));
     EXPECT_THAT(log_text().toStdString(), HasSubstr("Tarjeta 2, ID 2: Timeout sin respuesta FC15"));
 }
 
 TEST_F(RtuOperationsTest, TheFirstOperationWaitsForTheAdapterAndTheNextReusesThePort) {
     app->serial.set_open_wait(2.0);  // the program's own wait after a fresh open
     auto started = std::chrono::steady_clock::now();
-    app->manual_all_off(0);
+    app->rtu.manual_all_off(0);
     ASSERT_TRUE(wait_until([this] { return writes().size() == 1; }, 10000));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1950));
     ASSERT_TRUE(wait_until([this] { return !app->_any_worker_alive(); }, 5000));
     run_for(100);
 
     started = std::chrono::steady_clock::now();
-    app->manual_all_off(0);
+    app->rtu.manual_all_off(0);
     ASSERT_TRUE(wait_until([this] { return writes().size() == 2; }, 10000));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
     EXPECT_THAT(writes(), ElementsAre(Write{1, 0}, Write{1, 0}));
@@ -151,13 +152,13 @@ class StartRefusalTest : public RtuOperationsTest,
 
 TEST_P(StartRefusalTest, ShowsItsDialogAndStartsNothing) {
     GetParam().arrange(*app);
-    app->start_sequence();
+    app->rtu.start_sequence();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, GetParam().title);
     EXPECT_EQ(dialogs[0].text, GetParam().text);
-    EXPECT_FALSE(app->sequence_running);
-    EXPECT_EQ(app->sequence_thread, nullptr);
-    EXPECT_EQ(enabling_state(app->play_button), "normal");
+    EXPECT_FALSE(app->rtu.sequence_running);
+    EXPECT_EQ(app->rtu.sequence_thread, nullptr);
+    EXPECT_EQ(enabling_state(app->rtu.play_button), "normal");
     run_for(100);
     EXPECT_TRUE(bus.received().empty());
 }
@@ -165,59 +166,62 @@ TEST_P(StartRefusalTest, ShowsItsDialogAndStartsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Walk, StartRefusalTest,
     ::testing::Values(
-        RefusalCase{"no_port", [](auto& a) { a.port_var.set(QStringLiteral("   ")); }, "Puerto",
+        RefusalCase{"no_port", [](auto& a) { a.rtu.port_var.set(QStringLiteral("   ")); }, "Puerto",
                     "Seleccione el puerto COM del adaptador RS485."},
-        RefusalCase{"rate_not_a_number", [](auto& a) { a.baud_var.set(QStringLiteral("9600.5")); },
-                    "Baud RS485", "Seleccione un baud rate valido."},
-        RefusalCase{"rate_not_a_bus_rate", [](auto& a) { a.baud_var.set(QStringLiteral("14400")); },
-                    "Baud RS485", "El baud rate seleccionado no es valido."},
+        RefusalCase{"rate_not_a_number",
+                    [](auto& a) { a.rtu.baud_var.set(QStringLiteral("9600.5")); }, "Baud RS485",
+                    "Seleccione un baud rate valido."},
+        RefusalCase{"rate_not_a_bus_rate",
+                    [](auto& a) { a.rtu.baud_var.set(QStringLiteral("14400")); }, "Baud RS485",
+                    "El baud rate seleccionado no es valido."},
         RefusalCase{"huge_rate",
-                    [](auto& a) { a.baud_var.set(QStringLiteral("99999999999999999999")); },
+                    [](auto& a) { a.rtu.baud_var.set(QStringLiteral("99999999999999999999")); },
                     "Baud RS485", "El baud rate seleccionado no es valido."},
-        RefusalCase{"pause_not_a_number", [](auto& a) { a.pause_var.set(QStringLiteral("1e3")); },
-                    "Pausa", "La pausa debe ser un numero entero."},
-        RefusalCase{"pause_too_long", [](auto& a) { a.pause_var.set(QStringLiteral("60001")); },
+        RefusalCase{"pause_not_a_number",
+                    [](auto& a) { a.rtu.pause_var.set(QStringLiteral("1e3")); }, "Pausa",
+                    "La pausa debe ser un numero entero."},
+        RefusalCase{"pause_too_long", [](auto& a) { a.rtu.pause_var.set(QStringLiteral("60001")); },
                     "Pausa", "La pausa debe estar entre 0 y 60000 ms."},
-        RefusalCase{"id_empty", [](auto& a) { a.card_id_vars[0].set(QString()); }, "ID Modbus",
+        RefusalCase{"id_empty", [](auto& a) { a.rtu.card_id_vars[0].set(QString()); }, "ID Modbus",
                     "El ID de la tarjeta 1 no es valido."},
-        RefusalCase{"id_zero", [](auto& a) { a.card_id_vars[0].set(QStringLiteral("0")); },
+        RefusalCase{"id_zero", [](auto& a) { a.rtu.card_id_vars[0].set(QStringLiteral("0")); },
                     "ID Modbus", "El ID de la tarjeta 1 debe estar entre 1 y 31."},
-        RefusalCase{"id_32", [](auto& a) { a.card_id_vars[0].set(QStringLiteral("32")); },
+        RefusalCase{"id_32", [](auto& a) { a.rtu.card_id_vars[0].set(QStringLiteral("32")); },
                     "ID Modbus", "El ID de la tarjeta 1 debe estar entre 1 y 31."},
         RefusalCase{"duplicate_id",
                     [](auto& a) {
-                        a.add_rtu_card();
-                        a.card_id_vars[1].set(QStringLiteral(" 1 "));
+                        a.rtu.add_rtu_card();
+                        a.rtu.card_id_vars[1].set(QStringLiteral(" 1 "));
                     },
                     "ID duplicado", "El ID 1 esta repetido entre las tarjetas habilitadas."},
-        RefusalCase{"no_card_enabled", [](auto& a) { a.card_enabled_vars[0].set(false); },
+        RefusalCase{"no_card_enabled", [](auto& a) { a.rtu.card_enabled_vars[0].set(false); },
                     "Secuencia", "Habilite al menos una tarjeta en la columna Sec."}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RtuOperationsTest, ADisabledRowWithABadIdIsNotLookedAt) {
-    app->add_rtu_card();
-    app->card_id_vars[1].set(QStringLiteral("zz"));
-    app->card_enabled_vars[1].set(false);
-    app->pause_var.set(QStringLiteral("0"));
-    app->repeat_var.set(false);
-    app->start_sequence();
+    app->rtu.add_rtu_card();
+    app->rtu.card_id_vars[1].set(QStringLiteral("zz"));
+    app->rtu.card_enabled_vars[1].set(false);
+    app->rtu.pause_var.set(QStringLiteral("0"));
+    app->rtu.repeat_var.set(false);
+    app->rtu.start_sequence();
     EXPECT_TRUE(dialogs.empty());
-    EXPECT_TRUE(finished(app->sequence_running));
+    EXPECT_TRUE(finished(app->rtu.sequence_running));
 }
 
 // ---- Relay walk
 
 TEST_F(RtuOperationsTest, AWalkOverTwoCardsProducesTheTrafficCountersAndProgress) {
-    app->add_rtu_card();
-    app->pause_var.set(QStringLiteral("0"));
-    app->repeat_var.set(false);
-    app->start_sequence();
-    EXPECT_TRUE(app->sequence_running);
-    EXPECT_EQ(enabling_state(app->stop_button), "normal");
-    EXPECT_EQ(enabling_state(app->play_button), "disabled");
-    EXPECT_EQ(enabling_state(app->port_combo), "disabled");
-    EXPECT_EQ(enabling_state(app->manual_buttons[0][0]), "disabled");
-    ASSERT_TRUE(finished(app->sequence_running));
+    app->rtu.add_rtu_card();
+    app->rtu.pause_var.set(QStringLiteral("0"));
+    app->rtu.repeat_var.set(false);
+    app->rtu.start_sequence();
+    EXPECT_TRUE(app->rtu.sequence_running);
+    EXPECT_EQ(enabling_state(app->rtu.stop_button), "normal");
+    EXPECT_EQ(enabling_state(app->rtu.play_button), "disabled");
+    EXPECT_EQ(enabling_state(app->rtu.port_combo), "disabled");
+    EXPECT_EQ(enabling_state(app->rtu.manual_buttons[0][0]), "disabled");
+    ASSERT_TRUE(finished(app->rtu.sequence_running));
 
     std::vector<Write> expected = {{1, 0}, {2, 0}};
     for (int id : {1, 2}) {
@@ -230,13 +234,13 @@ TEST_F(RtuOperationsTest, AWalkOverTwoCardsProducesTheTrafficCountersAndProgress
     expected.push_back({2, 0});
     EXPECT_EQ(writes(), expected);
 
-    EXPECT_EQ(app->requests_var.get(), QStringLiteral("20"));
-    EXPECT_EQ(app->cycles_var.get(), QStringLiteral("1"));
-    EXPECT_EQ(app->errors_var.get(), QStringLiteral("0"));
-    EXPECT_EQ(app->progress->maximum(), 16);
-    EXPECT_EQ(app->progress->value(), 16);
-    EXPECT_EQ(app->current_var.get(), QStringLiteral("Detenido"));
-    EXPECT_EQ(app->status_var.get(), QStringLiteral("Secuencia detenida; puerto conectado"));
+    EXPECT_EQ(app->rtu.requests_var.get(), QStringLiteral("20"));
+    EXPECT_EQ(app->rtu.cycles_var.get(), QStringLiteral("1"));
+    EXPECT_EQ(app->rtu.errors_var.get(), QStringLiteral("0"));
+    EXPECT_EQ(app->rtu.progress->maximum(), 16);
+    EXPECT_EQ(app->rtu.progress->value(), 16);
+    EXPECT_EQ(app->rtu.current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Secuencia detenida; puerto conectado"));
     const QString port = QString::fromStdString(bus.port_path());
     EXPECT_THAT(log_text().toStdString(),
                 HasSubstr(QStringLiteral("Secuencia iniciada en %1; IDs: 1, 2; RS485 9600 8E1; "
@@ -244,42 +248,42 @@ TEST_F(RtuOperationsTest, AWalkOverTwoCardsProducesTheTrafficCountersAndProgress
                               .arg(port)
                               .toStdString()));
     EXPECT_THAT(log_text().toStdString(), HasSubstr("Ciclo global 1 completado."));
-    EXPECT_EQ(enabling_state(app->play_button), "normal");
-    EXPECT_EQ(enabling_state(app->stop_button), "disabled");
-    EXPECT_EQ(enabling_state(app->manual_buttons[1][7]), "normal");
+    EXPECT_EQ(enabling_state(app->rtu.play_button), "normal");
+    EXPECT_EQ(enabling_state(app->rtu.stop_button), "disabled");
+    EXPECT_EQ(enabling_state(app->rtu.manual_buttons[1][7]), "normal");
 }
 
 TEST_F(RtuOperationsTest, StopButtonEndsAWalkBetweenWrites) {
-    app->pause_var.set(QStringLiteral("60000"));
-    app->start_sequence();
+    app->rtu.pause_var.set(QStringLiteral("60000"));
+    app->rtu.start_sequence();
     ASSERT_TRUE(wait_until([this] { return writes().size() >= 2; }, 5000));  // off, then K1
-    app->stop_sequence();
-    EXPECT_EQ(app->status_var.get(), QStringLiteral("Deteniendo secuencia..."));
-    EXPECT_EQ(enabling_state(app->stop_button), "disabled");
-    ASSERT_TRUE(finished(app->sequence_running, 5000));
+    app->rtu.stop_sequence();
+    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Deteniendo secuencia..."));
+    EXPECT_EQ(enabling_state(app->rtu.stop_button), "disabled");
+    ASSERT_TRUE(finished(app->rtu.sequence_running, 5000));
     EXPECT_THAT(writes(), ElementsAre(Write{1, 0}, Write{1, 1}, Write{1, 0}, Write{1, 0}));
-    EXPECT_EQ(app->card_masks[0], 0);
+    EXPECT_EQ(app->rtu.card_masks[0], 0);
 }
 
 TEST_F(RtuOperationsTest, AMissingPortEndsTheWalkAndForgetsThePort) {
-    app->port_var.set(QStringLiteral("/dev/velquor-no-such-port"));
-    app->start_sequence();
-    ASSERT_TRUE(finished(app->sequence_running));
-    EXPECT_TRUE(app->status_var.get().startsWith(
+    app->rtu.port_var.set(QStringLiteral("/dev/velquor-no-such-port"));
+    app->rtu.start_sequence();
+    ASSERT_TRUE(finished(app->rtu.sequence_running));
+    EXPECT_TRUE(app->rtu.status_var.get().startsWith(
         QStringLiteral("Error del puerto /dev/velquor-no-such-port: ")));
-    EXPECT_EQ(app->current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(app->rtu.current_var.get(), QStringLiteral("Detenido"));
     EXPECT_EQ(app->serial.lock().port(), nullptr);
 }
 
 TEST_F(RtuOperationsTest, ClosingDuringAWalkSwitchesEveryCardOffBeforeTheWindowGoes) {
-    app->add_rtu_card();
-    app->pause_var.set(QStringLiteral("60000"));
-    app->start_sequence();
+    app->rtu.add_rtu_card();
+    app->rtu.pause_var.set(QStringLiteral("60000"));
+    app->rtu.start_sequence();
     ASSERT_TRUE(wait_until([this] { return writes().size() >= 3; }, 5000));  // 1 off, 2 off, K1
 
     bool walk_finished_first = false;
     QObject::connect(root.data(), &QObject::destroyed, [this, &walk_finished_first] {
-        walk_finished_first = !app->sequence_running;
+        walk_finished_first = !app->rtu.sequence_running;
     });
     QCloseEvent close;
     QApplication::sendEvent(root.data(), &close);
@@ -296,8 +300,8 @@ TEST_F(RtuOperationsTest, ClosingDuringAWalkSwitchesEveryCardOffBeforeTheWindowG
 // ---- Bus baud-rate change
 
 TEST_F(RtuOperationsTest, ABaudChangeAsksThenMovesCardsPortAndSelection) {
-    app->add_rtu_card();
-    app->start_baud_change();
+    app->rtu.add_rtu_card();
+    app->rtu.start_baud_change();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].kind, DialogKind::Question);
     EXPECT_EQ(dialogs[0].title, QStringLiteral("Cambiar baud de todo el bus"));
@@ -307,28 +311,28 @@ TEST_F(RtuOperationsTest, ABaudChangeAsksThenMovesCardsPortAndSelection) {
                              "cambiaran, aunque no esten marcadas en la tabla.\n\n"
                              "Se verificaran estos IDs: 1, 2.\n\n"
                              "\u00BFContinuar?"));
-    EXPECT_TRUE(app->baud_change_running);
-    EXPECT_EQ(enabling_state(app->stop_button), "disabled");
-    EXPECT_EQ(enabling_state(app->play_button), "disabled");
-    ASSERT_TRUE(finished(app->baud_change_running));
+    EXPECT_TRUE(app->rtu.baud_change_running);
+    EXPECT_EQ(enabling_state(app->rtu.stop_button), "disabled");
+    EXPECT_EQ(enabling_state(app->rtu.play_button), "disabled");
+    ASSERT_TRUE(finished(app->rtu.baud_change_running));
 
     EXPECT_EQ(bus.card(1).baud_code, 4);
     EXPECT_EQ(bus.card(2).baud_code, 4);
     EXPECT_EQ(bus.line_rate(), 19200);
-    EXPECT_EQ(app->baud_var.get(), QStringLiteral("19200"));
-    EXPECT_EQ(app->baud_combo->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(app->rtu.baud_var.get(), QStringLiteral("19200"));
+    EXPECT_EQ(app->rtu.baud_combo->currentText(), QStringLiteral("19200"));
     const QString success =
         QStringLiteral("Confirmado: IDs 1, 2 guardaron y responden a 19200 baudios, 8E1.");
-    EXPECT_EQ(app->baud_change_status_var.get(), success);
-    EXPECT_EQ(app->status_var.get(), success);
+    EXPECT_EQ(app->rtu.baud_change_status_var.get(), success);
+    EXPECT_EQ(app->rtu.status_var.get(), success);
     EXPECT_THAT(
         log_text().toStdString(),
         HasSubstr("Cambio de baud solicitado: 9600 \u2192 19200; IDs de verificacion: 1, 2."));
 
     // The next operation runs at the new rate on the same port.
-    app->manual_all_off(0);
-    ASSERT_TRUE(
-        wait_until([this] { return app->card_masks[0] == 0 && !app->_any_worker_alive(); }, 5000));
+    app->rtu.manual_all_off(0);
+    ASSERT_TRUE(wait_until(
+        [this] { return app->rtu.card_masks[0] == 0 && !app->_any_worker_alive(); }, 5000));
     EXPECT_EQ(bus.received().back().line_rate, 19200);
 }
 
@@ -337,49 +341,49 @@ TEST_F(RtuOperationsTest, NoToTheQuestionChangesNothing) {
         dialogs.push_back({kind, title, text});
         return false;
     };
-    app->start_baud_change();
-    EXPECT_FALSE(app->baud_change_running);
-    EXPECT_EQ(app->baud_change_thread, nullptr);
-    EXPECT_EQ(enabling_state(app->play_button), "normal");
+    app->rtu.start_baud_change();
+    EXPECT_FALSE(app->rtu.baud_change_running);
+    EXPECT_EQ(app->rtu.baud_change_thread, nullptr);
+    EXPECT_EQ(enabling_state(app->rtu.play_button), "normal");
     run_for(100);
     EXPECT_TRUE(bus.received().empty());
 }
 
 TEST_F(RtuOperationsTest, EqualRatesOnlyVerifyWithoutAsking) {
-    app->target_baud_var.set(QStringLiteral("9600"));
-    app->start_baud_change();
+    app->rtu.target_baud_var.set(QStringLiteral("9600"));
+    app->rtu.start_baud_change();
     EXPECT_TRUE(dialogs.empty());
-    ASSERT_TRUE(finished(app->baud_change_running));
-    EXPECT_EQ(app->baud_change_status_var.get(),
+    ASSERT_TRUE(finished(app->rtu.baud_change_running));
+    EXPECT_EQ(app->rtu.baud_change_status_var.get(),
               QStringLiteral("Confirmado: IDs 1 guardaron y responden a 9600 baudios, 8E1."));
     EXPECT_EQ(bus.received().size(), 2u);  // two reads, no broadcast
 }
 
 TEST_F(RtuOperationsTest, ACardAtAnotherRateStopsTheChangeBeforeAnythingIsSent) {
     bus.set_card_baud_code(1, 2);  // at 4800: silent at 9600
-    app->start_baud_change();
-    ASSERT_TRUE(finished(app->baud_change_running));
-    EXPECT_EQ(app->baud_change_status_var.get(),
+    app->rtu.start_baud_change();
+    ASSERT_TRUE(finished(app->rtu.baud_change_running));
+    EXPECT_EQ(app->rtu.baud_change_status_var.get(),
               QStringLiteral("No confirmado; revise el registro de eventos"));
-    EXPECT_TRUE(app->status_var.get().startsWith(
+    EXPECT_TRUE(app->rtu.status_var.get().startsWith(
         QStringLiteral("Cambio de baud no confirmado: ID 1 no pudo verificarse: Timeout")));
     for (const auto& logged : bus.received()) {
         EXPECT_NE(logged.frame[1], 0x06) << "a broadcast went out";
     }
-    EXPECT_EQ(app->baud_var.get(), QStringLiteral("9600"));
+    EXPECT_EQ(app->rtu.baud_var.get(), QStringLiteral("9600"));
 }
 
 TEST_F(RtuOperationsTest, BusyStartsAreRefusedWithTheirMessages) {
     bus.set_card_faults(1, {.delay = std::chrono::milliseconds(300)});
-    app->manual_all_off(0);
-    app->start_sequence();
-    app->start_baud_change();
+    app->rtu.manual_all_off(0);
+    app->rtu.start_sequence();
+    app->rtu.start_baud_change();
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].title, QStringLiteral("Comunicacion ocupada"));
     EXPECT_EQ(dialogs[0].text, QStringLiteral("Espere a que termine el comando manual."));
     EXPECT_EQ(dialogs[1].text, QStringLiteral("Espere a que termine el comando manual."));
-    EXPECT_FALSE(app->sequence_running);
-    EXPECT_FALSE(app->baud_change_running);
+    EXPECT_FALSE(app->rtu.sequence_running);
+    EXPECT_FALSE(app->rtu.baud_change_running);
 }
 
 }  // namespace

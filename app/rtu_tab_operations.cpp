@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "app/bindings.h"
-#include "app/communication_tester_app.h"
+#include "app/number_texts.h"
+#include "app/rtu_tab.h"
 #include "app/serial_component.h"
 #include "common/numbers.h"
 #include "procedures/rtu_settings.h"
@@ -36,27 +37,8 @@ QString join_ids(const std::vector<CardConfig>& cards) {
 
 }  // namespace
 
-void CommunicationTesterApp::_start_worker(QThread*& handle, std::function<void()> body) {
-    // The previous worker of this kind has ended (starts refuse while one is alive), so its thread
-    // object can go; the new one belongs to this object, which waits for it before going away.
-    if (handle != nullptr && handle->parent() == this) {
-        handle->wait();
-        _worker_alive(handle);
-        worker_finished_.erase(handle);
-        delete handle;
-    }
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    handle = QThread::create([body = std::move(body), finished] {
-        body();
-        finished->store(true, std::memory_order_release);
-    });
-    worker_finished_[handle] = std::move(finished);
-    handle->setParent(this);
-    handle->start();
-}
-
-void CommunicationTesterApp::refresh_ports() {
-    if (!options().serial_available) {
+void RtuTab::refresh_ports() {
+    if (!host_.options().serial_available) {
         port_combo->clear();
         status_var.set(QStringLiteral("Falta el componente de puerto serie (%1); instalelo con: %2")
                            .arg(serial_component_name(), serial_component_install_command()));
@@ -64,7 +46,7 @@ void CommunicationTesterApp::refresh_ports() {
     }
     const QString remembered = port_var.get();
     std::vector<std::string> names =
-        options().list_ports ? options().list_ports() : std::vector<std::string>{};
+        host_.options().list_ports ? host_.options().list_ports() : std::vector<std::string>{};
     // Plain character order: COM10 before COM3.
     std::sort(names.begin(), names.end());
     QStringList choices;
@@ -84,42 +66,41 @@ void CommunicationTesterApp::refresh_ports() {
     }
 }
 
-void CommunicationTesterApp::_on_baud_selected() {
+void RtuTab::_on_baud_selected() {
     status_var.set(
         QStringLiteral("RS485 seleccionado: %1 baudios, 8E1; se aplicara en el siguiente comando.")
             .arg(baud_var.get()));
 }
 
-std::optional<QString> CommunicationTesterApp::_selected_port() {
-    if (!options().serial_available) {
-        _show_error(QStringLiteral("Falta el componente de puerto serie"),
-                    QStringLiteral("Instale el componente de puerto serie (%1) para usar el "
-                                   "bus RS485.\n\n%2")
-                        .arg(serial_component_name(), serial_component_install_command()));
+std::optional<QString> RtuTab::_selected_port() {
+    if (!host_.options().serial_available) {
+        host_.show_error(QStringLiteral("Falta el componente de puerto serie"),
+                         QStringLiteral("Instale el componente de puerto serie (%1) para usar el "
+                                        "bus RS485.\n\n%2")
+                             .arg(serial_component_name(), serial_component_install_command()));
         return std::nullopt;
     }
     const QString port = port_var.get().trimmed();
     if (port.isEmpty()) {
-        _show_error(QStringLiteral("Puerto"),
-                    QStringLiteral("Seleccione el puerto COM del adaptador RS485."));
+        host_.show_error(QStringLiteral("Puerto"),
+                         QStringLiteral("Seleccione el puerto COM del adaptador RS485."));
         return std::nullopt;
     }
     return port;
 }
 
-std::optional<int> CommunicationTesterApp::_selected_baud_rate() {
+std::optional<int> RtuTab::_selected_baud_rate() {
     return _validated_rate(baud_var, QStringLiteral("Baud RS485"));
 }
 
-std::optional<int> CommunicationTesterApp::_selected_target_baud_rate() {
+std::optional<int> RtuTab::_selected_target_baud_rate() {
     return _validated_rate(target_baud_var, QStringLiteral("Nuevo baud"));
 }
 
-std::optional<int> CommunicationTesterApp::_validated_rate(const BoundText& var,
-                                                           const QString& title) {
+std::optional<int> RtuTab::_validated_rate(const BoundText& var, const QString& title) {
     const auto rate = parse_whole_number(var.get().toStdString());
     if (!rate) {
-        _show_error(title, QStringLiteral("Seleccione un baud rate valido."));
+        host_.show_error(title, QStringLiteral("Seleccione un baud rate valido."));
         return std::nullopt;
     }
     // The number is checked against the table before it is narrowed, so a huge typed value
@@ -127,30 +108,31 @@ std::optional<int> CommunicationTesterApp::_validated_rate(const BoundText& var,
     const auto supported =
         std::find(rtu::RS485_BAUD_RATES.begin(), rtu::RS485_BAUD_RATES.end(), *rate);
     if (supported == rtu::RS485_BAUD_RATES.end()) {
-        _show_error(title, QStringLiteral("El baud rate seleccionado no es valido."));
+        host_.show_error(title, QStringLiteral("El baud rate seleccionado no es valido."));
         return std::nullopt;
     }
     return *supported;
 }
 
-std::optional<int> CommunicationTesterApp::_card_id(int index) {
+std::optional<int> RtuTab::_card_id(int index) {
     const int row = index + 1;
     const auto value = parse_whole_number(card_id_vars[index].get().toStdString());
     if (!value) {
-        _show_error(QStringLiteral("ID Modbus"),
-                    QStringLiteral("El ID de la tarjeta %1 no es valido.").arg(row));
+        host_.show_error(QStringLiteral("ID Modbus"),
+                         QStringLiteral("El ID de la tarjeta %1 no es valido.").arg(row));
         return std::nullopt;
     }
     if (*value < 1 || *value > 31) {
-        _show_error(QStringLiteral("ID Modbus"),
-                    QStringLiteral("El ID de la tarjeta %1 debe estar entre 1 y 31.").arg(row));
+        host_.show_error(
+            QStringLiteral("ID Modbus"),
+            QStringLiteral("El ID de la tarjeta %1 debe estar entre 1 y 31.").arg(row));
         return std::nullopt;
     }
     return static_cast<int>(*value);
 }
 
-std::optional<std::vector<CardConfig>> CommunicationTesterApp::_enabled_cards(
-    const QString& empty_title, const QString& empty_text) {
+std::optional<std::vector<CardConfig>> RtuTab::_enabled_cards(const QString& empty_title,
+                                                              const QString& empty_text) {
     std::vector<CardConfig> cards;
     std::set<int> taken;
     for (int index = 0; index < CARD_COUNT; ++index) {
@@ -162,7 +144,7 @@ std::optional<std::vector<CardConfig>> CommunicationTesterApp::_enabled_cards(
             return std::nullopt;
         }
         if (!taken.insert(*id).second) {
-            _show_error(
+            host_.show_error(
                 QStringLiteral("ID duplicado"),
                 QStringLiteral("El ID %1 esta repetido entre las tarjetas habilitadas.").arg(*id));
             return std::nullopt;
@@ -170,7 +152,7 @@ std::optional<std::vector<CardConfig>> CommunicationTesterApp::_enabled_cards(
         cards.push_back({index, *id});
     }
     if (cards.empty()) {
-        _show_error(empty_title, empty_text);
+        host_.show_error(empty_title, empty_text);
         return std::nullopt;
     }
     return cards;
@@ -178,7 +160,7 @@ std::optional<std::vector<CardConfig>> CommunicationTesterApp::_enabled_cards(
 
 // ---- Relay walk
 
-std::optional<SequenceSettings> CommunicationTesterApp::_sequence_settings() {
+std::optional<SequenceSettings> RtuTab::_sequence_settings() {
     const auto port = _selected_port();
     if (!port) {
         return std::nullopt;
@@ -189,12 +171,13 @@ std::optional<SequenceSettings> CommunicationTesterApp::_sequence_settings() {
     }
     const auto pause = parse_whole_number(pause_var.get().toStdString());
     if (!pause) {
-        _show_error(QStringLiteral("Pausa"), QStringLiteral("La pausa debe ser un numero entero."));
+        host_.show_error(QStringLiteral("Pausa"),
+                         QStringLiteral("La pausa debe ser un numero entero."));
         return std::nullopt;
     }
     if (*pause < 0 || *pause > 60000) {
-        _show_error(QStringLiteral("Pausa"),
-                    QStringLiteral("La pausa debe estar entre 0 y 60000 ms."));
+        host_.show_error(QStringLiteral("Pausa"),
+                         QStringLiteral("La pausa debe estar entre 0 y 60000 ms."));
         return std::nullopt;
     }
     auto cards = _enabled_cards(QStringLiteral("Secuencia"),
@@ -207,25 +190,25 @@ std::optional<SequenceSettings> CommunicationTesterApp::_sequence_settings() {
         repeat_var.get(),    turn_off_var.get(), std::move(*cards)};
 }
 
-void CommunicationTesterApp::start_sequence() {
-    if (_worker_alive(baud_change_thread)) {
-        _show_info(QStringLiteral("Comunicacion ocupada"),
-                   QStringLiteral("Espere a que termine el cambio de baud."));
+void RtuTab::start_sequence() {
+    if (host_.worker_alive(baud_change_thread)) {
+        host_.show_info(QStringLiteral("Comunicacion ocupada"),
+                        QStringLiteral("Espere a que termine el cambio de baud."));
         return;
     }
-    if (_worker_alive(sequence_thread)) {
+    if (host_.worker_alive(sequence_thread)) {
         return;
     }
-    if (_worker_alive(manual_thread)) {
-        _show_info(QStringLiteral("Comunicacion ocupada"),
-                   QStringLiteral("Espere a que termine el comando manual."));
+    if (host_.worker_alive(manual_thread)) {
+        host_.show_info(QStringLiteral("Comunicacion ocupada"),
+                        QStringLiteral("Espere a que termine el comando manual."));
         return;
     }
     auto settings = _sequence_settings();
     if (!settings) {
         return;
     }
-    stop_event.clear();
+    host_.stop_event().clear();
     requests_var.set(QStringLiteral("0"));
     cycles_var.set(QStringLiteral("0"));
     errors_var.set(QStringLiteral("0"));
@@ -238,29 +221,29 @@ void CommunicationTesterApp::start_sequence() {
                     .arg(QString::fromStdString(settings->port), join_ids(settings->cards))
                     .arg(settings->baud_rate)
                     .arg(std::llround(settings->pause_s * 1000.0)));
-    _start_worker(sequence_thread, [this, s = std::move(*settings)] {
-        sequence_worker(s, serial, stop_event, events);
+    host_.start_worker(sequence_thread, [&host = host_, s = std::move(*settings)] {
+        sequence_worker(s, host.serial(), host.stop_event(), host.events());
     });
 }
 
-void CommunicationTesterApp::stop_sequence() {
-    stop_event.set();
+void RtuTab::stop_sequence() {
+    host_.stop_event().set();
     status_var.set(QStringLiteral("Deteniendo secuencia..."));
     stop_button->setEnabled(false);
 }
 
 // ---- Manual relay control
 
-void CommunicationTesterApp::toggle_manual_relay(int index, int bit) {
+void RtuTab::toggle_manual_relay(int index, int bit) {
     _start_manual_command(index, card_masks[index] ^ (1 << bit));
 }
 
-void CommunicationTesterApp::manual_all_off(int index) {
+void RtuTab::manual_all_off(int index) {
     _start_manual_command(index, 0);
 }
 
-void CommunicationTesterApp::_start_manual_command(int index, int mask) {
-    if (sequence_running || baud_change_running || _worker_alive(manual_thread)) {
+void RtuTab::_start_manual_command(int index, int mask) {
+    if (sequence_running || baud_change_running || host_.worker_alive(manual_thread)) {
         return;
     }
     const auto port = _selected_port();
@@ -279,31 +262,32 @@ void CommunicationTesterApp::_start_manual_command(int index, int mask) {
     status_var.set(QStringLiteral("Enviando control manual a tarjeta %1, ID %2...")
                        .arg(index + 1)
                        .arg(*slave_id));
-    _start_worker(manual_thread,
-                  [this, port = port->toStdString(), baud = *baud_rate, index, id = *slave_id,
-                   mask] { manual_worker(serial, events, port, baud, index, id, mask); });
+    host_.start_worker(manual_thread, [&host = host_, port = port->toStdString(), baud = *baud_rate,
+                                       index, id = *slave_id, mask] {
+        manual_worker(host.serial(), host.events(), port, baud, index, id, mask);
+    });
 }
 
 // ---- Bus baud-rate change
 
-std::optional<std::vector<CardConfig>> CommunicationTesterApp::_baud_change_cards() {
+std::optional<std::vector<CardConfig>> RtuTab::_baud_change_cards() {
     return _enabled_cards(
         QStringLiteral("Cambiar baud"),
         QStringLiteral("Habilite al menos una tarjeta en la columna Sec. para verificarla."));
 }
 
-void CommunicationTesterApp::start_baud_change() {
-    if (_worker_alive(baud_change_thread)) {
+void RtuTab::start_baud_change() {
+    if (host_.worker_alive(baud_change_thread)) {
         return;
     }
-    if (_worker_alive(sequence_thread)) {
-        _show_info(QStringLiteral("Comunicacion ocupada"),
-                   QStringLiteral("Detenga la secuencia antes de cambiar el baud."));
+    if (host_.worker_alive(sequence_thread)) {
+        host_.show_info(QStringLiteral("Comunicacion ocupada"),
+                        QStringLiteral("Detenga la secuencia antes de cambiar el baud."));
         return;
     }
-    if (_worker_alive(manual_thread)) {
-        _show_info(QStringLiteral("Comunicacion ocupada"),
-                   QStringLiteral("Espere a que termine el comando manual."));
+    if (host_.worker_alive(manual_thread)) {
+        host_.show_info(QStringLiteral("Comunicacion ocupada"),
+                        QStringLiteral("Espere a que termine el comando manual."));
         return;
     }
     const auto port = _selected_port();
@@ -334,7 +318,7 @@ void CommunicationTesterApp::start_baud_change() {
                 .arg(*current)
                 .arg(*target)
                 .arg(ids);
-        if (!_ask_yes_no(QStringLiteral("Cambiar baud de todo el bus"), question)) {
+        if (!host_.ask_yes_no(QStringLiteral("Cambiar baud de todo el bus"), question)) {
             return;
         }
     }
@@ -347,10 +331,11 @@ void CommunicationTesterApp::start_baud_change() {
                     .arg(*current)
                     .arg(*target)
                     .arg(ids));
-    _start_worker(baud_change_thread, [this, port = port->toStdString(), current = *current,
-                                       target = *target, cards = std::move(*cards)] {
-        baud_change_worker(serial, events, port, current, target, cards);
-    });
+    host_.start_worker(
+        baud_change_thread, [&host = host_, port = port->toStdString(), current = *current,
+                             target = *target, cards = std::move(*cards)] {
+            baud_change_worker(host.serial(), host.events(), port, current, target, cards);
+        });
 }
 
 }  // namespace velquor::app

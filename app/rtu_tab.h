@@ -1,0 +1,170 @@
+#pragma once
+// The "RTU · Salidas" tab: connection and walk settings, the card rows with their manual relay
+// control, the bus baud-rate change, counters, status line and the RTU log. It owns the tab's
+// bound values and widgets, its enabling rules, the operations behind its controls (the relay
+// walk, the manual commands, the baud change) and what their events do to it. Everything it
+// shares with the rest of the window it reaches through its TabHost.
+//
+// Fields and operations keep the names the workers, the self-test and the tests use; they are
+// public for them. UI thread only.
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "app/bound_value.h"
+#include "app/tab_host.h"
+#include "procedures/events.h"
+#include "procedures/rtu_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QScrollBar;
+class QThread;
+class QWheelEvent;
+class QWidget;
+
+namespace velquor::app {
+
+class TextSpinBox;
+
+inline constexpr int DEFAULT_VISIBLE_CARD_COUNT = 1;
+// Minimum widths in pixels of the card grid's 13 columns: Sec., Tarjeta, ID, K1..K8, Accion,
+// Estado.
+inline constexpr std::array<int, 13> RTU_MANUAL_COLUMN_WIDTHS = {60, 72, 82, 64, 64,  64, 64,
+                                                                 64, 64, 64, 64, 132, 154};
+
+class RtuTab : public QObject {
+  public:
+    explicit RtuTab(TabHost& host);
+    RtuTab(const RtuTab&) = delete;
+    RtuTab& operator=(const RtuTab&) = delete;
+
+    // ---- bound values
+    BoundText port_var{QString()};
+    BoundText baud_var{QStringLiteral("9600")};
+    BoundText target_baud_var{QStringLiteral("19200")};
+    BoundText baud_change_status_var{QStringLiteral("Baud de las tarjetas sin verificar")};
+    BoundText pause_var{QStringLiteral("500")};
+    BoundFlag repeat_var{true};
+    BoundFlag turn_off_var{true};
+    std::array<BoundFlag, CARD_COUNT> card_enabled_vars;
+    std::array<BoundText, CARD_COUNT> card_id_vars;
+    std::array<BoundText, CARD_COUNT> card_mask_vars;
+    std::array<int, CARD_COUNT> card_masks{};
+    BoundText current_var{QStringLiteral("Detenido")};
+    BoundText requests_var{QStringLiteral("0")};
+    BoundText cycles_var{QStringLiteral("0")};
+    BoundText errors_var{QStringLiteral("0")};
+    BoundText status_var{QStringLiteral("Seleccione el puerto del adaptador RS485")};
+    int visible_card_count = 0;
+    BoundText cards_count_var;
+
+    // ---- workers: handles (empty until started) and what the enabling rules follow
+    QThread* sequence_thread = nullptr;
+    QThread* manual_thread = nullptr;
+    QThread* baud_change_thread = nullptr;
+    bool sequence_running = false;
+    bool baud_change_running = false;
+
+    // ---- widgets
+    std::vector<QCheckBox*> card_enable_checks;
+    std::vector<TextSpinBox*> card_id_spins;
+    std::vector<std::array<QPushButton*, RELAY_COUNT>> manual_buttons;
+    std::vector<QPushButton*> all_off_buttons;
+    std::vector<std::array<QWidget*, 13>> card_row_widgets;
+    QComboBox* port_combo = nullptr;
+    QPushButton* refresh_button = nullptr;
+    QComboBox* baud_combo = nullptr;
+    QComboBox* target_baud_combo = nullptr;
+    QPushButton* change_baud_button = nullptr;
+    TextSpinBox* pause_spin = nullptr;
+    QCheckBox* repeat_check = nullptr;
+    QCheckBox* off_check = nullptr;
+    QPushButton* add_card_button = nullptr;
+    QScrollArea* manual_canvas = nullptr;
+    QScrollBar* manual_scrollbar = nullptr;
+    QWidget* manual_rows_frame = nullptr;
+    QPushButton* play_button = nullptr;
+    QPushButton* stop_button = nullptr;
+    QProgressBar* progress = nullptr;
+    QPlainTextEdit* log = nullptr;
+
+    // ---- layout, rows, enabling (rtu_tab.cpp)
+    void _build_rtu_ui(QWidget* content);
+    void add_rtu_card(bool initial = false);
+    void _finish_adding_rtu_card();
+    void _update_manual_scrollregion();
+    void _resize_manual_canvas_window();
+    void _bind_manual_scroll(QWidget* widget);
+    void _on_manual_mousewheel(QWheelEvent* event);
+    void _set_sequence_controls(bool running);
+    void _set_manual_controls(bool enabled);
+    void _set_baud_change_controls(bool running);
+    void _refresh_all_manual_buttons();
+    void _refresh_card_buttons(int index);
+    // The RTU log pane.
+    void _append_log(const QString& text);
+
+    // ---- operations behind the controls (rtu_tab_operations.cpp)
+    void refresh_ports();
+    void _on_baud_selected();
+    std::optional<QString> _selected_port();
+    std::optional<int> _selected_baud_rate();
+    std::optional<int> _selected_target_baud_rate();
+    std::optional<int> _card_id(int index);
+    std::optional<SequenceSettings> _sequence_settings();
+    void start_sequence();
+    void stop_sequence();
+    void toggle_manual_relay(int index, int bit);
+    void manual_all_off(int index);
+    void _start_manual_command(int index, int mask);
+    std::optional<std::vector<CardConfig>> _baud_change_cards();
+    void start_baud_change();
+
+    // ---- what the window asks of every tab
+    // The effect of each event of the RTU workers; the window's pump calls these.
+    void apply(const ev::Relay& e);
+    void apply(const ev::Mask& e);
+    void apply(const ev::Successful& e);
+    void apply(const ev::Cycles& e);
+    void apply(const ev::Errors& e);
+    void apply(const ev::Status& e);
+    void apply(const ev::Log& e);
+    void apply(const ev::Fatal& e);
+    void apply(const ev::SequenceFinished& e);
+    void apply(const ev::ManualSuccess& e);
+    void apply(const ev::ManualError& e);
+    void apply(const ev::ManualFinished& e);
+    void apply(const ev::BaudChangeProgress& e);
+    void apply(const ev::BaudActive& e);
+    void apply(const ev::BaudChangeSuccess& e);
+    void apply(const ev::BaudChangeError& e);
+    void apply(const ev::BaudChangeFinished& e);
+    // The close request: say so and lock the controls that start device traffic.
+    void on_close_request();
+    // The handles of this tab's workers, for the shutdown.
+    std::vector<const QThread*> worker_handles() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    std::optional<int> _validated_rate(const BoundText& var, const QString& title);
+    // The enabled rows with their validated, distinct IDs, or nothing after a dialog.
+    std::optional<std::vector<CardConfig>> _enabled_cards(const QString& empty_title,
+                                                          const QString& empty_text);
+
+    TabHost& host_;
+    // Widgets whose wheel scrolls the card list.
+    std::unordered_set<QObject*> manual_scroll_targets_;
+};
+
+}  // namespace velquor::app

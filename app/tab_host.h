@@ -1,0 +1,58 @@
+#pragma once
+// What a tab may ask of the window that holds it. A tab owns its widgets, bound values, enabling
+// rules and operations; everything shared between tabs (the dialog seam, the worker threads, the
+// event channel, the stop signals, the close request, the serial port, the logs' writing) stays
+// with the window and is reached only through here, so no tab depends on another tab or on the
+// window's own fields.
+
+#include <QString>
+#include <functional>
+
+#include "app/app_options.h"
+#include "procedures/event_channel.h"
+#include "procedures/shared_serial_port.h"
+#include "procedures/stop_signal.h"
+
+class QPlainTextEdit;
+class QThread;
+
+namespace velquor::app {
+
+class TabHost {
+  public:
+    // Modal messages, through the window's one replaceable seam.
+    virtual void show_error(const QString& title, const QString& text) = 0;
+    virtual void show_info(const QString& title, const QString& text) = 0;
+    virtual void show_warning(const QString& title, const QString& text) = 0;
+    // True for yes.
+    virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
+
+    // Starts `body` on a new worker thread and makes `handle` refer to it. The window owns the
+    // thread and waits for it before it goes away; the tab keeps the handle to test it.
+    virtual void start_worker(QThread*& handle, std::function<void()> body) = 0;
+    // Whether the thread of `handle` is still running (false for no handle). Once it has ended,
+    // everything its worker did is visible to the UI thread.
+    virtual bool worker_alive(const QThread* handle) const = 0;
+
+    // The channel every worker posts to.
+    virtual EventChannel& events() = 0;
+    // The stop signals of the RTU and of the Ethernet relay walk.
+    virtual StopSignal& stop_event() = 0;
+    virtual StopSignal& tcp_stop_event() = 0;
+    // True from the first close request on: nothing may start device traffic any more.
+    virtual bool closing() const = 0;
+
+    // The one serial port, shared by the RTU workers.
+    virtual SharedSerialPort& serial() = 0;
+
+    // Appends one time-stamped entry to a log pane, keeping the pane within its line limit.
+    virtual void append_to_pane(QPlainTextEdit* pane, const QString& text) = 0;
+
+    // What the window was built with (serial component, port list, resource folder...).
+    virtual const AppOptions& options() const = 0;
+
+  protected:
+    ~TabHost() = default;
+};
+
+}  // namespace velquor::app
