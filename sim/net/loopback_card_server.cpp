@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace velquor::sim {
 
@@ -39,7 +40,7 @@ bool send_all(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-LoopbackCardServer::LoopbackCardServer() {
+LoopbackCardServer::LoopbackCardServer(std::uint16_t listen_port) {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_fd_ < 0) {
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
@@ -49,7 +50,7 @@ LoopbackCardServer::LoopbackCardServer() {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(listen_port);
     socklen_t length = sizeof address;
     if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listen_fd_, 16) != 0 ||
@@ -135,15 +136,92 @@ void LoopbackCardServer::set_close_on_accept(bool close) {
     close_on_accept_ = close;
 }
 
+void LoopbackCardServer::set_trace(std::function<void(const ServedRequest&)> trace) {
+    std::lock_guard lock(mutex_);
+    trace_ = std::move(trace);
+}
+
+void LoopbackCardServer::leave_unanswered(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    unanswered_left_ = count;
+}
+
+std::size_t LoopbackCardServer::unanswered_left() const {
+    std::lock_guard lock(mutex_);
+    return unanswered_left_;
+}
+
+void LoopbackCardServer::unplug() {
+    request_plug_state(true);
+}
+
+void LoopbackCardServer::plug() {
+    request_plug_state(false);
+}
+
+bool LoopbackCardServer::unplugged() const {
+    std::lock_guard lock(mutex_);
+    return unplugged_;
+}
+
+void LoopbackCardServer::request_plug_state(bool unplugged) {
+    std::unique_lock lock(mutex_);
+    unplug_requested_ = unplugged;
+    changed_.notify_all();
+    // The serving thread looks at least every poll slice; the bound only guards against a card
+    // whose thread is gone.
+    changed_.wait_for(lock, std::chrono::seconds(5),
+                      [&] { return unplugged_ == unplugged || stopping_.load(); });
+}
+
+bool LoopbackCardServer::follow_plug(std::vector<Connection>& connections) {
+    bool wanted = false;
+    {
+        std::lock_guard lock(mutex_);
+        wanted = unplug_requested_;
+        if (wanted == unplugged_) {
+            return unplugged_;
+        }
+    }
+    if (wanted) {
+        for (const Connection& connection : connections) {
+            ::shutdown(connection.fd, SHUT_RDWR);
+            ::close(connection.fd);
+            count_card_close();
+        }
+        connections.clear();
+    } else {
+        pollfd listener{listen_fd_, POLLIN, 0};
+        while (::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0) {
+            const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                break;
+            }
+            ::close(fd);
+            count_card_close();
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        unplugged_ = wanted;
+    }
+    changed_.notify_all();
+    return wanted;
+}
+
 bool LoopbackCardServer::pause(std::chrono::milliseconds duration) {
     std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, duration, [&] { return stopping_.load(); });
+    return !changed_.wait_for(lock, duration,
+                              [&] { return stopping_.load() || unplug_requested_; });
 }
 
 bool LoopbackCardServer::deliver(int fd, const Reply& reply) {
     const Delivery& how = reply.delivery;
     if (how.silent) {
         return true;
+    }
+    if (how.delay.count() > 0 && !pause(how.delay)) {
+        return false;
     }
     std::size_t size = reply.bytes.size();
     if (how.cut_after) {
@@ -178,6 +256,12 @@ void LoopbackCardServer::count_card_close() {
 void LoopbackCardServer::serve() {
     std::vector<Connection> connections;
     while (!stopping_) {
+        if (follow_plug(connections)) {
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, std::chrono::milliseconds(kPollSliceMs),
+                              [&] { return stopping_.load() || !unplug_requested_; });
+            continue;
+        }
         std::vector<pollfd> watched{{listen_fd_, POLLIN, 0}};
         for (const Connection& connection : connections) {
             watched.push_back({connection.fd, POLLIN, 0});
@@ -222,7 +306,24 @@ void LoopbackCardServer::serve() {
                     requests_.push_back(request);
                 }
                 changed_.notify_all();
-                keep = deliver(connection.fd, respond(request));
+                const Reply reply = respond(request);
+                bool held_back = false;
+                std::function<void(const ServedRequest&)> trace;
+                {
+                    std::lock_guard lock(mutex_);
+                    if (unanswered_left_ > 0) {
+                        --unanswered_left_;
+                        held_back = true;
+                    }
+                    trace = trace_;
+                }
+                if (!held_back) {
+                    keep = deliver(connection.fd, reply);
+                }
+                if (trace) {
+                    trace(ServedRequest{
+                        request, held_back ? std::nullopt : std::optional<Bytes>(reply.bytes)});
+                }
             }
             if (keep && connection.pending.size() > kMaxPending) {
                 keep = false;

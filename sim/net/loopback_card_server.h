@@ -7,6 +7,10 @@
 // most 20 ms, so stop() (and destruction) returns promptly even in the middle of a slow delivery.
 // Several connections may be open at once; requests are answered in arrival order.
 //
+// For a person watching a card (the simulator program): a trace callback sees every request served
+// and its reply, leave_unanswered() holds back the replies to the next requests, and unplug() /
+// plug() take the card off the network and back.
+//
 // A card subclass frames requests (request_length) and builds each reply (respond); it must call
 // start() as the last step of its constructor and stop() as the first step of its destructor, so
 // the thread never sees a half-built or half-destroyed card.
@@ -16,6 +20,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,6 +47,16 @@ struct Delivery {
     bool close_after_cut = true;
     // Close the connection once this reply is sent whole (a card that drops a kept connection).
     bool close_after_reply = false;
+    // Pause before the first byte of the reply.
+    std::chrono::milliseconds delay{0};
+};
+
+// One request as the card served it.
+struct ServedRequest {
+    Bytes request;
+    // The reply as the card built it, before any delivery fault; empty when it was held back by
+    // leave_unanswered().
+    std::optional<Bytes> reply;
 };
 
 class LoopbackCardServer {
@@ -76,6 +91,22 @@ class LoopbackCardServer {
     // with another client, or restarting).
     void set_close_on_accept(bool close);
 
+    // Called on the serving thread after each request has been answered (or not), with no lock
+    // of the card held, so it may read the card's state. Empty: no trace.
+    void set_trace(std::function<void(const ServedRequest&)> trace);
+
+    // The next `count` requests are carried out but get no reply; the connection stays open.
+    void leave_unanswered(std::size_t count);
+    std::size_t unanswered_left() const;
+
+    // Takes the card off the network: every open connection is closed, and until plug() nothing is
+    // read or accepted, so a client's requests go unanswered (a new connection may still complete
+    // in the kernel's backlog). plug() drops what queued up meanwhile, as those clients spoke to a
+    // card that was not there, and serves again. Both return once the serving thread applied them.
+    void unplug();
+    void plug();
+    bool unplugged() const;
+
     // Stops serving, closes every connection and the listener. Idempotent.
     void stop();
 
@@ -85,8 +116,9 @@ class LoopbackCardServer {
         Delivery delivery;
     };
 
-    // Binds and listens at once, so port() is valid before the thread starts.
-    LoopbackCardServer();
+    // Binds 127.0.0.1:listen_port (0: any free port) and listens at once, so port() is valid
+    // before the thread starts. Throws std::runtime_error when the port cannot be had.
+    explicit LoopbackCardServer(std::uint16_t listen_port = 0);
     void start();
 
     // Length of the complete request at the front of pending, or 0 while it is incomplete.
@@ -101,6 +133,9 @@ class LoopbackCardServer {
     };
 
     void serve();
+    // Applies a requested unplug or plug on the serving thread; true while unplugged.
+    bool follow_plug(std::vector<Connection>& connections);
+    void request_plug_state(bool unplugged);
     // False when the connection must be closed afterwards.
     bool deliver(int fd, const Reply& reply);
     bool pause(std::chrono::milliseconds duration);
@@ -118,6 +153,10 @@ class LoopbackCardServer {
     std::size_t accepted_ = 0;
     std::size_t closed_by_client_ = 0;
     std::size_t closed_by_card_ = 0;
+    std::function<void(const ServedRequest&)> trace_;
+    std::size_t unanswered_left_ = 0;
+    bool unplug_requested_ = false;
+    bool unplugged_ = false;
 };
 
 }  // namespace velquor::sim

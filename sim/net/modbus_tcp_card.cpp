@@ -37,7 +37,9 @@ Bytes read_bits(std::uint8_t function, std::uint8_t bits, const Bytes& pdu) {
 
 }  // namespace
 
-ModbusTcpCard::ModbusTcpCard(ModbusCardKind kind, std::uint16_t reported_unit_id) : kind_(kind) {
+ModbusTcpCard::ModbusTcpCard(ModbusCardKind kind, std::uint16_t reported_unit_id,
+                             std::uint16_t listen_port)
+    : LoopbackCardServer(listen_port), kind_(kind) {
     if (kind_ == ModbusCardKind::relay) {
         registers_ = {0, reported_unit_id, kReportedPort, 1};
     } else {

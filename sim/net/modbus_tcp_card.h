@@ -64,8 +64,10 @@ class ModbusTcpCard final : public LoopbackCardServer {
     static constexpr std::uint16_t kReportedPort = 502;
 
     // The relay card's registers 1-3 start as (reported_unit_id, 502, 1); the input card's 0-3 as
-    // (0x0100, reported_unit_id, 502, 1).
-    explicit ModbusTcpCard(ModbusCardKind kind, std::uint16_t reported_unit_id = 1);
+    // (0x0100, reported_unit_id, 502, 1). The card listens on 127.0.0.1:listen_port (0: any free
+    // port).
+    explicit ModbusTcpCard(ModbusCardKind kind, std::uint16_t reported_unit_id = 1,
+                           std::uint16_t listen_port = 0);
     ~ModbusTcpCard() override;
 
     ModbusCardKind kind() const { return kind_; }

@@ -34,7 +34,8 @@ const char* on_off(bool on) {
 
 }  // namespace
 
-TextTcpCard::TextTcpCard(TextCardKind kind) : kind_(kind) {
+TextTcpCard::TextTcpCard(TextCardKind kind, std::uint16_t listen_port)
+    : LoopbackCardServer(listen_port), kind_(kind) {
     start();
 }
 

@@ -66,7 +66,8 @@ struct TextCardFaults {
 
 class TextTcpCard final : public LoopbackCardServer {
   public:
-    explicit TextTcpCard(TextCardKind kind);
+    // Listens on 127.0.0.1:listen_port (0: any free port).
+    explicit TextTcpCard(TextCardKind kind, std::uint16_t listen_port = 0);
     ~TextTcpCard() override;
 
     TextCardKind kind() const { return kind_; }

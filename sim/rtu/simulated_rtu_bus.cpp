@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "rtu/frames.h"
 
@@ -234,6 +235,31 @@ void SimulatedRtuBus::clear_log() {
     log_.clear();
 }
 
+void SimulatedRtuBus::set_trace(std::function<void(const BusExchange&)> trace) {
+    std::lock_guard lock(mutex_);
+    trace_ = std::move(trace);
+}
+
+void SimulatedRtuBus::leave_unanswered(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    unanswered_left_ = count;
+}
+
+std::size_t SimulatedRtuBus::unanswered_left() const {
+    std::lock_guard lock(mutex_);
+    return unanswered_left_;
+}
+
+void SimulatedRtuBus::set_cards_connected(bool connected) {
+    std::lock_guard lock(mutex_);
+    cards_connected_ = connected;
+}
+
+bool SimulatedRtuBus::cards_connected() const {
+    std::lock_guard lock(mutex_);
+    return cards_connected_;
+}
+
 void SimulatedRtuBus::unplug() {
     std::unique_lock lock(mutex_);
     if (unplugged_ || stopping_) {
@@ -357,14 +383,19 @@ void SimulatedRtuBus::serve() {
 void SimulatedRtuBus::handle_frame(const Bytes& frame) {
     const int rate = line_rate();
     AdapterFaults adapter;
-    std::optional<Bytes> reply;
+    BusExchange exchange{frame, rate};
     milliseconds delay{0};
+    std::function<void(const BusExchange&)> trace;
     {
         std::lock_guard lock(mutex_);
         adapter = adapter_;
+        trace = trace_;
+        exchange.cards_connected = cards_connected_;
         log_.push_back(LoggedFrame{Clock::now(), frame, rate, false});
         const std::uint8_t address = frame[0];
-        if (address == rtu::BROADCAST_ADDRESS) {
+        if (!cards_connected_) {
+            // Nobody hears the frame.
+        } else if (address == rtu::BROADCAST_ADDRESS) {
             const bool baud_write = frame[1] == rtu::FC_WRITE_SINGLE_REGISTER &&
                                     frame[2] == (rtu::BAUD_RATE_REGISTER >> 8) &&
                                     frame[3] == (rtu::BAUD_RATE_REGISTER & 0xFF);
@@ -378,11 +409,21 @@ void SimulatedRtuBus::handle_frame(const Bytes& frame) {
             }
         } else if (auto found = cards_.find(address);
                    found != cards_.end() && rate_of_code(found->second.state.baud_code) == rate) {
-            reply = card_reply(found->second, frame);
+            exchange.reply = card_reply(found->second, frame);
             delay = found->second.faults.delay;
+            if (exchange.reply && unanswered_left_ > 0) {
+                --unanswered_left_;
+                exchange.reply.reset();
+                exchange.held_back = true;
+            }
         }
-        if (reply && !adapter.silent) {
+        if (exchange.reply && !adapter.silent) {
             log_.back().answered = true;
+        }
+        if (trace) {
+            for (const auto& [id, card] : cards_) {
+                exchange.cards.push_back(card.state);
+            }
         }
     }
     changed_.notify_all();
@@ -390,15 +431,21 @@ void SimulatedRtuBus::handle_frame(const Bytes& frame) {
     if (adapter.echo) {
         send(frame);
     }
-    if (!reply || adapter.silent) {
-        return;
+    if (exchange.reply && !adapter.silent) {
+        put_reply(adapter, delay + adapter.delay, *exchange.reply);
     }
-    delay += adapter.delay;
+    if (trace) {
+        trace(exchange);
+    }
+}
+
+void SimulatedRtuBus::put_reply(const AdapterFaults& adapter, milliseconds delay,
+                                const Bytes& reply) {
     if (delay.count() > 0 && !pause(delay)) {
         return;
     }
     Bytes wire = adapter.stray_before_reply;
-    wire.insert(wire.end(), reply->begin(), reply->end());
+    wire.insert(wire.end(), reply.begin(), reply.end());
     wire.insert(wire.end(), adapter.extra_after_reply.begin(), adapter.extra_after_reply.end());
     if (adapter.split_piece == 0) {
         send(wire);

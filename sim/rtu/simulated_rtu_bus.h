@@ -36,6 +36,10 @@
 // port then sees a hang-up on its next read or write. Destruction stops the thread and closes
 // both sides.
 //
+// For a person watching the bus (the simulator program): a trace callback sees every frame taken
+// off the line with what came of it, leave_unanswered() holds back the next replies, and
+// set_cards_connected(false) pulls the cable between the adapter and the cards (the pty stays).
+//
 // Frames on the line are delimited by their Modbus length (functions 03, 06 and 15 of the
 // requests; other functions are framed as 8 bytes) and a good CRC; a byte that starts no frame, or
 // a partial frame followed by 20 ms of silence, is dropped, like a card resynchronising on the
@@ -44,6 +48,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -93,6 +98,19 @@ struct LoggedFrame {
     bool answered = false;
 };
 
+// One frame taken off the line and what came of it.
+struct BusExchange {
+    Bytes request{};    // CRC included
+    int line_rate = 0;  // as in LoggedFrame
+    // The reply the addressed card built, before any adapter fault; empty when no card answered
+    // (none at that ID and rate, a silent card, a broadcast, a held-back reply, no cards
+    // connected).
+    std::optional<Bytes> reply{};
+    bool held_back = false;          // a card would have answered; leave_unanswered() kept it back
+    bool cards_connected = true;     // false: nobody heard the frame
+    std::vector<CardState> cards{};  // every card once the frame was carried out, by ID
+};
+
 class SimulatedRtuBus {
   public:
     // Opens the pseudo-terminal (raw on both sides) and starts serving. Throws std::system_error
@@ -130,6 +148,19 @@ class SimulatedRtuBus {
     bool wait_for_frames(std::size_t count, std::chrono::milliseconds timeout) const;
     void clear_log();
 
+    // Called on the serving thread after each frame has been answered (or not), with no lock of
+    // the bus held. Empty: no trace.
+    void set_trace(std::function<void(const BusExchange&)> trace);
+
+    // The next `count` frames a card would answer are carried out but get no reply.
+    void leave_unanswered(std::size_t count);
+    std::size_t unanswered_left() const;
+
+    // false: no card hears anything (the adapter still echoes when told to); true again: the
+    // cards are back, with the state they had.
+    void set_cards_connected(bool connected);
+    bool cards_connected() const;
+
     // Closes the master side now: the adapter is unplugged. Idempotent.
     void unplug();
     bool unplugged() const;
@@ -142,6 +173,9 @@ class SimulatedRtuBus {
 
     void serve();
     void handle_frame(const Bytes& frame);
+    // Puts a card's reply on the line with the adapter's faults.
+    void put_reply(const AdapterFaults& adapter, std::chrono::milliseconds delay,
+                   const Bytes& reply);
     std::optional<Bytes> card_reply(Card& card, const Bytes& frame);
     void send(const Bytes& bytes);
     bool pause(std::chrono::milliseconds duration);  // false when stopping or unplugging
@@ -160,6 +194,9 @@ class SimulatedRtuBus {
     AdapterFaults adapter_;
     std::optional<int> line_rate_override_;
     std::vector<LoggedFrame> log_;
+    std::function<void(const BusExchange&)> trace_;
+    std::size_t unanswered_left_ = 0;
+    bool cards_connected_ = true;
     bool stopping_ = false;
     bool unplug_requested_ = false;
     bool unplugged_ = false;

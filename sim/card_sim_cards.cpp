@@ -1,0 +1,48 @@
+#include "sim/card_sim_cards.h"
+
+#include <unistd.h>
+
+#include "net/hex_number.h"
+
+namespace velquor::sim {
+
+void LinePrinter::print(std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    std::string line(text);
+    line += '\n';
+    std::lock_guard lock(mutex_);
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
+        if (n <= 0) {
+            return;  // nobody reads any more: the card goes on serving regardless
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::string hex_byte(unsigned value) {
+    return "0x" + hex_number(value, 2);
+}
+
+std::string mask_with_names(std::uint8_t mask, std::string_view prefix) {
+    std::string names;
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((mask >> bit) & 1) {
+            names += (names.empty() ? "" : " ") + std::string(prefix) + std::to_string(bit + 1);
+        }
+    }
+    return hex_byte(mask) + " [" + (names.empty() ? "-" : names) + "]";
+}
+
+std::unique_ptr<RunningCard> start_simulated_card(const CardSimOptions& options,
+                                                  LinePrinter& printer) {
+    if (options.kind == SimulatedCardKind::rtu_bus) {
+        return start_simulated_rtu_bus(options.rtu, printer);
+    }
+    return start_simulated_ethernet_card(options.kind, options.ethernet, printer);
+}
+
+}  // namespace velquor::sim

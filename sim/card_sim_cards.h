@@ -1,0 +1,45 @@
+#pragma once
+// The cards velquor-card-sim runs: the simulated RTU bus and the simulated Ethernet cards of the
+// sim libraries, started from the command line's options, each printing one line per request it
+// serves and obeying the typed commands (RunningCard).
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "common/bytes.h"
+#include "sim/card_sim_console.h"
+#include "sim/card_sim_options.h"
+
+namespace velquor::sim {
+
+// Whole lines to standard output from any thread: the cards' serving threads print their traces
+// while the command loop prints acknowledgements. Unbuffered, so a reader sees each line at once.
+class LinePrinter {
+  public:
+    void print(std::string_view text);
+
+  private:
+    std::mutex mutex_;
+};
+
+// Starts the card (or the bus) the options describe; it serves until destroyed. Throws
+// std::exception with a readable message when it cannot start (no pty, the port taken, the link
+// path in use).
+std::unique_ptr<RunningCard> start_simulated_card(const CardSimOptions& options,
+                                                  LinePrinter& printer);
+
+std::unique_ptr<RunningCard> start_simulated_rtu_bus(const RtuBusOptions& options,
+                                                     LinePrinter& printer);
+std::unique_ptr<RunningCard> start_simulated_ethernet_card(SimulatedCardKind kind,
+                                                           const EthernetCardOptions& options,
+                                                           LinePrinter& printer);
+
+// "0x05 [K1 K3]", "0x00 [-]": a mask and the names of its set bits (prefix "K" or "DI").
+std::string mask_with_names(std::uint8_t mask, std::string_view prefix);
+// "0x05".
+std::string hex_byte(unsigned value);
+
+}  // namespace velquor::sim

@@ -1,0 +1,307 @@
+// velquor-card-sim modbus-relay, modbus-input, text-relay, text-input: one simulated Ethernet card
+// on 127.0.0.1, one trace line per request.
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "sim/card_sim_cards.h"
+#include "sim/net/modbus_tcp_card.h"
+#include "sim/net/text_tcp_card.h"
+
+namespace velquor::sim {
+
+namespace {
+
+constexpr std::size_t kModbusHeader = 7;
+
+Delivery delivery_of(const EthernetCardOptions& options) {
+    Delivery delivery;
+    delivery.delay = std::chrono::milliseconds(options.delay_ms);
+    if (options.split) {
+        delivery.piece_size = 3;
+        delivery.piece_gap = std::chrono::milliseconds(3);
+    }
+    return delivery;
+}
+
+int word_at(const Bytes& bytes, std::size_t at) {
+    return (bytes[at] << 8) | bytes[at + 1];
+}
+
+std::string describe_modbus_request(const Bytes& adu) {
+    if (adu.size() <= kModbusHeader) {
+        return "petición Modbus incompleta (" + hex_dump(adu) + ")";
+    }
+    const Bytes pdu(adu.begin() + kModbusHeader, adu.end());
+    std::string text = "unidad " + std::to_string(adu[6]) + ": ";
+    const int function = pdu[0];
+    if (function == 0x01 && pdu.size() == 5) {
+        return text + "FC01 leer relés";
+    }
+    if (function == 0x02 && pdu.size() == 5) {
+        return text + "FC02 leer entradas";
+    }
+    if (function == 0x03 && pdu.size() == 5) {
+        const int first = word_at(pdu, 1);
+        return text + "FC03 leer registros " + std::to_string(first) + " a " +
+               std::to_string(first + word_at(pdu, 3) - 1);
+    }
+    if (function == 0x0F && pdu.size() == 7) {
+        return text + "FC15 escribir relés " + mask_with_names(pdu[6], "K");
+    }
+    return text + "función " + hex_byte(static_cast<unsigned>(function)) + " (" + hex_dump(pdu) +
+           ")";
+}
+
+std::string describe_modbus_reply(const Bytes& adu) {
+    if (adu.size() <= kModbusHeader) {
+        return "respuesta sin PDU (" + hex_dump(adu) + ")";
+    }
+    const Bytes pdu(adu.begin() + kModbusHeader, adu.end());
+    const int function = pdu[0];
+    if ((function & 0x80) != 0) {
+        return pdu.size() >= 2 ? "excepción " + hex_byte(pdu[1]) : "excepción sin código";
+    }
+    if ((function == 0x01 || function == 0x02) && pdu.size() == 3) {
+        return hex_byte(pdu[2]);
+    }
+    if (function == 0x03 && pdu.size() >= 2) {
+        std::string values;
+        for (std::size_t at = 2; at + 1 < pdu.size(); at += 2) {
+            values += (values.empty() ? "" : " ") + std::to_string(word_at(pdu, at));
+        }
+        return "valores " + values;
+    }
+    if (function == 0x0F) {
+        return "confirmado";
+    }
+    return hex_dump(pdu);
+}
+
+// A line as the person should see it: printable ASCII as is, every other byte as \xNN.
+std::string printable(const Bytes& bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        if (byte >= 32 && byte <= 126) {
+            text += static_cast<char>(byte);
+        } else {
+            text += "\\x" + hex_byte(byte).substr(2);
+        }
+    }
+    return text;
+}
+
+Bytes without_line_end(Bytes line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+std::string health_text(bool ok) {
+    return ok ? "salud ok" : "salud error";
+}
+
+// What the Ethernet cards share: the commands that act on the connection, the trace line.
+class RunningEthernetCard : public RunningCard {
+  public:
+    explicit RunningEthernetCard(LinePrinter& printer) : printer_(printer) {}
+
+    std::string leave_unanswered(std::size_t count) override {
+        server().leave_unanswered(count);
+        return count == 0
+                   ? "se responde de nuevo a todas las peticiones"
+                   : "las " + std::to_string(count) + " peticiones siguientes quedan sin respuesta";
+    }
+    std::string unplug() override {
+        server().unplug();
+        return "desconectada: conexiones cerradas, nada se responde hasta plug";
+    }
+    std::string plug() override {
+        server().plug();
+        return "conectada";
+    }
+    std::string ready_text() const override { return std::to_string(server().port()); }
+
+    std::vector<std::string> status() const override {
+        std::vector<std::string> lines = {title() + " en 127.0.0.1:" + ready_text() + ", " +
+                                          state()};
+        if (server().unplugged()) {
+            lines.push_back("  desconectada (unplug)");
+        }
+        if (const std::size_t left = server().unanswered_left(); left > 0) {
+            lines.push_back("  quiet: " + std::to_string(left) + " peticiones más sin respuesta");
+        }
+        return lines;
+    }
+
+  protected:
+    virtual LoopbackCardServer& server() = 0;
+    virtual const LoopbackCardServer& server() const = 0;
+    virtual std::string title() const = 0;
+    // The relays or inputs and the health, now.
+    virtual std::string state() const = 0;
+    virtual std::string describe_request(const Bytes& request) const = 0;
+    virtual std::string describe_reply(const Bytes& reply) const = 0;
+
+    // Called by the subclass once its card exists.
+    void start_trace() {
+        server().set_trace([this](const ServedRequest& served) {
+            printer_.print(describe_request(served.request) + " -> " +
+                           (served.reply ? describe_reply(*served.reply)
+                                         : std::string("sin respuesta (quiet)")) +
+                           " | " + state());
+        });
+    }
+
+    std::string not_this_card(std::optional<int> slave_id) const {
+        return slave_id ? "una tarjeta Ethernet no lleva ID: escriba mask N"
+                        : "esta tarjeta no tiene relés: escriba inputs N";
+    }
+
+  private:
+    LinePrinter& printer_;
+};
+
+class RunningModbusCard final : public RunningEthernetCard {
+  public:
+    RunningModbusCard(SimulatedCardKind kind, const EthernetCardOptions& options,
+                      LinePrinter& printer)
+        : RunningEthernetCard(printer),
+          relay_(kind == SimulatedCardKind::modbus_relay),
+          card_(relay_ ? ModbusCardKind::relay : ModbusCardKind::input, options.unit,
+                options.port) {
+        if (relay_) {
+            card_.set_coils(options.mask);
+        } else {
+            card_.set_discrete_inputs(options.mask);
+        }
+        ModbusCardFaults faults;
+        faults.delivery = delivery_of(options);
+        faults.exception_code = options.exception;
+        card_.set_faults(faults);
+        start_trace();
+    }
+    ~RunningModbusCard() override { card_.stop(); }
+
+    std::vector<std::string> help_lines() const override {
+        return {relay_ ? "mask N           relés (N decimal o 0x..)"
+                       : "inputs N         entradas (N decimal o 0x..)",
+                "health ok|error  salud que informa la tarjeta (registro 3)"};
+    }
+    std::string set_mask(std::optional<int> slave_id, std::uint8_t mask) override {
+        if (slave_id || !relay_) {
+            throw CommandRefused(not_this_card(slave_id));
+        }
+        card_.set_coils(mask);
+        return "relés " + mask_with_names(mask, "K");
+    }
+    std::string set_inputs(std::uint8_t mask) override {
+        if (relay_) {
+            return RunningCard::set_inputs(mask);
+        }
+        card_.set_discrete_inputs(mask);
+        return "entradas " + mask_with_names(mask, "DI");
+    }
+    std::string set_health(bool ok) override {
+        card_.set_holding_register(3, ok ? 1 : 0);
+        return health_text(ok);
+    }
+
+  private:
+    LoopbackCardServer& server() override { return card_; }
+    const LoopbackCardServer& server() const override { return card_; }
+    std::string title() const override {
+        return relay_ ? "Tarjeta de relés Modbus TCP" : "Tarjeta de entradas Modbus TCP";
+    }
+    std::string state() const override {
+        const bool ok = card_.holding_register(3) == 1;
+        return (relay_ ? "relés " + mask_with_names(card_.coils(), "K")
+                       : "entradas " + mask_with_names(card_.discrete_inputs(), "DI")) +
+               ", " + health_text(ok);
+    }
+    std::string describe_request(const Bytes& request) const override {
+        return describe_modbus_request(request);
+    }
+    std::string describe_reply(const Bytes& reply) const override {
+        return describe_modbus_reply(reply);
+    }
+
+    const bool relay_;
+    ModbusTcpCard card_;
+};
+
+class RunningTextCard final : public RunningEthernetCard {
+  public:
+    RunningTextCard(SimulatedCardKind kind, const EthernetCardOptions& options,
+                    LinePrinter& printer)
+        : RunningEthernetCard(printer),
+          relay_(kind == SimulatedCardKind::text_relay),
+          card_(relay_ ? TextCardKind::relay : TextCardKind::input, options.port) {
+        card_.set_mask(options.mask);
+        TextCardFaults faults;
+        faults.delivery = delivery_of(options);
+        faults.refusal = options.refusal;
+        card_.set_faults(faults);
+        start_trace();
+    }
+    ~RunningTextCard() override { card_.stop(); }
+
+    std::vector<std::string> help_lines() const override {
+        return {relay_ ? "mask N           relés (N decimal o 0x..)"
+                       : "inputs N         entradas (N decimal o 0x..)",
+                "health ok|error  salud que informa la tarjeta (IO= de STATUS)"};
+    }
+    std::string set_mask(std::optional<int> slave_id, std::uint8_t mask) override {
+        if (slave_id || !relay_) {
+            throw CommandRefused(not_this_card(slave_id));
+        }
+        card_.set_mask(mask);
+        return "relés " + mask_with_names(mask, "K");
+    }
+    std::string set_inputs(std::uint8_t mask) override {
+        if (relay_) {
+            return RunningCard::set_inputs(mask);
+        }
+        card_.set_mask(mask);
+        return "entradas " + mask_with_names(mask, "DI");
+    }
+    std::string set_health(bool ok) override {
+        card_.set_io_ok(ok);
+        return health_text(ok);
+    }
+
+  private:
+    LoopbackCardServer& server() override { return card_; }
+    const LoopbackCardServer& server() const override { return card_; }
+    std::string title() const override {
+        return relay_ ? "Tarjeta de relés de texto" : "Tarjeta de entradas de texto";
+    }
+    std::string state() const override {
+        return (relay_ ? "relés " + mask_with_names(card_.mask(), "K")
+                       : "entradas " + mask_with_names(card_.mask(), "DI")) +
+               ", " + health_text(card_.io_ok());
+    }
+    std::string describe_request(const Bytes& request) const override {
+        return "\"" + printable(without_line_end(request)) + "\"";
+    }
+    std::string describe_reply(const Bytes& reply) const override {
+        return "\"" + printable(without_line_end(reply)) + "\"";
+    }
+
+    const bool relay_;
+    TextTcpCard card_;
+};
+
+}  // namespace
+
+std::unique_ptr<RunningCard> start_simulated_ethernet_card(SimulatedCardKind kind,
+                                                           const EthernetCardOptions& options,
+                                                           LinePrinter& printer) {
+    if (kind == SimulatedCardKind::modbus_relay || kind == SimulatedCardKind::modbus_input) {
+        return std::make_unique<RunningModbusCard>(kind, options, printer);
+    }
+    return std::make_unique<RunningTextCard>(kind, options, printer);
+}
+
+}  // namespace velquor::sim
