@@ -3,7 +3,8 @@
 #   1. the normal build and every test;
 #   2. the UI-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the worker tests and the window's RTU operations under ThreadSanitizer;
-#   4. the program built without its serial-port component, and that build's RTU tests.
+#   4. the program built without its serial-port component, and that build's RTU tests;
+#   5. the Debian package of the normal build: built, validated and unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -34,3 +35,6 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/ts
 echo "== without the serial-port component"
 scripts/build.sh build-noserial -DVELQUOR_WITH_SERIALPORT=OFF -DVELQUOR_BUILD_BENCH=OFF
 ctest --test-dir build-noserial --timeout 300 -j 2 -R 'SerialPortComponent|MissingSerial'
+
+echo "== Debian package"
+scripts/check_package.sh build
