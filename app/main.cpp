@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <utility>
 
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
@@ -38,9 +40,17 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
+    velquor::app::AppOptions options;
+    try {
+        options = velquor::app::program_options(QApplication::arguments());
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "velquor-communication-tester: %s\n", error.what());
+        return 2;
+    }
+
     auto* window = new QWidget();
     QObject::connect(window, &QObject::destroyed, &application, &QApplication::quit);
-    velquor::app::CommunicationTesterApp app(window, velquor::app::program_options());
+    velquor::app::CommunicationTesterApp app(window, std::move(options));
     window->show();
     app.warn_if_serial_port_missing();
     return application.exec();

@@ -49,6 +49,11 @@ void RtuTab::refresh_ports() {
         host_.options().list_ports ? host_.options().list_ports() : std::vector<std::string>{};
     // Plain character order: COM10 before COM3.
     std::sort(names.begin(), names.end());
+    // The port named on the command line comes first, once, so it is the one chosen at start.
+    if (const std::string& given = host_.options().given_port; !given.empty()) {
+        std::erase(names, given);
+        names.insert(names.begin(), given);
+    }
     QStringList choices;
     for (const std::string& name : names) {
         choices << QString::fromStdString(name);
