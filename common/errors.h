@@ -3,7 +3,7 @@
 // Spanish message meant for the technician; workers catch by category and turn the message into an
 // event. The hierarchy:
 //
-//   Error                       base of every category below; what() is the message
+//   Error                       base of every category below; message() is the message
 //   ├── OsError                 operating-system error: socket failures (refused, unreachable,
 //   │   │                       unknown host, peer reset) with the platform's own text
 //   │   └── TimeoutError        time-out: no valid reply in time (RTU scanners, socket receives,
@@ -25,8 +25,13 @@ namespace velquor {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
-    std::string message() const { return what(); }
+    explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
+    // The whole message. what() ends at the first NUL byte, and a message that quotes a device's
+    // reply may hold one; show message() wherever such a message reaches the technician.
+    const std::string& message() const { return message_; }
+
+private:
+    std::string message_;
 };
 
 class OsError : public Error {

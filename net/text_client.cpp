@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
-#include <vector>
 
-#include "net/ascii_digits.h"
 #include "net/blocking_tcp_connection.h"
+#include "net/text_reply.h"
 
 namespace velquor {
 
@@ -21,10 +19,6 @@ constexpr std::size_t kReadPiece = 512;
 // A close by the card reads the same whether the send or the receive met it.
 constexpr const char* kPeerClosed = "El equipo cerro TCP antes de terminar su respuesta";
 
-bool is_reply_white_space(std::uint8_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool is_blank_host(const std::string& host) {
     const QString text = QString::fromStdString(host);
     return std::all_of(text.begin(), text.end(), [](QChar c) {
@@ -32,26 +26,6 @@ bool is_blank_host(const std::string& host) {
         return c.isSpace() || (c.unicode() >= 0x1C && c.unicode() <= 0x1F);
     });
 }
-
-// The relay-protocol tokens start at the line's start or after a space and end at its end or
-// before a space; a tab does not separate. Splitting at every single space gives exactly those.
-std::vector<std::string_view> space_separated_words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t space = line.find(' ', start);
-        if (space == std::string_view::npos) {
-            words.push_back(line.substr(start));
-            return words;
-        }
-        words.push_back(line.substr(start, space - start));
-        start = space + 1;
-    }
-}
-
-constexpr std::string_view kMaskPrefix = "MASK=";
-constexpr std::string_view kHealthOk = "IO=OK";
-constexpr std::string_view kHealthError = "IO=ERROR";
 
 }  // namespace
 
@@ -111,33 +85,9 @@ std::string VelquorTextClient::send_command(std::string_view command) {
                 throw NetworkError(kPeerClosed);
             }
             buffer.insert(buffer.end(), piece.begin(), piece.end());
-            // The size test comes before the search for the line end: a reply that passes the
-            // limit is refused even when its line feed has arrived.
-            if (buffer.size() > MAX_REPLY) {
-                throw NetworkError("Respuesta TCP demasiado larga");
+            if (auto line = text_reply::complete_line(buffer)) {
+                return *std::move(line);
             }
-            const auto line_end = std::find(buffer.begin(), buffer.end(), std::uint8_t{'\n'});
-            if (line_end == buffer.end()) {
-                continue;
-            }
-            if (!std::all_of(line_end + 1, buffer.end(), is_reply_white_space)) {
-                throw NetworkError("Se recibieron respuestas TCP adicionales no solicitadas");
-            }
-            auto line_stop = line_end;
-            while (line_stop != buffer.begin() && *(line_stop - 1) == '\r') {
-                --line_stop;
-            }
-            if (std::any_of(buffer.begin(), line_stop, [](std::uint8_t c) { return c >= 0x80; })) {
-                throw NetworkError("Respuesta TCP no es texto ASCII");
-            }
-            std::string line(buffer.begin(), line_stop);
-            if (line.starts_with("ERR ")) {
-                throw NetworkError("Tarjeta: " + line);
-            }
-            if (!line.starts_with("OK ")) {
-                throw NetworkError("Respuesta TCP sin prefijo OK: " + line);
-            }
-            return line;
         }
     } catch (const OsError&) {
         close();
@@ -149,39 +99,11 @@ std::string VelquorTextClient::send_command(std::string_view command) {
 }
 
 int VelquorTextClient::response_mask(std::string_view response) {
-    int tokens = 0;
-    std::optional<DigitValue> value;
-    for (const std::string_view word : space_separated_words(response)) {
-        if (!word.starts_with(kMaskPrefix)) {
-            continue;
-        }
-        if (auto digits = parse_ascii_digits(word.substr(kMaskPrefix.size()))) {
-            ++tokens;
-            value = digits;
-        }
-    }
-    // Two tokens are refused even when they agree: the card's reply is ambiguous either way.
-    if (tokens != 1 || !value->within(0, 255)) {
-        throw NetworkError("La respuesta TCP no contiene una mascara valida de 8 reles");
-    }
-    return static_cast<int>(value->saturated);
+    return text_reply::relay_mask(response);
 }
 
 DeviceStatus VelquorTextClient::read_device_status() {
-    std::string line = send_command("STATUS");
-    const int mask = response_mask(line);
-    int health_tokens = 0;
-    bool outputs_ok = false;
-    for (const std::string_view word : space_separated_words(line)) {
-        if (word == kHealthOk || word == kHealthError) {
-            ++health_tokens;
-            outputs_ok = word == kHealthOk;
-        }
-    }
-    if (health_tokens != 1) {
-        throw NetworkError("STATUS no incluye la salud del controlador de salidas");
-    }
-    return DeviceStatus(mask, outputs_ok, std::move(line));
+    return text_reply::device_status(send_command("STATUS"));
 }
 
 int VelquorTextClient::read_relay_mask() {

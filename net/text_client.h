@@ -19,6 +19,7 @@
 #include "common/errors.h"
 #include "net/device_status.h"
 #include "net/relay_client.h"
+#include "net/text_reply.h"
 
 namespace velquor {
 
@@ -27,7 +28,7 @@ class BlockingTcpConnection;
 class VelquorTextClient final : public RelayClient {
   public:
     static constexpr std::size_t MAX_COMMAND = 63;
-    static constexpr std::size_t MAX_REPLY = 4096;
+    static constexpr std::size_t MAX_REPLY = text_reply::MAX_REPLY;
     static constexpr int DEFAULT_PORT = 5000;
     static constexpr double DEFAULT_TIMEOUT_S = 1.5;
 

@@ -21,7 +21,11 @@ std::string message_of(const std::function<void()>& action) {
     try {
         action();
     } catch (const E& error) {
-        return error.what();
+        if constexpr (requires { error.message(); }) {
+            return error.message();  // the whole text, past any NUL byte
+        } else {
+            return error.what();
+        }
     }
     ADD_FAILURE() << "expected exception not raised";
     return {};
