@@ -6,16 +6,9 @@
 #include <QPushButton>
 
 #include "app/style.h"
+#include "app/tab_widgets.h"
 
 namespace velquor::app {
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
 
 InputsTab::InputsTab(TabHost& host) : host_(host) {}
 

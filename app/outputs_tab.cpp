@@ -10,18 +10,11 @@
 
 #include "app/number_texts.h"
 #include "app/style.h"
+#include "app/tab_widgets.h"
 #include "common/errors.h"
 #include "net/text_client.h"
 
 namespace velquor::app {
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
 
 OutputsTab::OutputsTab(TabHost& host) : host_(host) {}
 

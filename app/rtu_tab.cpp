@@ -24,6 +24,7 @@
 #include "app/number_texts.h"
 #include "app/rtu_tab.h"
 #include "app/style.h"
+#include "app/tab_widgets.h"
 #include "app/text_spin_box.h"
 #include "rtu/frames.h"
 
@@ -31,70 +32,12 @@ namespace velquor::app {
 
 namespace {
 
-int char_width(const QWidget* widget) {
-    return widget->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-}
-
-// A label `chars` characters wide at least, the way the grid's text columns are sized.
-QLabel* label(const QString& text, QWidget* parent, int chars = 0,
-              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(alignment);
-    if (chars > 0) {
-        l->setMinimumWidth(char_width(l) * chars);
-    }
-    return l;
-}
-
-QLabel* muted(const QString& text, QWidget* parent) {
-    auto* l = label(text, parent);
-    set_named_style(l, "Muted");
-    return l;
-}
-
-QPushButton* button(const QString& text, const char* style, QWidget* parent, int chars = 0) {
-    auto* b = new QPushButton(text, parent);
-    if (style != nullptr) {
-        set_named_style(b, style);
-    }
-    if (chars > 0) {
-        b->setMinimumWidth(char_width(b) * chars + 20);
-    }
-    b->setFocusPolicy(Qt::TabFocus);
-    return b;
-}
-
-QComboBox* pick_list(const QStringList& choices, QWidget* parent, int chars) {
-    auto* combo = new QComboBox(parent);
-    combo->setEditable(false);
-    combo->addItems(choices);
-    combo->setMinimumContentsLength(chars);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return combo;
-}
-
-QGroupBox* titled_frame(const QString& title, QWidget* parent) {
-    auto* frame = new QGroupBox(title, parent);
-    return frame;
-}
-
-QGridLayout* frame_grid(QGroupBox* frame) {
-    QGridLayout* grid = bare_grid(frame);
-    // 8 px of inner margin; the caption sits in the group box's own top margin.
-    grid->setContentsMargins(8, 8, 8, 8);
-    return grid;
-}
-
 QStringList baud_choices() {
     QStringList choices;
     for (int rate : rtu::RS485_BAUD_RATES) {
         choices << QString::number(rate);
     }
     return choices;
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 bool valid_row(int index) {

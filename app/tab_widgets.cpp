@@ -1,0 +1,70 @@
+#include "app/tab_widgets.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/grid_place.h"
+#include "app/style.h"
+
+namespace velquor::app {
+
+int char_width(const QWidget* widget) {
+    return widget->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+}
+
+QLabel* label(const QString& text, QWidget* parent, int chars, Qt::Alignment alignment) {
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(alignment);
+    if (chars > 0) {
+        l->setMinimumWidth(char_width(l) * chars);
+    }
+    return l;
+}
+
+QLabel* muted(const QString& text, QWidget* parent) {
+    auto* l = label(text, parent);
+    set_named_style(l, "Muted");
+    return l;
+}
+
+QPushButton* button(const QString& text, const char* style, QWidget* parent, int chars) {
+    auto* b = new QPushButton(text, parent);
+    if (style != nullptr) {
+        set_named_style(b, style);
+    }
+    if (chars > 0) {
+        b->setMinimumWidth(char_width(b) * chars + 20);
+    }
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QComboBox* pick_list(const QStringList& choices, QWidget* parent, int chars) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);
+    combo->addItems(choices);
+    combo->setMinimumContentsLength(chars);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return combo;
+}
+
+QGroupBox* titled_frame(const QString& title, QWidget* parent) {
+    return new QGroupBox(title, parent);
+}
+
+QGridLayout* frame_grid(QGroupBox* frame, int margin) {
+    QGridLayout* grid = bare_grid(frame);
+    // The caption sits in the group box's own top margin.
+    grid->setContentsMargins(margin, margin, margin, margin);
+    return grid;
+}
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace velquor::app

@@ -1,0 +1,38 @@
+#pragma once
+// The small widget makers every tab builds its layout with, so the three tabs size and style their
+// labels, buttons, pick lists and titled frames alike.
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+#include <string>
+
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace velquor::app {
+
+// The width of one average character ("0") in the widget's font, the unit of the layout's widths.
+int char_width(const QWidget* widget);
+
+// A label `chars` characters wide at least, the way the grids' text columns are sized.
+QLabel* label(const QString& text, QWidget* parent, int chars = 0,
+              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+// A label in the muted named style.
+QLabel* muted(const QString& text, QWidget* parent);
+// A button in a named style (nullptr: the basic style), `chars` characters wide at least.
+QPushButton* button(const QString& text, const char* style, QWidget* parent, int chars = 0);
+// A pick-only list `chars` characters wide.
+QComboBox* pick_list(const QStringList& choices, QWidget* parent, int chars);
+QGroupBox* titled_frame(const QString& title, QWidget* parent);
+// The grid of a titled frame, with `margin` pixels of inner margin on every side.
+QGridLayout* frame_grid(QGroupBox* frame, int margin = 8);
+
+// A worker's UTF-8 text as the window shows it.
+QString qs(const std::string& text);
+
+}  // namespace velquor::app
