@@ -8,6 +8,8 @@
 //                                 runs a relay walk for S seconds over N simulated cards on a
 //                                 pseudo-terminal (the only port listed and opened) before the
 //                                 picture, to show the tab at work.
+//   --port PATH                   as the program's option; PATH (say, the bus of velquor-card-sim)
+//                                 is then the only port listed and opened, and a walk runs on it.
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -21,8 +23,8 @@
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
 #include "common/errors.h"
-#if VELQUOR_PROBE_HAS_SIMULATED_BUS
 #include "rtu/serial_port.h"
+#if VELQUOR_PROBE_HAS_SIMULATED_BUS
 #include "sim/rtu/simulated_rtu_bus.h"
 #endif
 
@@ -34,17 +36,25 @@ int main(int argc, char** argv) {
         return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
     };
 
-    velquor::app::AppOptions options = velquor::app::program_options();
-    options.list_ports = [] { return std::vector<std::string>{"COM3", "COM4"}; };
-    options.open_port = [](const std::string&, int) -> std::unique_ptr<velquor::rtu::SerialPort> {
-        throw velquor::SerialPortError("the window probe opens no port");
+    velquor::app::AppOptions options = velquor::app::program_options(args);
+    const std::string given_port = options.given_port;
+    options.list_ports = [given_port] {
+        return given_port.empty() ? std::vector<std::string>{"COM3", "COM4"}
+                                  : std::vector<std::string>{};
+    };
+    options.open_port = [given_port](const std::string& name,
+                                     int baud) -> std::unique_ptr<velquor::rtu::SerialPort> {
+        if (given_port.empty() || name != given_port) {
+            throw velquor::SerialPortError("the window probe opens no port but the one given");
+        }
+        return velquor::rtu::open_serial_port(name, baud);
     };
 
     const double walk_seconds =
         value_after(QStringLiteral("--walk-for"), QStringLiteral("0")).toDouble();
 #if VELQUOR_PROBE_HAS_SIMULATED_BUS
     std::unique_ptr<velquor::sim::SimulatedRtuBus> bus;
-    if (walk_seconds > 0) {
+    if (walk_seconds > 0 && given_port.empty()) {
         bus = std::make_unique<velquor::sim::SimulatedRtuBus>();
         const int cards = value_after(QStringLiteral("--rows"), QStringLiteral("1")).toInt();
         for (int id = 1; id <= cards; ++id) {

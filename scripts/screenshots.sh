@@ -2,7 +2,7 @@
 # Photographs the real window for the README: builds the window probe (the program's own window,
 # with two made-up port names and no port ever opened), starts it under a virtual X display and
 # saves the RTU tab with one card row and with several.
-# Usage: scripts/screenshots.sh [BUILD_DIR]   (default build-app; needs xvfb-run)
+# Usage: scripts/screenshots.sh [BUILD_DIR]   (default build-app; needs xvfb-run and ImageMagick)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build-app}"
@@ -18,3 +18,33 @@ shoot docs/screenshots/rtu-several-cards.png 6
 # A relay walk at work over three simulated cards on a pseudo-terminal.
 timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
   --screenshot docs/screenshots/rtu-walk-running.png --rows 3 --walk-for 4
+
+# The window walking the relays of velquor-card-sim's three cards, beside the simulator's own lines
+# (its last ones, as a terminal would show them): the picture of "Try it without hardware".
+cmake --build "$dir" --target velquor-card-sim -j 2
+sim_out=$(mktemp)
+link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
+# Its standard input is a pipe this script holds open; closing it stops the simulator.
+mkfifo "$sim_out.in"
+"$dir/sim/velquor-card-sim" rtu --ids 1,2,3 --link "$link" <"$sim_out.in" >"$sim_out" &
+sim_pid=$!
+exec 3>"$sim_out.in"
+for _ in $(seq 50); do
+  grep -q '^READY ' "$sim_out" && break
+  sleep 0.1
+done
+timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
+  --screenshot "$sim_out.window.png" --rows 3 --walk-for 4 --port "$link"
+exec 3>&-
+wait "$sim_pid"
+tail -n 48 "$sim_out" >"$sim_out.shown"
+# One label per line, as ImageMagick refuses a single label of this many lines; the blank after
+# each keeps a closing "[-]" from being read as a frame range.
+labels=()
+while IFS= read -r line; do labels+=("label:$line "); done <"$sim_out.shown"
+convert -background '#1e1e1e' -fill '#e0e0e0' -font DejaVu-Sans-Mono -pointsize 13 \
+  "${labels[@]}" -gravity west -append +repage -bordercolor '#1e1e1e' -border 12 \
+  "$sim_out.text.png"
+convert "$sim_out.window.png" "$sim_out.text.png" -background '#1e1e1e' -gravity north +append \
+  +repage docs/screenshots/card-sim-walk.png
+rm -f "$sim_out" "$sim_out".*
