@@ -102,11 +102,38 @@ std::string health_text(bool ok) {
     return ok ? "salud ok" : "salud error";
 }
 
-// What the Ethernet cards share: the commands that act on the connection, the trace line.
+// What the Ethernet cards share: the typed commands, the status and the trace line. A subclass
+// owns the card and reaches its relays or inputs and its health.
 class RunningEthernetCard : public RunningCard {
   public:
-    explicit RunningEthernetCard(LinePrinter& printer) : printer_(printer) {}
+    RunningEthernetCard(bool relay, LinePrinter& printer) : relay_(relay), printer_(printer) {}
 
+    std::vector<std::string> help_lines() const override {
+        return {relay_ ? "mask N           relés (N decimal o 0x..)"
+                       : "inputs N         entradas (N decimal o 0x..)",
+                "health ok|error  salud que informa la tarjeta (" + health_source() + ")"};
+    }
+    std::string set_mask(std::optional<int> slave_id, std::uint8_t mask) override {
+        if (slave_id) {
+            throw CommandRefused("una tarjeta Ethernet no lleva ID: escriba mask N");
+        }
+        if (!relay_) {
+            throw CommandRefused("esta tarjeta no tiene relés: escriba inputs N");
+        }
+        store_mask(mask);
+        return state_of(mask);
+    }
+    std::string set_inputs(std::uint8_t mask) override {
+        if (relay_) {
+            return RunningCard::set_inputs(mask);
+        }
+        store_mask(mask);
+        return state_of(mask);
+    }
+    std::string set_health(bool ok) override {
+        store_health(ok);
+        return health_text(ok);
+    }
     std::string leave_unanswered(std::size_t count) override {
         server().leave_unanswered(count);
         return count == 0
@@ -124,8 +151,9 @@ class RunningEthernetCard : public RunningCard {
     std::string ready_text() const override { return std::to_string(server().port()); }
 
     std::vector<std::string> status() const override {
-        std::vector<std::string> lines = {title() + " en 127.0.0.1:" + ready_text() + ", " +
-                                          state()};
+        std::vector<std::string> lines = {std::string("Tarjeta de ") +
+                                          (relay_ ? "relés " : "entradas ") + protocol() +
+                                          " en 127.0.0.1:" + ready_text() + ", " + state()};
         if (server().unplugged()) {
             lines.push_back("  desconectada (unplug)");
         }
@@ -138,9 +166,13 @@ class RunningEthernetCard : public RunningCard {
   protected:
     virtual LoopbackCardServer& server() = 0;
     virtual const LoopbackCardServer& server() const = 0;
-    virtual std::string title() const = 0;
-    // The relays or inputs and the health, now.
-    virtual std::string state() const = 0;
+    virtual std::string protocol() const = 0;
+    virtual std::string health_source() const = 0;
+    // The relays of a relay card, the inputs of an input card.
+    virtual std::uint8_t mask() const = 0;
+    virtual void store_mask(std::uint8_t mask) = 0;
+    virtual bool healthy() const = 0;
+    virtual void store_health(bool ok) = 0;
     virtual std::string describe_request(const Bytes& request) const = 0;
     virtual std::string describe_reply(const Bytes& reply) const = 0;
 
@@ -154,12 +186,15 @@ class RunningEthernetCard : public RunningCard {
         });
     }
 
-    std::string not_this_card(std::optional<int> slave_id) const {
-        return slave_id ? "una tarjeta Ethernet no lleva ID: escriba mask N"
-                        : "esta tarjeta no tiene relés: escriba inputs N";
-    }
+    const bool relay_;
 
   private:
+    std::string state_of(std::uint8_t mask) const {
+        return relay_ ? "relés " + mask_with_names(mask, "K")
+                      : "entradas " + mask_with_names(mask, "DI");
+    }
+    std::string state() const { return state_of(mask()) + ", " + health_text(healthy()); }
+
     LinePrinter& printer_;
 };
 
@@ -167,15 +202,10 @@ class RunningModbusCard final : public RunningEthernetCard {
   public:
     RunningModbusCard(SimulatedCardKind kind, const EthernetCardOptions& options,
                       LinePrinter& printer)
-        : RunningEthernetCard(printer),
-          relay_(kind == SimulatedCardKind::modbus_relay),
+        : RunningEthernetCard(kind == SimulatedCardKind::modbus_relay, printer),
           card_(relay_ ? ModbusCardKind::relay : ModbusCardKind::input, options.unit,
                 options.port) {
-        if (relay_) {
-            card_.set_coils(options.mask);
-        } else {
-            card_.set_discrete_inputs(options.mask);
-        }
+        store_mask(options.mask);
         ModbusCardFaults faults;
         faults.delivery = delivery_of(options);
         faults.exception_code = options.exception;
@@ -184,42 +214,21 @@ class RunningModbusCard final : public RunningEthernetCard {
     }
     ~RunningModbusCard() override { card_.stop(); }
 
-    std::vector<std::string> help_lines() const override {
-        return {relay_ ? "mask N           relés (N decimal o 0x..)"
-                       : "inputs N         entradas (N decimal o 0x..)",
-                "health ok|error  salud que informa la tarjeta (registro 3)"};
-    }
-    std::string set_mask(std::optional<int> slave_id, std::uint8_t mask) override {
-        if (slave_id || !relay_) {
-            throw CommandRefused(not_this_card(slave_id));
-        }
-        card_.set_coils(mask);
-        return "relés " + mask_with_names(mask, "K");
-    }
-    std::string set_inputs(std::uint8_t mask) override {
-        if (relay_) {
-            return RunningCard::set_inputs(mask);
-        }
-        card_.set_discrete_inputs(mask);
-        return "entradas " + mask_with_names(mask, "DI");
-    }
-    std::string set_health(bool ok) override {
-        card_.set_holding_register(3, ok ? 1 : 0);
-        return health_text(ok);
-    }
-
   private:
     LoopbackCardServer& server() override { return card_; }
     const LoopbackCardServer& server() const override { return card_; }
-    std::string title() const override {
-        return relay_ ? "Tarjeta de relés Modbus TCP" : "Tarjeta de entradas Modbus TCP";
+    std::string protocol() const override { return "Modbus TCP"; }
+    std::string health_source() const override { return "registro 3"; }
+    std::uint8_t mask() const override { return relay_ ? card_.coils() : card_.discrete_inputs(); }
+    void store_mask(std::uint8_t mask) override {
+        if (relay_) {
+            card_.set_coils(mask);
+        } else {
+            card_.set_discrete_inputs(mask);
+        }
     }
-    std::string state() const override {
-        const bool ok = card_.holding_register(3) == 1;
-        return (relay_ ? "relés " + mask_with_names(card_.coils(), "K")
-                       : "entradas " + mask_with_names(card_.discrete_inputs(), "DI")) +
-               ", " + health_text(ok);
-    }
+    bool healthy() const override { return card_.holding_register(3) == 1; }
+    void store_health(bool ok) override { card_.set_holding_register(3, ok ? 1 : 0); }
     std::string describe_request(const Bytes& request) const override {
         return describe_modbus_request(request);
     }
@@ -227,7 +236,6 @@ class RunningModbusCard final : public RunningEthernetCard {
         return describe_modbus_reply(reply);
     }
 
-    const bool relay_;
     ModbusTcpCard card_;
 };
 
@@ -235,8 +243,7 @@ class RunningTextCard final : public RunningEthernetCard {
   public:
     RunningTextCard(SimulatedCardKind kind, const EthernetCardOptions& options,
                     LinePrinter& printer)
-        : RunningEthernetCard(printer),
-          relay_(kind == SimulatedCardKind::text_relay),
+        : RunningEthernetCard(kind == SimulatedCardKind::text_relay, printer),
           card_(relay_ ? TextCardKind::relay : TextCardKind::input, options.port) {
         card_.set_mask(options.mask);
         TextCardFaults faults;
@@ -247,41 +254,15 @@ class RunningTextCard final : public RunningEthernetCard {
     }
     ~RunningTextCard() override { card_.stop(); }
 
-    std::vector<std::string> help_lines() const override {
-        return {relay_ ? "mask N           relés (N decimal o 0x..)"
-                       : "inputs N         entradas (N decimal o 0x..)",
-                "health ok|error  salud que informa la tarjeta (IO= de STATUS)"};
-    }
-    std::string set_mask(std::optional<int> slave_id, std::uint8_t mask) override {
-        if (slave_id || !relay_) {
-            throw CommandRefused(not_this_card(slave_id));
-        }
-        card_.set_mask(mask);
-        return "relés " + mask_with_names(mask, "K");
-    }
-    std::string set_inputs(std::uint8_t mask) override {
-        if (relay_) {
-            return RunningCard::set_inputs(mask);
-        }
-        card_.set_mask(mask);
-        return "entradas " + mask_with_names(mask, "DI");
-    }
-    std::string set_health(bool ok) override {
-        card_.set_io_ok(ok);
-        return health_text(ok);
-    }
-
   private:
     LoopbackCardServer& server() override { return card_; }
     const LoopbackCardServer& server() const override { return card_; }
-    std::string title() const override {
-        return relay_ ? "Tarjeta de relés de texto" : "Tarjeta de entradas de texto";
-    }
-    std::string state() const override {
-        return (relay_ ? "relés " + mask_with_names(card_.mask(), "K")
-                       : "entradas " + mask_with_names(card_.mask(), "DI")) +
-               ", " + health_text(card_.io_ok());
-    }
+    std::string protocol() const override { return "de texto"; }
+    std::string health_source() const override { return "IO= de STATUS"; }
+    std::uint8_t mask() const override { return card_.mask(); }
+    void store_mask(std::uint8_t mask) override { card_.set_mask(mask); }
+    bool healthy() const override { return card_.io_ok(); }
+    void store_health(bool ok) override { card_.set_io_ok(ok); }
     std::string describe_request(const Bytes& request) const override {
         return "\"" + printable(without_line_end(request)) + "\"";
     }
@@ -289,7 +270,6 @@ class RunningTextCard final : public RunningEthernetCard {
         return "\"" + printable(without_line_end(reply)) + "\"";
     }
 
-    const bool relay_;
     TextTcpCard card_;
 };
 
