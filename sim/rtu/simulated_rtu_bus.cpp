@@ -447,6 +447,18 @@ void SimulatedRtuBus::put_reply(const AdapterFaults& adapter, milliseconds delay
     Bytes wire = adapter.stray_before_reply;
     wire.insert(wire.end(), reply.begin(), reply.end());
     wire.insert(wire.end(), adapter.extra_after_reply.begin(), adapter.extra_after_reply.end());
+    if (adapter.unplug_mid_reply) {
+        wire.resize(std::min(wire.size(), *adapter.unplug_mid_reply));
+        send(wire);
+        // This is the serving thread, so it unplugs here instead of through unplug(), which waits
+        // for this thread.
+        std::lock_guard lock(mutex_);
+        unplug_requested_ = true;
+        close_master();
+        unplugged_ = true;
+        changed_.notify_all();
+        return;
+    }
     if (adapter.split_piece == 0) {
         send(wire);
         return;
@@ -496,7 +508,9 @@ std::optional<Bytes> SimulatedRtuBus::card_reply(Card& card, const Bytes& frame)
     if (exception != 0) {
         body = {frame[0], static_cast<std::uint8_t>(function | rtu::EXCEPTION_BIT), exception};
     }
-    if (card.faults.silent) {
+    const bool skipped = card.faults.answer_every_other && card.requests_heard % 2 == 1;
+    ++card.requests_heard;
+    if (card.faults.silent || skipped) {
         return std::nullopt;
     }
     if (card.faults.raw_reply) {

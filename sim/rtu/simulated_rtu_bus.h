@@ -23,9 +23,10 @@
 // is not one of the eight bus rates means no card hears anything.
 //
 // Faults. Per card (CardFaults): exception replies, silence, a bad CRC, answering as another ID,
-// answering late, a verbatim reply of any bytes (wrong lengths, long replies). For the adapter
-// (AdapterFaults): echo of every request, stray bytes before a reply, extra bytes after it, a reply
-// split into pieces with gaps, silence, a delay. A card that is silent or whose reply is spoilt
+// answering late, a verbatim reply of any bytes (wrong lengths, long replies), answering only every
+// other request. For the adapter (AdapterFaults): echo of every request, stray bytes before a
+// reply, extra bytes after it, a reply split into pieces with gaps, silence, a delay, an unplug in
+// the middle of a reply. A card that is silent or whose reply is spoilt
 // still carries out the request (it was received; only the answer is lost); an exception reply
 // means it was not carried out.
 //
@@ -73,6 +74,7 @@ struct CardFaults {
     std::optional<std::uint8_t> answer_as_id{};    // put this ID in the reply (CRC made to match)
     std::chrono::milliseconds delay{0};            // wait before answering
     std::optional<Bytes> raw_reply{};              // send exactly these bytes instead of the reply
+    bool answer_every_other = false;               // answer the 1st, 3rd, 5th... request it hears
 };
 
 struct AdapterFaults {
@@ -83,6 +85,9 @@ struct AdapterFaults {
     std::chrono::milliseconds split_gap{0};  // pause between pieces
     bool silent = false;                     // swallow every reply (the echo still comes)
     std::chrono::milliseconds delay{0};      // extra wait before each reply
+    // Set: the next reply goes out only up to this many bytes, then the adapter is unplugged there
+    // (0: unplugged just before the reply).
+    std::optional<std::size_t> unplug_mid_reply{};
 };
 
 struct CardState {
@@ -169,6 +174,7 @@ class SimulatedRtuBus {
     struct Card {
         CardState state;
         CardFaults faults;
+        std::size_t requests_heard = 0;
     };
 
     void serve();

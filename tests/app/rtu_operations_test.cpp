@@ -12,10 +12,8 @@
 #include <chrono>
 
 #include "app/widget_state.h"
-#include "app_fixture.h"
 #include "rtu/frames.h"
-#include "rtu/serial_port.h"
-#include "sim/rtu/simulated_rtu_bus.h"
+#include "simulated_bus_fixture.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -23,61 +21,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-struct Write {
-    int slave_id;
-    int mask;
-    bool operator==(const Write&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Write& w) {
-    return out << "{id " << w.slave_id << ", mask " << w.mask << "}";
-}
-
-class RtuOperationsTest : public AppTest {
+class RtuOperationsTest : public SimulatedBusTest {
   protected:
     void SetUp() override {
         bus.set_adapter_faults({.echo = true});
         bus.add_card({.slave_id = 1});
         bus.add_card({.slave_id = 2});
-        AppOptions options = test_options(
-            std::make_shared<std::vector<std::string>>(std::vector<std::string>{bus.port_path()}));
-        // The one place a test opens a port: the pseudo-terminal of the simulated bus.
-        const std::string pty = bus.port_path();
-        options.open_port = [pty](const std::string& name, int baud) {
-            if (name != pty) {
-                throw SerialPortError("only the simulated bus is opened in tests: " + name);
-            }
-            return rtu::open_serial_port(name, baud);
-        };
-        make_app(std::move(options));
-        app->serial.set_open_wait(0);  // nothing on a pseudo-terminal needs to boot
-        ASSERT_EQ(app->rtu.port_var.get(), QString::fromStdString(bus.port_path()));
+        make_app_on_bus();
     }
-
-    void TearDown() override {
-        // Workers must be done before the window and the bus go.
-        wait_until([this] { return !app || !app->_any_worker_alive(); }, 20000);
-        AppTest::TearDown();
-    }
-
-    // The function-15 writes seen on the line, in order.
-    std::vector<Write> writes() const {
-        std::vector<Write> out;
-        for (const auto& logged : bus.received()) {
-            if (logged.frame.size() >= 8 && logged.frame[1] == 0x0F) {
-                out.push_back({logged.frame[0], logged.frame[7]});
-            }
-        }
-        return out;
-    }
-
-    bool finished(bool& flag, int timeout_ms = 20000) {
-        return wait_until([&flag] { return !flag; }, timeout_ms);
-    }
-
-    QString log_text() const { return app->rtu.log->toPlainText(); }
-
-    sim::SimulatedRtuBus bus;
 };
 
 // ---- Manual relay control
