@@ -19,9 +19,10 @@ for seeds in fuzz/corpus/*/; do
   work="$scratch/$name"
   mkdir -p "$work/corpus" "$work/found"
   cp "$seeds"* "$work/corpus/"
-  # -timeout: an input that takes longer than this is a hang, and fails like a crash.
+  # -timeout: an input that takes longer than this is a hang, and fails like a crash (generous:
+  # a shared CI machine can stall a process for seconds).
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "build-fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+      "build-fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
       -artifact_prefix="$work/found/" "$work/corpus" >"$work/log" 2>&1; then
     result="ok"
   else

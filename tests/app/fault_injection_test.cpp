@@ -196,3 +196,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace velquor::app::testing
+
+namespace velquor::app::testing {
+namespace {
+
+class UnpluggedAdapterTest : public SimulatedBusTest {
+  protected:
+    void SetUp() override {
+        bus.set_adapter_faults({.echo = true});
+        bus.add_card({.slave_id = 1});
+        make_app_on_bus();
+        app->rtu.pause_var.set(QStringLiteral("0"));
+        app->rtu.repeat_var.set(false);
+    }
+};
+
+// The port stays open between operations; once its adapter is gone, the next walk must say so and
+// let go of the dead port, so a plugged-in adapter is opened afresh.
+TEST_F(UnpluggedAdapterTest, TheNextWalkReportsThePortAndLetsGoOfIt) {
+    app->rtu.start_sequence();
+    ASSERT_TRUE(finished(app->rtu.sequence_running));
+    ASSERT_NE(app->serial.lock().port(), nullptr);
+    bus.unplug();
+
+    app->rtu.start_sequence();
+    ASSERT_TRUE(finished(app->rtu.sequence_running, 15000));
+    EXPECT_NE(app->rtu.status_var.get().toStdString(), kFinished);
+    EXPECT_EQ(app->serial.lock().port(), nullptr)
+        << "status: " << app->rtu.status_var.get().toStdString();
+}
+
+}  // namespace
+}  // namespace velquor::app::testing
