@@ -1,20 +1,31 @@
 #pragma once
-// The "Ethernet · Salidas" tab: one relay card over Modbus TCP or the text protocol, its relay
-// walk and manual actions, status and the Ethernet log. It owns the tab's bound values and
-// widgets, its enabling rules, the operations behind its controls and what their events do to it;
-// the rest of the window it reaches through its TabHost.
+// The "Ethernet · Salidas" tab: one relay card over Modbus TCP or the text protocol. It holds the
+// protocol choice (with one remembered port per protocol), the destination, the guided and free
+// text commands, the walk settings, the eight manual relay buttons, start and stop, the status
+// frame, the status line and the Ethernet log. It owns the tab's bound values and widgets, its
+// enabling rules, the operations behind its controls (the relay walk and the manual actions, run
+// by the worker bodies of procedures/) and what their events do to it; the rest of the window it
+// reaches through its TabHost.
 //
 // Fields and operations keep the names the workers, the self-test and the tests use; they are
 // public for them. UI thread only.
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/bound_value.h"
 #include "app/tab_host.h"
 #include "procedures/events.h"
 
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -22,6 +33,8 @@ class QThread;
 class QWidget;
 
 namespace velquor::app {
+
+class TextSpinBox;
 
 inline constexpr char TCP_DEFAULT_HOST[] = "192.168.0.10";
 inline constexpr int TCP_DEFAULT_PORT = 502;
@@ -32,37 +45,109 @@ class OutputsTab : public QObject {
     OutputsTab(const OutputsTab&) = delete;
     OutputsTab& operator=(const OutputsTab&) = delete;
 
-    // ---- bound values and state the events write
-    BoundText tcp_status_var{QStringLiteral("Listo para probar %1:%2")
-                                 .arg(QLatin1String(TCP_DEFAULT_HOST))
-                                 .arg(TCP_DEFAULT_PORT)};
+    // ---- destination and protocol
+    BoundText tcp_host_var{QLatin1String(TCP_DEFAULT_HOST)};
+    BoundText network_protocol_var;
+    // The port text last used with each protocol, as typed.
+    std::map<QString, QString> network_ports;
+    // The protocol whose port the port field holds now.
+    QString network_previous_protocol;
+    BoundText tcp_port_var{QString::number(TCP_DEFAULT_PORT)};
+    BoundText tcp_unit_id_var{QStringLiteral("1")};
+    BoundText tcp_timeout_var{QStringLiteral("1500")};
+
+    // ---- walk settings
+    BoundText tcp_pause_var{QStringLiteral("500")};
+    BoundFlag tcp_repeat_var{true};
+    BoundFlag tcp_turn_off_var{true};
+
+    // ---- text commands
+    BoundText command_choice_var;
+    BoundText command_relay_var{QStringLiteral("1")};
+    BoundText command_mask_var{QStringLiteral("0")};
+    BoundText command_description_var;
+    BoundText command_preview_var;
+    BoundFlag command_advanced_var{false};
+    BoundText raw_command_var{QStringLiteral("PING")};
+    // The protocol choice and the text-command controls are locked while an action runs.
+    bool network_controls_busy = false;
+
+    // ---- relays, status and counters
+    int tcp_mask = 0;
+    BoundText tcp_mask_var{QStringLiteral("Mascara: 0x00")};
     BoundText tcp_health_var{QStringLiteral("Sin comprobar")};
     BoundText tcp_current_var{QStringLiteral("Detenido")};
     BoundText tcp_requests_var{QStringLiteral("0")};
     BoundText tcp_cycles_var{QStringLiteral("0")};
     BoundText tcp_errors_var{QStringLiteral("0")};
-    int tcp_mask = 0;
-    BoundText tcp_mask_var{QStringLiteral("Mascara: 0x00")};
+    BoundText tcp_status_var{QStringLiteral("Listo para probar %1:%2")
+                                 .arg(QLatin1String(TCP_DEFAULT_HOST))
+                                 .arg(TCP_DEFAULT_PORT)};
 
-    // ---- workers
+    // ---- workers: handles (empty until started) and what the enabling rules follow
     QThread* tcp_sequence_thread = nullptr;
     QThread* tcp_manual_thread = nullptr;
     bool tcp_sequence_running = false;
 
     // ---- widgets
+    QComboBox* network_protocol_combo = nullptr;
+    QLineEdit* tcp_host_entry = nullptr;
+    TextSpinBox* tcp_port_spin = nullptr;
+    TextSpinBox* tcp_unit_id_spin = nullptr;
+    TextSpinBox* tcp_timeout_spin = nullptr;
+    QGroupBox* text_commands_frame = nullptr;
+    QComboBox* command_combo = nullptr;
+    QComboBox* command_relay_combo = nullptr;
+    TextSpinBox* command_mask_spin = nullptr;
+    QPushButton* command_send_button = nullptr;
+    QCheckBox* command_advanced_check = nullptr;
+    QWidget* raw_advanced_frame = nullptr;
+    QLineEdit* raw_command_entry = nullptr;
+    QPushButton* raw_send_button = nullptr;
+    TextSpinBox* tcp_pause_spin = nullptr;
+    QCheckBox* tcp_repeat_check = nullptr;
+    QCheckBox* tcp_off_check = nullptr;
+    // K1 to K8, in bit order.
     std::vector<QPushButton*> tcp_manual_buttons;
-    QProgressBar* tcp_progress = nullptr;
+    QPushButton* tcp_read_button = nullptr;
+    QPushButton* tcp_all_off_button = nullptr;
     QPushButton* tcp_play_button = nullptr;
     QPushButton* tcp_stop_button = nullptr;
+    QProgressBar* tcp_progress = nullptr;
     QPlainTextEdit* tcp_log = nullptr;
 
-    // ---- layout and enabling
+    // ---- layout and enabling (outputs_tab.cpp)
     void _build_tcp_ui(QWidget* content);
+    void _network_selection_changed();
+    void _update_network_controls(bool busy = false);
+    void _refresh_command_preview();
+    void _command_selection_changed();
+    void _toggle_advanced_command();
     void _set_tcp_sequence_controls(bool running);
     void _set_tcp_manual_controls(bool enabled);
     void _refresh_tcp_buttons();
     // The Ethernet log pane.
     void _append_tcp_log(const QString& text);
+
+    // ---- operations behind the controls (outputs_tab_operations.cpp)
+    void start_tcp_sequence();
+    void stop_tcp_sequence();
+    void read_tcp_status();
+    void toggle_tcp_manual_relay(int bit);
+    void tcp_manual_all_off();
+    void send_selected_tcp_command();
+    void send_raw_tcp_command();
+
+    // Every manual action starts through this entry: the action ("read", "toggle", "off" or
+    // "raw"), the relay bit of a toggle and the command line of a raw action. It holds the real
+    // start (_launch_tcp_manual_command) unless someone puts another in its place on a live tab,
+    // as the self-test does to record what the send operations would start.
+    using ManualCommandStart = std::function<void(const QString& action, std::optional<int> bit,
+                                                  std::optional<QString> command)>;
+    ManualCommandStart _start_tcp_manual_command;
+    // The real start: validates the destination, locks the controls and starts the worker.
+    void _launch_tcp_manual_command(const QString& action, std::optional<int> bit,
+                                    std::optional<QString> command);
 
     // ---- what the window asks of every tab
     // The effect of each event of the Ethernet relay workers; the window's pump calls these.
@@ -86,6 +171,15 @@ class OutputsTab : public QObject {
     std::vector<const QThread*> worker_handles() const;
 
   private:
+    // The sections of the layout, top to bottom; each returns its frame.
+    QWidget* _build_protocol_frame(QWidget* parent);
+    QWidget* _build_destination_frame(QWidget* parent);
+    QWidget* _build_text_commands_frame(QWidget* parent);
+    QWidget* _build_walk_frame(QWidget* parent);
+    QWidget* _build_manual_frame(QWidget* parent);
+    QWidget* _build_start_stop(QWidget* parent);
+    QWidget* _build_status_frame(QWidget* parent);
+
     TabHost& host_;
 };
 

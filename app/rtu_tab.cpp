@@ -229,20 +229,7 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     place(grid, status, 4, 0, Gaps{0, 0, 7, 3}, left);
 
     // Row 5: the RTU log.
-    log = new QPlainTextEdit(main);
-    log->setProperty("log", true);
-    log->setReadOnly(true);
-    log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    log->setWordWrapMode(QTextOption::WordWrap);
-    log->setFrameShape(QFrame::NoFrame);
-    {
-        // 118 characters by 6 lines of the log's own font, plus its inner margins.
-        log->ensurePolished();
-        const QFontMetrics metrics(log->font());
-        log->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * 118 + 20);
-        log->setFixedHeight(metrics.lineSpacing() * 6 + 16 + 2 * log->frameWidth());
-    }
+    log = log_pane(main);
     place(grid, log, 5, 0);
 
     // Row 6: the closing note.

@@ -70,6 +70,7 @@ QPushButton[relay="on"]:hover { background-color: @GREEN_HOVER; color: #FFFFFF; 
 QPushButton[relay="off"] { background-color: #E8EDF5; color: @TEXT; }
 QPushButton[relay="off"]:hover { background-color: #D8E1EE; color: @TEXT; }
 QPushButton[relay]:disabled { color: #94A3B8; }
+QPushButton[relay][tcp="true"] { padding: 6px 5px; font-size: 9pt; }
 QLabel[variant="Status"] { color: @BLUE; @SEMIBOLD }
 QLabel[variant="Footer"] { color: @MUTED; font-size: 8pt; }
 QLabel[variant="Muted"] { color: @MUTED; }

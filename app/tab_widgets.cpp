@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "app/grid_place.h"
@@ -61,6 +62,22 @@ QGridLayout* frame_grid(QGroupBox* frame, int margin) {
     // The caption sits in the group box's own top margin.
     grid->setContentsMargins(margin, margin, margin, margin);
     return grid;
+}
+
+QPlainTextEdit* log_pane(QWidget* parent) {
+    auto* pane = new QPlainTextEdit(parent);
+    pane->setProperty("log", true);
+    pane->setReadOnly(true);
+    pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    pane->setWordWrapMode(QTextOption::WordWrap);
+    pane->setFrameShape(QFrame::NoFrame);
+    // The size counts in the pane's own font (the style sheet's), plus its inner margins.
+    pane->ensurePolished();
+    const QFontMetrics metrics(pane->font());
+    pane->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * 118 + 20);
+    pane->setFixedHeight(metrics.lineSpacing() * 6 + 16 + 2 * pane->frameWidth());
+    return pane;
 }
 
 QString qs(const std::string& text) {

@@ -11,6 +11,7 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -31,6 +32,10 @@ QComboBox* pick_list(const QStringList& choices, QWidget* parent, int chars);
 QGroupBox* titled_frame(const QString& title, QWidget* parent);
 // The grid of a titled frame, with `margin` pixels of inner margin on every side.
 QGridLayout* frame_grid(QGroupBox* frame, int margin = 8);
+
+// A log pane: read-only for the user, word-wrapped, in the dark log style, 118 characters by 6
+// lines of its own font.
+QPlainTextEdit* log_pane(QWidget* parent);
 
 // A worker's UTF-8 text as the window shows it.
 QString qs(const std::string& text);

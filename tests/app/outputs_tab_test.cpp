@@ -92,7 +92,6 @@ INSTANTIATE_TEST_SUITE_P(Replies, TcpRawReplyTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputsTabTest, TcpManualFinishedWaitsForTheWalk) {
-    app->outputs.tcp_manual_buttons.push_back(new QPushButton(app->tab_contents[1]));
     app->outputs._set_tcp_manual_controls(false);
     app->outputs.tcp_sequence_running = true;
     app->events.put(ev::TcpManualFinished{});
