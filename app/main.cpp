@@ -1,15 +1,18 @@
 // Entry point: the window, its event pump and the GUI main loop, which ends when the shutdown has
-// let every worker finish and released the window.
+// let every worker finish and released the window; or, with --self-test, the self-test alone.
 #include <QApplication>
 #include <QObject>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
+#include "selftest/command_line.h"
+#include "selftest/communication_selftest.h"
 
 namespace {
 
@@ -29,6 +32,18 @@ bool display_reachable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace selftest = velquor::communication_selftest;
+    // Decided before Qt sees the arguments: whatever follows the switch is the report path.
+    if (const auto report_path =
+            selftest::self_test_report_path(selftest::arguments_after_program_name(argc, argv))) {
+        // Without a display the self-test still ends with its report, so no check comes first.
+        return selftest::run(
+            [](QWidget* root) {
+                return std::make_unique<velquor::app::CommunicationTesterApp>(
+                    root, velquor::app::program_options());
+            },
+            *report_path);
+    }
     if (!display_reachable()) {
         std::fputs(
             "velquor-communication-tester: no hay pantalla (DISPLAY y WAYLAND_DISPLAY vacias); "
@@ -39,6 +54,8 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Ties the window to its menu entry, whose name and icon the desktop then shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.velquor.CommunicationTester"));
 
     velquor::app::AppOptions options;
     try {

@@ -31,3 +31,12 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml"
 appstreamcli validate-tree --no-net "$root"
 test -f "$root/usr/share/icons/hicolor/256x256/apps/$app_id.png"
 echo "icon: installed in the hicolor theme"
+
+# The unpacked copy proves itself headless, run from elsewhere so that only its own location can
+# lead it to its pictures.
+report="$scratch/report.json"
+(cd / && QT_QPA_PLATFORM=offscreen "$root/usr/bin/velquor-communication-tester" \
+  --self-test "$report")
+cat "$report"; echo
+grep -qx '  "result": "PASS",' "$report"
+echo "self-test of the unpacked package: passed"

@@ -4,7 +4,7 @@
 #   2. the UI-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the worker tests and the window's RTU operations under ThreadSanitizer;
 #   4. the program built without its serial-port component, and that build's RTU tests;
-#   5. the Debian package of the normal build: built, validated and unpacked;
+#   5. the Debian package of the normal build: built, validated, unpacked and self-tested;
 #   6. every parser's fuzz target for 30 s from its seed corpus (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -188,10 +188,59 @@ TEST_F(BrandAssetsTest, UnreadableLogoIsLikeAMissingOne) {
     EXPECT_FALSE(header_has_logo());
 }
 
-TEST(ResourcePathTest, BuildTreeProgramsReadTheirPicturesBesideTheExecutable) {
-    EXPECT_EQ(
-        resource_path(QStringLiteral("velquor-logo.png")),
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velquor-logo.png")));
+// ---- where the pictures are read from
+
+const QString PROGRAM_BUILD_DIR = QStringLiteral(VELQUOR_PROGRAM_BUILD_DIR);
+
+TEST(ResourcePathTest, ProgramsOfTheBuildFolderReadTheirPicturesBesideThem) {
+    EXPECT_EQ(data_folder_for(PROGRAM_BUILD_DIR), PROGRAM_BUILD_DIR);
+    // The same folder reached through a link is still the build folder.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString link = scratch.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(PROGRAM_BUILD_DIR, link));
+    EXPECT_EQ(data_folder_for(link), link);
+}
+
+struct InstalledCase {
+    const char* name;
+    QString program_folder;
+    QString data_folder;
+};
+
+class InstalledResourcePathTest : public ::testing::TestWithParam<InstalledCase> {};
+
+TEST_P(InstalledResourcePathTest, AnyOtherProgramFolderUsesTheInstallTreesDataFolder) {
+    EXPECT_EQ(data_folder_for(GetParam().program_folder), GetParam().data_folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, InstalledResourcePathTest,
+    ::testing::Values(InstalledCase{"system_package", "/usr/bin",
+                                    "/usr/share/velquor-communication-tester"},
+                      InstalledCase{"default_prefix", "/usr/local/bin",
+                                    "/usr/local/share/velquor-communication-tester"},
+                      InstalledCase{"unpacked_package", "/tmp/scratch/usr/bin",
+                                    "/tmp/scratch/usr/share/velquor-communication-tester"},
+                      // An install tree inside the build folder is still an install tree.
+                      InstalledCase{"staged_in_the_build_folder", PROGRAM_BUILD_DIR + "/stage/bin",
+                                    QDir::cleanPath(PROGRAM_BUILD_DIR +
+                                                    "/stage/share/velquor-communication-tester")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Neither the working directory nor the source tree decides: only where the program runs.
+TEST(ResourcePathTest, ThisProgramsPicturesFollowItsOwnLocation) {
+    const QString before = resource_path(QStringLiteral("velquor-logo.png"));
+    const QString working = QDir::currentPath();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const QString after = resource_path(QStringLiteral("velquor-logo.png"));
+    ASSERT_TRUE(QDir::setCurrent(working));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(before, QDir(data_folder_for(QCoreApplication::applicationDirPath()))
+                          .filePath(QStringLiteral("velquor-logo.png")));
+    EXPECT_FALSE(before.startsWith(QStringLiteral(VELQUOR_TEST_RESOURCES)));
 }
 
 // ---- the tab pages' wheel

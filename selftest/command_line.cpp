@@ -1,0 +1,24 @@
+#include "selftest/command_line.h"
+
+namespace velquor::communication_selftest {
+
+std::optional<QString> self_test_report_path(const QStringList& arguments) {
+    const qsizetype at = arguments.indexOf(QLatin1String(SELF_TEST_SWITCH));
+    if (at < 0) {
+        return std::nullopt;
+    }
+    if (at + 1 < arguments.size()) {
+        return arguments[at + 1];
+    }
+    return QString::fromLatin1(DEFAULT_REPORT_FILE);
+}
+
+QStringList arguments_after_program_name(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+}  // namespace velquor::communication_selftest

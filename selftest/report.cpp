@@ -1,0 +1,97 @@
+#include "selftest/report.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace velquor::communication_selftest {
+
+QByteArray json_string(const QString& text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out.append('"');
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\b':
+                out.append("\\b");
+                break;
+            case '\f':
+                out.append("\\f");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            default:
+                // Bytes of multi-byte UTF-8 sequences are all >= 0x80 and pass through untouched.
+                if (byte < 0x20) {
+                    out.append("\\u00");
+                    out.append(HEX[byte >> 4]);
+                    out.append(HEX[byte & 0x0F]);
+                } else {
+                    out.append(c);
+                }
+        }
+    }
+    out.append('"');
+    return out;
+}
+
+QByteArray report_bytes(const Report& report, QByteArrayView line_end) {
+    QByteArray out("{");
+    out.append(line_end);
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        const ReportMember& member = report[i];
+        out.append("  ");
+        out.append(json_string(member.key));
+        out.append(": ");
+        if (const auto* text = std::get_if<QString>(&member.value)) {
+            out.append(json_string(*text));
+        } else {
+            out.append(std::get<bool>(member.value) ? "true" : "false");
+        }
+        if (i + 1 < report.size()) {
+            out.append(',');
+        }
+        out.append(line_end);
+    }
+    out.append('}');
+    return out;
+}
+
+void write_report_file(const QString& path, const QByteArray& bytes) {
+    if (path.isEmpty()) {
+        throw ReportWriteError("the report path is empty");
+    }
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        throw ReportWriteError("cannot create the folder " +
+                               QDir::toNativeSeparators(folder).toStdString());
+    }
+    QSaveFile file(target.absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw ReportWriteError("cannot write " + QDir::toNativeSeparators(path).toStdString() +
+                               ": " + file.errorString().toStdString());
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        throw ReportWriteError("cannot write " + QDir::toNativeSeparators(path).toStdString() +
+                               ": " + file.errorString().toStdString());
+    }
+}
+
+}  // namespace velquor::communication_selftest
