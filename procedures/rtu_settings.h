@@ -2,6 +2,7 @@
 // Settings records of the RTU operations, made and validated on the UI thread and handed,
 // immutable, to the worker.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct SequenceSettings {
     bool repeat = true;  // cycle until stopped; false: one cycle
     bool turn_off_on_stop = true;
     std::vector<CardConfig> cards;  // enabled rows in row order, distinct IDs, at least one
+    // With repeat: end after this many completed cycles, as if stopped without a stop request
+    // (0: until stopped). Lets a script ask for a number of cycles without racing the walk.
+    std::int64_t cycle_limit = 0;
 };
 
 }  // namespace velquor

@@ -47,7 +47,8 @@ class SequenceRun {
             }
             ++cycles_;
             events_.put(ev::Cycles{cycles_});
-            if (!settings_.repeat) {
+            if (!settings_.repeat ||
+                (settings_.cycle_limit > 0 && cycles_ >= settings_.cycle_limit)) {
                 break;
             }
         }

@@ -81,6 +81,28 @@ TEST_F(SequenceWorkerTest, OneCycleOverTwoCardsWalksEveryRelayInOrderThenSwitche
     EXPECT_EQ(bus_.card(2).mask, 0);
 }
 
+TEST_F(SequenceWorkerTest, ACycleLimitEndsARepeatingWalkAfterThatManyCyclesWithNoStrayStep) {
+    bus_.add_card({.slave_id = 4});
+    auto s = settings({{0, 4}}, 0.0, /*repeat=*/true);
+    s.cycle_limit = 2;
+    start_walk(s);
+    const auto events = finish();
+
+    std::vector<Traffic> expected = {fc15(4, 0)};
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (const auto& t : one_card_cycle(4)) {
+            expected.push_back(t);
+        }
+    }
+    expected.push_back(fc15(4, 0));  // the final pass, and no K1 of a third cycle before it
+    EXPECT_EQ(traffic(), expected);
+    const auto cycles = of_kind<ev::Cycles>(events);
+    ASSERT_EQ(cycles.size(), 2u);
+    EXPECT_EQ(cycles.back().count, 2);
+    EXPECT_FALSE(stop_.is_set());
+    EXPECT_FALSE(std::get<ev::SequenceFinished>(events.back()).failed);
+}
+
 TEST_F(SequenceWorkerTest, StopDuringAPauseEndsItAtOnceAndSwitchesTheCardOff) {
     bus_.add_card({.slave_id = 1});
     bus_.add_card({.slave_id = 2});

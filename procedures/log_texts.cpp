@@ -1,0 +1,101 @@
+#include "procedures/log_texts.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace velquor {
+
+namespace {
+
+std::string number(int value) {
+    return std::to_string(value);
+}
+
+struct EntryOf {
+    template <typename Kind>
+    std::optional<std::string> operator()(const Kind&) const {
+        return std::nullopt;
+    }
+    std::optional<std::string> operator()(const ev::Cycles& e) const {
+        return "Ciclo global " + number(e.count) + " completado.";
+    }
+    std::optional<std::string> operator()(const ev::Log& e) const { return e.text; }
+    std::optional<std::string> operator()(const ev::Fatal& e) const { return e.text; }
+    std::optional<std::string> operator()(const ev::ManualSuccess& e) const {
+        return "Control manual tarjeta " + number(e.card_index + 1) + ", ID " + number(e.slave_id) +
+               ": 0x" + hex2(e.mask) + ".";
+    }
+    std::optional<std::string> operator()(const ev::ManualError& e) const { return e.text; }
+    std::optional<std::string> operator()(const ev::BaudChangeSuccess& e) const {
+        return "Confirmado: IDs " + join_ids(e.confirmed_ids) + " guardaron y responden a " +
+               number(e.baud_rate) + " baudios, 8E1.";
+    }
+    std::optional<std::string> operator()(const ev::BaudChangeError& e) const {
+        return "Cambio de baud no confirmado: " + e.text;
+    }
+    std::optional<std::string> operator()(const ev::TcpCycles& e) const {
+        return "Ciclo " + number(e.count) + " completado.";
+    }
+    std::optional<std::string> operator()(const ev::TcpLog& e) const { return e.text; }
+    std::optional<std::string> operator()(const ev::TcpFatal& e) const { return e.text; }
+    std::optional<std::string> operator()(const ev::TcpManualSuccess& e) const {
+        return e.description + "; lectura confirmada 0x" + hex2(e.mask) + ".";
+    }
+    std::optional<std::string> operator()(const ev::TcpManualError& e) const { return e.text; }
+    std::optional<std::string> operator()(const ev::TcpRawReply& e) const {
+        return "> " + e.command + "\n< " + e.response;
+    }
+};
+
+}  // namespace
+
+std::string hex2(int value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value) & 0xFFu);
+    return text;
+}
+
+std::string join_ids(const std::vector<int>& ids) {
+    std::string out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        out += (i ? ", " : "") + std::to_string(ids[i]);
+    }
+    return out;
+}
+
+std::string join_ids(const std::vector<CardConfig>& cards) {
+    std::vector<int> ids;
+    for (const auto& card : cards) {
+        ids.push_back(card.slave_id);
+    }
+    return join_ids(ids);
+}
+
+std::optional<std::string> log_entry(const Event& event) {
+    return std::visit(EntryOf{}, event);
+}
+
+std::string sequence_started_entry(const SequenceSettings& settings) {
+    return "Secuencia iniciada en " + settings.port + "; IDs: " + join_ids(settings.cards) +
+           "; RS485 " + number(settings.baud_rate) + " 8E1; pausa " +
+           std::to_string(std::llround(settings.pause_s * 1000.0)) + " ms.";
+}
+
+std::string baud_change_requested_entry(int current_baud, int target_baud,
+                                        const std::vector<CardConfig>& cards) {
+    return "Cambio de baud solicitado: " + number(current_baud) + " \u2192 " + number(target_baud) +
+           "; IDs de verificacion: " + join_ids(cards) + ".";
+}
+
+std::string baud_change_question(int current_baud, int target_baud,
+                                 const std::vector<CardConfig>& cards) {
+    return "Se cambiara todo el bus RS485 de " + number(current_baud) + " a " +
+           number(target_baud) +
+           " baudios.\n\n"
+           "La orden Modbus es broadcast: todas las relevadoras conectadas cambiaran, aunque no "
+           "esten marcadas en la tabla.\n\n"
+           "Se verificaran estos IDs: " +
+           join_ids(cards) + ".\n\n\u00BFContinuar?";
+}
+
+}  // namespace velquor

@@ -1,0 +1,37 @@
+#pragma once
+// The entries the program writes to its two logs: for each worker event that adds one, and for the
+// starts of the RTU relay walk and the bus baud-rate change. Every front end shows the same words.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "procedures/events.h"
+#include "procedures/rtu_settings.h"
+
+namespace velquor {
+
+// "0x05" style, two upper-case hex digits of the low byte.
+std::string hex2(int value);
+
+// "1, 2, 3": slave IDs in decimal joined by a comma and a blank.
+std::string join_ids(const std::vector<int>& ids);
+std::string join_ids(const std::vector<CardConfig>& cards);
+
+// The log entry an event adds (RTU log or Ethernet log), or nothing when the event only changes
+// what labels, counters and buttons show. An entry may hold several lines.
+std::optional<std::string> log_entry(const Event& event);
+
+// "Secuencia iniciada en COM3; IDs: 1, 2; RS485 9600 8E1; pausa 500 ms."
+std::string sequence_started_entry(const SequenceSettings& settings);
+
+// "Cambio de baud solicitado: 9600 → 19200; IDs de verificacion: 1, 2."
+std::string baud_change_requested_entry(int current_baud, int target_baud,
+                                        const std::vector<CardConfig>& cards);
+
+// The yes/no question asked before a bus baud-rate change that really changes the rate.
+inline constexpr char BAUD_CHANGE_QUESTION_TITLE[] = "Cambiar baud de todo el bus";
+std::string baud_change_question(int current_baud, int target_baud,
+                                 const std::vector<CardConfig>& cards);
+
+}  // namespace velquor
