@@ -1,0 +1,462 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+
+namespace velquor::cli {
+
+namespace {
+
+const char* const PROGRAM = "velquor-cli";
+
+OptionSpec rtu_port() {
+    return {"port", "RUTA", "", true, "Puerto serie del adaptador RS485 (COM3, /dev/ttyUSB0...)."};
+}
+OptionSpec rtu_baud() {
+    return {"baud", "BAUD", "9600", false,
+            "Baud del bus: 1200, 2400, 4800, 9600, 19200, 38400, 57600 o 115200 (9600)."};
+}
+OptionSpec ids_option(const std::string& help) {
+    return {"ids", "ID,ID,...", "", true, help};
+}
+OptionSpec cycles_option() {
+    return {"cycles", "N", "1", false, "Ciclos completos a recorrer (1); 0 repite hasta detener."};
+}
+OptionSpec pause_option() {
+    return {"pause-ms", "MS", "500", false, "Pausa tras cada relevador, de 0 a 60000 ms (500)."};
+}
+OptionSpec keep_on_stop_option() {
+    return {"keep-on-stop", "", "", false,
+            "No apagar todos los relevadores al terminar (por omision se apagan)."};
+}
+OptionSpec protocol_option() {
+    return {"protocol", "modbus|text", "", true,
+            "Protocolo: modbus (Modbus TCP) o text (TCP de texto)."};
+}
+OptionSpec host_option() {
+    return {"host", "HOST", "", true, "IP o nombre del equipo; no hay valor por omision."};
+}
+OptionSpec eth_port_option() {
+    return {"port", "PUERTO", "", false, "Puerto TCP (502 con modbus, 5000 con text)."};
+}
+OptionSpec text_port_option() {
+    return {"port", "PUERTO", "5000", false, "Puerto TCP (5000)."};
+}
+OptionSpec unit_option() {
+    return {"unit", "N", "1", false, "Unit ID de Modbus, de 1 a 247 (1); solo con modbus."};
+}
+OptionSpec timeout_option(const std::string& help) {
+    return {"timeout-ms", "MS", "1500", false, help};
+}
+const char* const OUTPUT_TIMEOUT = "Tiempo de espera por respuesta, de 100 a 10000 ms (1500).";
+const char* const INPUT_TIMEOUT = "Tiempo de espera por respuesta en ms, minimo 100 (1500).";
+OptionSpec mask_option() {
+    return {"mask", "M", "", true,
+            "Mascara de relevadores en decimal, de 0 a 255 (bit 0 = K1 ... bit 7 = K8)."};
+}
+
+std::vector<CommandSpec> make_specs() {
+    return {
+        {"rtu",
+         "set",
+         "escribe la mascara de relevadores de una tarjeta del bus RS485",
+         "Escribe la mascara en la tarjeta con una sola orden Modbus (funcion 15), sin "
+         "reintentos, y espera su confirmacion, como un boton de relevador de la pestana "
+         "RTU.",
+         {rtu_port(),
+          rtu_baud(),
+          {"id", "N", "", true, "ID Modbus de la tarjeta, de 1 a 31."},
+          mask_option()},
+         "",
+         "",
+         "velquor-cli rtu set --port /dev/ttyUSB0 --id 3 --mask 5"},
+        {"rtu",
+         "walk",
+         "recorrido automatico de relevadores en el bus RS485",
+         "Apaga cada tarjeta, enciende K1 a K8 de una en una con la pausa indicada, apaga la "
+         "tarjeta y pasa a la siguiente; cada escritura se confirma, con hasta tres intentos. Al "
+         "terminar (tambien tras Ctrl-C o SIGTERM, que actuan como el boton Detener) apaga "
+         "todas las tarjetas salvo con --keep-on-stop.",
+         {rtu_port(), rtu_baud(),
+          ids_option("IDs de las tarjetas, en el orden del recorrido (1 a 31, sin repetir)."),
+          cycles_option(), pause_option(), keep_on_stop_option()},
+         "",
+         "",
+         "velquor-cli rtu walk --port /dev/ttyUSB0 --ids 1,2,3 --pause-ms 200"},
+        {"rtu",
+         "baud",
+         "cambia el baud de todo el bus RS485 y lo verifica",
+         "Lee el baud de cada tarjeta a la velocidad actual, envia la orden broadcast con la "
+         "nueva velocidad (todas las tarjetas del bus cambian, tambien las no listadas), cambia "
+         "el puerto y vuelve a leer cada tarjeta. Sin --yes no envia nada: explica lo que haria "
+         "y sale con 2.",
+         {rtu_port(),
+          {"from", "BAUD", "", true, "Baud actual del bus."},
+          {"to", "BAUD", "", true, "Baud nuevo del bus."},
+          ids_option("IDs de las tarjetas a verificar (1 a 31, sin repetir)."),
+          {"yes", "", "", false, "Confirma el cambio (la pregunta de la ventana)."}},
+         "",
+         "",
+         "velquor-cli rtu baud --port /dev/ttyUSB0 --from 9600 --to 19200 --ids 1,2,3 --yes"},
+        {"eth",
+         "status",
+         "lee el estado y la mascara de una tarjeta de salidas Ethernet",
+         "Conecta, lee el estado del controlador de salidas y la mascara de relevadores, y "
+         "cierra. Nunca escribe en la tarjeta.",
+         {protocol_option(), host_option(), eth_port_option(), unit_option(),
+          timeout_option(OUTPUT_TIMEOUT)},
+         "",
+         "",
+         "velquor-cli eth status --protocol modbus --host 192.168.0.10"},
+        {"eth",
+         "set",
+         "escribe la mascara de relevadores de una tarjeta Ethernet y la verifica",
+         "Conecta, lee el estado, escribe la mascara y la confirma leyendola de vuelta.",
+         {protocol_option(), host_option(), eth_port_option(), unit_option(),
+          timeout_option(OUTPUT_TIMEOUT), mask_option()},
+         "",
+         "",
+         "velquor-cli eth set --protocol text --host 192.168.0.10 --mask 129"},
+        {"eth",
+         "walk",
+         "recorrido automatico de relevadores de una tarjeta Ethernet",
+         "Comprueba la conexion y el estado, apaga la tarjeta, enciende K1 a K8 de una en una "
+         "confirmando cada escritura con una lectura, y apaga al final de cada ciclo. Al "
+         "terminar (tambien tras Ctrl-C o SIGTERM) apaga todo salvo con --keep-on-stop.",
+         {protocol_option(), host_option(), eth_port_option(), unit_option(),
+          timeout_option(OUTPUT_TIMEOUT), cycles_option(), pause_option(), keep_on_stop_option()},
+         "",
+         "",
+         "velquor-cli eth walk --protocol modbus --host 192.168.0.10 --cycles 0"},
+        {"eth",
+         "send",
+         "envia una orden de texto a una tarjeta de salidas (TCP de texto)",
+         "Envia una sola orden ASCII de 1 a 63 caracteres, tal como se escribe, y muestra la "
+         "respuesta.",
+         {host_option(), text_port_option(), timeout_option(OUTPUT_TIMEOUT)},
+         "COMANDO",
+         "La orden a enviar, entre comillas si lleva espacios (\"RELAY 3 ON\").",
+         "velquor-cli eth send --host 192.168.0.10 \"RELAY 3 ON\""},
+        {"inputs",
+         "read",
+         "lee las ocho entradas de la tarjeta de entradas Ethernet",
+         "Conecta, lee DI1 a DI8 y el estado de las entradas, y cierra. Nunca escribe en la "
+         "tarjeta.",
+         {protocol_option(), host_option(), eth_port_option(), unit_option(),
+          timeout_option(INPUT_TIMEOUT)},
+         "",
+         "",
+         "velquor-cli inputs read --protocol modbus --host 192.168.0.20"},
+        {"inputs",
+         "send",
+         "envia una consulta de texto a la tarjeta de entradas (TCP de texto)",
+         "Envia una sola orden ASCII de 1 a 63 caracteres, sin los espacios de los extremos, y "
+         "muestra la respuesta; STATUS y GET n muestran tambien la mascara de entradas.",
+         {host_option(), text_port_option(), timeout_option(INPUT_TIMEOUT)},
+         "COMANDO",
+         "La consulta a enviar (PING, STATUS, GET 3, HELP).",
+         "velquor-cli inputs send --host 192.168.0.20 STATUS"},
+    };
+}
+
+std::vector<std::string> groups() {
+    std::vector<std::string> out;
+    for (const auto& spec : command_specs()) {
+        if (std::find(out.begin(), out.end(), spec.group) == out.end()) {
+            out.push_back(spec.group);
+        }
+    }
+    return out;
+}
+
+std::string group_summary(const std::string& group) {
+    if (group == "rtu") {
+        return "tarjetas de relevadores en el bus RS485 (Modbus RTU)";
+    }
+    if (group == "eth") {
+        return "una tarjeta de relevadores por Ethernet (Modbus TCP o TCP de texto)";
+    }
+    return "la tarjeta de entradas digitales por Ethernet (solo lectura)";
+}
+
+std::string names_of(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == names.size() ? " o " : ", ") + names[i];
+    }
+    return out;
+}
+
+std::vector<std::string> commands_of(const std::string& group) {
+    std::vector<std::string> out;
+    for (const auto& spec : command_specs()) {
+        if (spec.group == group) {
+            out.push_back(spec.name);
+        }
+    }
+    return out;
+}
+
+const CommandSpec* find_command(const std::string& group, const std::string& name) {
+    for (const auto& spec : command_specs()) {
+        if (spec.group == group && spec.name == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+const OptionSpec* find_option(const CommandSpec& command, const std::string& name) {
+    for (const auto& option : command.options) {
+        if (option.name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+std::string synopsis(const CommandSpec& c) {
+    std::string out = std::string(PROGRAM) + " " + c.group + " " + c.name;
+    for (const auto& o : c.options) {
+        std::string part = "--" + o.name;
+        if (!o.value_name.empty()) {
+            part += " " + (o.default_value.empty() ? o.value_name : o.default_value);
+        }
+        out += " " + (o.required ? part : "[" + part + "]");
+    }
+    out += " [--json]";
+    if (!c.operand.empty()) {
+        out += " " + c.operand;
+    }
+    return out;
+}
+
+// Wraps `text` at 96 columns, each line indented by `indent` blanks.
+std::string wrapped(const std::string& text, std::size_t indent) {
+    std::string out;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find(' ', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > 96) {
+            out += std::string(indent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) {
+        out += std::string(indent, ' ') + line + "\n";
+    }
+    return out;
+}
+
+const char* const COMMON_OUTPUT =
+    "Cada linea de registro sale por la salida estandar como en la ventana, \"[HH:MM:SS] "
+    "texto\"; el progreso sale por la salida de errores solo cuando es una terminal. Con --json "
+    "sale en cambio un objeto JSON por linea por cada evento de los trabajadores (\"event\" es "
+    "el tipo de evento, los datos van con sus nombres y un dato unico va en \"value\"), y al "
+    "final siempre {\"event\": \"result\", \"exit\": N}.";
+
+const char* const EXIT_CODES =
+    "    0    todo confirmado (en un recorrido, tambien el apagado final en cada tarjeta)\n"
+    "    1    la operacion fallo o una tarjeta no confirmo\n"
+    "    2    error de uso o de validacion; no se envio nada\n"
+    "    130  detenido con Ctrl-C o SIGTERM, con todo lo pedido confirmado\n";
+
+std::string command_help(const CommandSpec& c) {
+    std::string out = "NOMBRE\n    " + std::string(PROGRAM) + " " + c.group + " " + c.name + " - " +
+                      c.summary + "\n\nSINOPSIS\n" + wrapped(synopsis(c), 4) + "\nDESCRIPCION\n" +
+                      wrapped(c.description, 4) + "\nOPCIONES\n";
+    auto option_line = [&out](const std::string& head, const std::string& help) {
+        out += "    " + head + "\n" + wrapped(help, 8);
+    };
+    for (const auto& o : c.options) {
+        option_line("--" + o.name + (o.value_name.empty() ? "" : " " + o.value_name), o.help);
+    }
+    option_line("--json", "Salida como flujo JSON, un objeto por linea (en cualquier lugar).");
+    option_line("--help", "Muestra esta ayuda.");
+    if (!c.operand.empty()) {
+        option_line(c.operand, c.operand_help);
+    }
+    out += "\nSALIDA\n" + wrapped(COMMON_OUTPUT, 4) + "\nCODIGOS DE SALIDA\n" + EXIT_CODES +
+           "\nEJEMPLO\n    " + c.example + "\n";
+    return out;
+}
+
+std::string group_help(const std::string& group) {
+    std::string out = "Uso: " + std::string(PROGRAM) + " " + group + " ORDEN [opciones]\n\n" +
+                      group + ": " + group_summary(group) + ".\n\nORDENES\n";
+    for (const auto& spec : command_specs()) {
+        if (spec.group == group) {
+            out += "    " + spec.name +
+                   std::string(8 - std::min<std::size_t>(7, spec.name.size()), ' ') + spec.summary +
+                   "\n        Ejemplo: " + spec.example + "\n";
+        }
+    }
+    out += "\nAyuda de cada orden: " + std::string(PROGRAM) + " " + group + " ORDEN --help\n";
+    return out;
+}
+
+std::string program_help() {
+    std::string out =
+        "Uso: " + std::string(PROGRAM) +
+        " GRUPO ORDEN [opciones] [--json]\n\n"
+        "Los mismos procedimientos de Velquor Communication Tester, sin ventana, para "
+        "estaciones de prueba y scripts.\n\nGRUPOS Y ORDENES\n";
+    for (const auto& group : groups()) {
+        out += "    " + group + ": " + group_summary(group) + "\n";
+        for (const auto& spec : command_specs()) {
+            if (spec.group == group) {
+                out += "        " + spec.name +
+                       std::string(8 - std::min<std::size_t>(7, spec.name.size()), ' ') +
+                       spec.summary + "\n            Ejemplo: " + spec.example + "\n";
+            }
+        }
+    }
+    out +=
+        "\nOPCIONES GENERALES\n    --json    flujo JSON, un objeto por linea\n"
+        "    --help    ayuda del programa, de un grupo o de una orden\n\nSALIDA\n" +
+        wrapped(COMMON_OUTPUT, 4) + "\nCODIGOS DE SALIDA\n" + EXIT_CODES +
+        "\nAyuda de un grupo: " + PROGRAM + " GRUPO --help; de una orden: " + PROGRAM +
+        " GRUPO ORDEN --help\n";
+    return out;
+}
+
+bool is_option(const std::string& token) {
+    return token.size() > 2 && token.rfind("--", 0) == 0;
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& command_specs() {
+    static const std::vector<CommandSpec> specs = make_specs();
+    return specs;
+}
+
+std::string help_text(const std::string& group, const CommandSpec* command) {
+    if (command != nullptr) {
+        return command_help(*command);
+    }
+    if (!group.empty()) {
+        return group_help(group);
+    }
+    return program_help();
+}
+
+Invocation parse_command_line(const std::vector<std::string>& args) {
+    Invocation inv;
+    auto fail = [&inv](const std::string& text) {
+        if (!inv.usage_error) {
+            inv.usage_error = text;
+        }
+    };
+    bool operands_only = false;
+    bool have_operand = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& token = args[i];
+        if (!operands_only && token == "--") {
+            operands_only = true;
+            continue;
+        }
+        if (!operands_only && (token == "--json")) {
+            inv.json = true;
+            continue;
+        }
+        if (!operands_only && (token == "--help" || token == "-h")) {
+            inv.help = true;
+            continue;
+        }
+        if (!operands_only && is_option(token)) {
+            std::string name = token.substr(2);
+            std::optional<std::string> inline_value;
+            if (const auto eq = name.find('='); eq != std::string::npos) {
+                inline_value = name.substr(eq + 1);
+                name.resize(eq);
+            }
+            if (inv.command == nullptr) {
+                fail("Indique el grupo y la orden antes de la opcion --" + name + ".");
+                continue;
+            }
+            const OptionSpec* option = find_option(*inv.command, name);
+            if (option == nullptr) {
+                fail("Opcion desconocida para " + inv.group + " " + inv.command->name + ": --" +
+                     name + ".");
+                continue;
+            }
+            const bool seen = inv.flags.count(name) || inv.values.count(name);
+            if (seen) {
+                fail("La opcion --" + name + " se dio mas de una vez.");
+            }
+            if (option->value_name.empty()) {
+                if (inline_value) {
+                    fail("La opcion --" + name + " no lleva valor.");
+                }
+                inv.flags.insert(name);
+                continue;
+            }
+            if (!inline_value) {
+                // The next word is the value whatever it looks like: a negative or odd number
+                // is for the field's own rule to judge.
+                if (i + 1 >= args.size()) {
+                    fail("Falta el valor de la opcion --" + name + ".");
+                    continue;
+                }
+                inline_value = args[++i];
+            }
+            if (!seen) {
+                inv.values[name] = *inline_value;
+            }
+            continue;
+        }
+        if (inv.group.empty()) {
+            const auto known = groups();
+            if (std::find(known.begin(), known.end(), token) == known.end()) {
+                fail("Grupo desconocido: " + token + ". Use " + names_of(known) + ".");
+                continue;
+            }
+            inv.group = token;
+        } else if (inv.command == nullptr) {
+            inv.command = find_command(inv.group, token);
+            if (inv.command == nullptr) {
+                fail("Orden desconocida para " + inv.group + ": " + token + ". Use " +
+                     names_of(commands_of(inv.group)) + ".");
+            }
+        } else if (!inv.command->operand.empty() && !have_operand) {
+            inv.operand = token;
+            have_operand = true;
+        } else {
+            fail("Argumento de mas: " + token + ". Ponga entre comillas una orden con espacios.");
+        }
+    }
+    if (inv.help) {
+        return inv;
+    }
+    if (inv.group.empty()) {
+        fail("Indique un grupo: " + names_of(groups()) + ".");
+        return inv;
+    }
+    if (inv.command == nullptr) {
+        fail("Indique una orden de " + inv.group + ": " + names_of(commands_of(inv.group)) + ".");
+        return inv;
+    }
+    for (const auto& option : inv.command->options) {
+        if (option.value_name.empty() || inv.values.count(option.name)) {
+            continue;
+        }
+        if (option.required) {
+            fail("Falta la opcion --" + option.name + ".");
+        } else if (!option.default_value.empty()) {
+            inv.values[option.name] = option.default_value;
+        }
+    }
+    if (!inv.command->operand.empty() && !have_operand) {
+        fail("Falta el " + inv.command->operand + " a enviar.");
+    }
+    return inv;
+}
+
+}  // namespace velquor::cli

@@ -1,0 +1,58 @@
+#pragma once
+// The command line of velquor-cli: the groups and orders with their options, the parser, and the
+// Spanish help of every level. The parser only reads the shape of the line (which order, which
+// options, required ones present, nothing given twice); the values are judged afterwards by the
+// same rules the window applies to its fields.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velquor::cli {
+
+struct OptionSpec {
+    std::string name;        // without the leading "--"
+    std::string value_name;  // empty: a flag without value
+    std::string default_value;
+    bool required = false;
+    std::string help;
+};
+
+struct CommandSpec {
+    std::string group;  // "rtu", "eth", "inputs"
+    std::string name;   // "set", "walk", ...
+    std::string summary;
+    std::string description;
+    std::vector<OptionSpec> options;
+    std::string operand;  // name of the one operand ("COMANDO"), or empty when none is taken
+    std::string operand_help;
+    std::string example;
+};
+
+// Every order, grouped, in the order the help lists them.
+const std::vector<CommandSpec>& command_specs();
+
+struct Invocation {
+    bool json = false;
+    bool help = false;
+    std::string group;                          // may be empty (help of the program)
+    const CommandSpec* command = nullptr;       // null: help of the program or of a group
+    std::map<std::string, std::string> values;  // options with a value, defaults filled in
+    std::set<std::string> flags;
+    std::string operand;
+    std::optional<std::string> usage_error;  // what is wrong with the line, if anything
+
+    const std::string& value(const std::string& option) const { return values.at(option); }
+    bool has_value(const std::string& option) const { return values.count(option) != 0; }
+    bool flag(const std::string& option) const { return flags.count(option) != 0; }
+};
+
+// `args` without the program name. --json and --help count wherever they stand before "--".
+Invocation parse_command_line(const std::vector<std::string>& args);
+
+// The help of the program (empty group), of a group, or of one order.
+std::string help_text(const std::string& group = {}, const CommandSpec* command = nullptr);
+
+}  // namespace velquor::cli

@@ -1,0 +1,36 @@
+// velquor-cli: the procedures of the window without a window, for test stations and scripts.
+#include <unistd.h>
+#include <QCoreApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/worker_run.h"
+
+int main(int argc, char** argv) {
+    using namespace velquor::cli;
+    // The workers' serial port and sockets are Qt objects; they want an application object.
+    QCoreApplication application(argc, argv);
+    install_stop_handlers();
+
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const Invocation inv = parse_command_line(args);
+    Output out(inv.json, stdout, stderr, isatty(STDERR_FILENO) == 1);
+    if (inv.help) {
+        std::fputs(help_text(inv.group, inv.command).c_str(), stdout);
+        return EXIT_OK;
+    }
+    if (inv.usage_error) {
+        return refuse(out, {"Uso", *inv.usage_error + " Ayuda: velquor-cli --help"});
+    }
+    if (inv.group == "rtu") {
+        return run_rtu(inv, out);
+    }
+    if (inv.group == "eth") {
+        return run_eth(inv, out);
+    }
+    return run_inputs(inv, out);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What velquor-cli writes. In text mode: the log entries the window would show, time-stamped, on
+// standard output, and a progress line on standard error when that is a terminal. In JSON mode:
+// one object per line for every event the workers post, and always a last "result" line.
+
+#include <cstdio>
+#include <string>
+
+#include "procedures/events.h"
+#include "procedures/validation.h"
+
+namespace velquor::cli {
+
+// The event as one JSON object: "event" holds its kind, then its payload under the names the
+// program gives them; a payload of one value is "value".
+std::string event_json(const Event& event);
+
+class Output {
+  public:
+    Output(bool json, std::FILE* out, std::FILE* err, bool progress);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    bool json() const { return json_; }
+
+    // A log entry that no event carries (the start of a walk): text mode only.
+    void entry(const std::string& text);
+    // One worker event, as it is taken off the channel.
+    void event(const Event& event);
+    // The refusal of the command line or of a value: standard error, or a JSON line.
+    void rejected(const Rejection& rejection);
+    // A question the window would ask; the command line needs an explicit option instead.
+    void confirmation_required(const std::string& title, const std::string& text,
+                               const std::string& how_to_confirm);
+    // The end: the JSON result line; in text mode the progress line is cleared.
+    void result(int exit_code);
+
+  private:
+    void print_entry(const std::string& text);
+    void update_progress(const Event& event);
+    void draw_progress();
+    void clear_progress();
+
+    bool json_;
+    std::FILE* out_;
+    std::FILE* err_;
+    bool progress_;
+    bool progress_shown_ = false;
+    std::string status_;
+    std::string current_;
+    std::string counters_;
+    int successful_ = 0, cycles_ = 0, errors_ = 0;
+};
+
+}  // namespace velquor::cli

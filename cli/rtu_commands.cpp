@@ -1,0 +1,228 @@
+// rtu set, rtu walk and rtu baud: the RTU tab's manual relay control, relay walk and bus baud-rate
+// change, over the shared serial port, with the RTU tab's field rules.
+#include <deque>
+#include <string>
+
+#include "cli/cli_rules.h"
+#include "cli/commands.h"
+#include "cli/worker_run.h"
+#include "procedures/log_texts.h"
+#include "procedures/rtu_validation.h"
+#include "procedures/rtu_workers.h"
+#include "procedures/shared_serial_port.h"
+#include "rtu/serial_port.h"
+
+namespace velquor::cli {
+
+namespace {
+
+const Rejection MISSING_SERIAL_COMPONENT{
+    "Dependencia necesaria",
+    "No se encontro el componente de puerto serie (Qt Serial Port); este programa se compilo "
+    "sin el."};
+
+// The serial side of one run: the shared port as the window keeps it, closed when the run ends
+// (the window closes it when it shuts down).
+class SerialSession {
+  public:
+    SerialSession() : serial_(events) {}
+    ~SerialSession() {
+        try {
+            auto lease = serial_.lock();
+            lease.close();
+        } catch (const std::exception&) {
+            // Nothing is left to report to: the port is forgotten either way.
+        }
+    }
+    SharedSerialPort& serial() { return serial_; }
+
+    EventChannel events;
+
+  private:
+    SharedSerialPort serial_;
+};
+
+int rtu_set(const Invocation& inv, Output& out) {
+    const auto port = check_port_name(inv.value("port"));
+    if (!port) {
+        return refuse(out, port.rejection());
+    }
+    const auto baud = check_baud_rate(inv.value("baud"), BAUD_RATE_TITLE);
+    if (!baud) {
+        return refuse(out, baud.rejection());
+    }
+    const auto id = check_card_id(inv.value("id"), 1);
+    if (!id) {
+        return refuse(out, id.rejection());
+    }
+    const auto mask = check_mask(inv.value("mask"));
+    if (!mask) {
+        return refuse(out, mask.rejection());
+    }
+    if (stop_requested()) {
+        return finish(out, true);
+    }
+    SerialSession session;
+    bool confirmed = false;
+    run_worker(
+        [&] { manual_worker(session.serial(), session.events, *port, *baud, 0, *id, *mask); },
+        session.events, nullptr,
+        [&](const Event& e) {
+            out.event(e);
+            confirmed = confirmed || std::holds_alternative<ev::ManualSuccess>(e);
+        });
+    return finish(out, confirmed);
+}
+
+// Whether the walk's final switch-off was confirmed on every card. The final pass is the last thing
+// a walk does and posts exactly one event per card, in card order, just before its finish event:
+// `mask` 0 when the card confirmed, a log line when it did not.
+class FinalSwitchOffCheck {
+  public:
+    explicit FinalSwitchOffCheck(const std::vector<CardConfig>& cards) : cards_(cards) {}
+
+    void see(const Event& e) {
+        if (std::holds_alternative<ev::SequenceFinished>(e)) {
+            return;
+        }
+        recent_.push_back(e);
+        if (recent_.size() > cards_.size()) {
+            recent_.pop_front();
+        }
+    }
+
+    bool confirmed() const {
+        if (recent_.size() != cards_.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < cards_.size(); ++i) {
+            const auto* mask = std::get_if<ev::Mask>(&recent_[i]);
+            if (mask == nullptr || mask->card_index != cards_[i].index || mask->mask != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    const std::vector<CardConfig>& cards_;
+    std::deque<Event> recent_;
+};
+
+int rtu_walk(const Invocation& inv, Output& out) {
+    const auto port = check_port_name(inv.value("port"));
+    if (!port) {
+        return refuse(out, port.rejection());
+    }
+    const auto baud = check_baud_rate(inv.value("baud"), BAUD_RATE_TITLE);
+    if (!baud) {
+        return refuse(out, baud.rejection());
+    }
+    const auto pause = check_pause_ms(inv.value("pause-ms"));
+    if (!pause) {
+        return refuse(out, pause.rejection());
+    }
+    auto cards = check_sequence_cards(card_rows(inv.value("ids")));
+    if (!cards) {
+        return refuse(out, cards.rejection());
+    }
+    const auto cycles = check_cycles(inv.value("cycles"));
+    if (!cycles) {
+        return refuse(out, cycles.rejection());
+    }
+    if (stop_requested()) {
+        return finish(out, true);
+    }
+    SequenceSettings settings{*port,
+                              *baud,
+                              *pause / 1000.0,
+                              /*repeat=*/*cycles != 1,
+                              /*turn_off_on_stop=*/!inv.flag("keep-on-stop"),
+                              *std::move(cards),
+                              /*cycle_limit=*/*cycles > 1 ? *cycles : 0};
+    out.entry(sequence_started_entry(settings));
+
+    SerialSession session;
+    StopSignal stop;
+    FinalSwitchOffCheck final_check(settings.cards);
+    bool failed = true;
+    run_worker([&] { sequence_worker(settings, session.serial(), stop, session.events); },
+               session.events, &stop,
+               [&](const Event& e) {
+                   out.event(e);
+                   final_check.see(e);
+                   if (const auto* end = std::get_if<ev::SequenceFinished>(&e)) {
+                       failed = end->failed;
+                   }
+               });
+    const bool switched_off = !settings.turn_off_on_stop || final_check.confirmed();
+    return finish(out, !failed && switched_off);
+}
+
+int rtu_baud(const Invocation& inv, Output& out) {
+    const auto port = check_port_name(inv.value("port"));
+    if (!port) {
+        return refuse(out, port.rejection());
+    }
+    const auto current = check_baud_rate(inv.value("from"), BAUD_RATE_TITLE);
+    if (!current) {
+        return refuse(out, current.rejection());
+    }
+    const auto target = check_baud_rate(inv.value("to"), TARGET_BAUD_RATE_TITLE);
+    if (!target) {
+        return refuse(out, target.rejection());
+    }
+    const auto cards = check_baud_change_cards(card_rows(inv.value("ids")));
+    if (!cards) {
+        return refuse(out, cards.rejection());
+    }
+    if (!inv.flag("yes")) {
+        const std::string nothing_sent =
+            "No se envio nada. Repita la orden con --yes para continuar.";
+        if (*current != *target) {
+            out.confirmation_required(BAUD_CHANGE_QUESTION_TITLE,
+                                      baud_change_question(*current, *target, *cards),
+                                      nothing_sent);
+        } else {
+            out.confirmation_required("Verificar baud",
+                                      "Se verificaran estos IDs a " + std::to_string(*current) +
+                                          " baudios, sin cambiar nada: " + join_ids(*cards) + ".",
+                                      nothing_sent);
+        }
+        out.result(EXIT_USAGE);
+        return EXIT_USAGE;
+    }
+    if (stop_requested()) {
+        return finish(out, true);
+    }
+    out.entry(baud_change_requested_entry(*current, *target, *cards));
+    SerialSession session;
+    bool confirmed = false;
+    run_worker(
+        [&] {
+            baud_change_worker(session.serial(), session.events, *port, *current, *target, *cards);
+        },
+        session.events, nullptr,
+        [&](const Event& e) {
+            out.event(e);
+            confirmed = confirmed || std::holds_alternative<ev::BaudChangeSuccess>(e);
+        });
+    return finish(out, confirmed);
+}
+
+}  // namespace
+
+int run_rtu(const Invocation& inv, Output& out) {
+    if (!rtu::serial_port_available()) {
+        return refuse(out, MISSING_SERIAL_COMPONENT);
+    }
+    if (inv.command->name == "set") {
+        return rtu_set(inv, out);
+    }
+    if (inv.command->name == "walk") {
+        return rtu_walk(inv, out);
+    }
+    return rtu_baud(inv, out);
+}
+
+}  // namespace velquor::cli

@@ -1,0 +1,357 @@
+// velquor-cli's RTU orders as a process against simulated relay cards on a pseudo-terminal bus.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QThread>
+
+#include <chrono>
+#include <csignal>
+
+#include "cli_process.h"
+#include "sim/rtu/simulated_rtu_bus.h"
+
+namespace velquor::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+struct Write {
+    int slave_id;
+    int function;
+    int value;  // FC15: the mask; FC06: the code
+    bool operator==(const Write&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Write& w) {
+    return out << "{id " << w.slave_id << ", fc " << w.function << ", " << w.value << "}";
+}
+
+Write fc15(int id, int mask) {
+    return {id, 0x0F, mask};
+}
+
+class CliRtuTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (int id : {1, 2, 3}) {
+            bus_.add_card({.slave_id = id});
+        }
+    }
+
+    std::vector<std::string> args(std::vector<std::string> more) const {
+        std::vector<std::string> out = {"rtu", more.front(), "--port", bus_.port_path()};
+        out.insert(out.end(), more.begin() + 1, more.end());
+        return out;
+    }
+
+    std::vector<Write> traffic() const {
+        std::vector<Write> out;
+        for (const auto& logged : bus_.received()) {
+            const auto& f = logged.frame;
+            const int value = f[1] == 0x0F ? f[7] : f[1] == 0x06 ? f[5] : 0;
+            out.push_back({f[0], f[1], value});
+        }
+        return out;
+    }
+
+    bool wait_for_write(const Write& wanted, std::chrono::milliseconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& w : traffic()) {
+                if (w == wanted) {
+                    return true;
+                }
+            }
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+    sim::SimulatedRtuBus bus_;
+};
+
+// "[HH:MM:SS] text", as the window's log shows it.
+void expect_log_line(const std::string& line, const std::string& text) {
+    static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
+    EXPECT_TRUE(stamp.match(QString::fromStdString(line)).hasMatch()) << line;
+    EXPECT_EQ(line.substr(11), text);
+}
+
+TEST_F(CliRtuTest, SetWritesTheMaskOnceAndPrintsTheWindowsLogLine) {
+    const auto r = run_cli(args({"set", "--id", "2", "--mask", "129"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(traffic(), std::vector<Write>{fc15(2, 129)});
+    EXPECT_EQ(bus_.card(2).mask, 129);
+    const auto lines = r.out_lines();
+    ASSERT_EQ(lines.size(), 1u) << r;
+    expect_log_line(lines[0], "Control manual tarjeta 1, ID 2: 0x81.");
+    EXPECT_TRUE(r.err.empty()) << r;  // not a terminal: no progress
+}
+
+TEST_F(CliRtuTest, ACardThatDoesNotAnswerExitsOneWithTheWorkersText) {
+    bus_.set_card_faults(3, {.silent = true});
+    const auto r = run_cli(args({"set", "--id", "3", "--mask", "1"}));
+    ASSERT_EQ(r.exit_code, 1) << r;
+    ASSERT_EQ(r.out_lines().size(), 1u) << r;
+    expect_log_line(r.out_lines()[0],
+                    "Tarjeta 1, ID 3: Timeout sin respuesta FC15 valida. Bytes recibidos: ninguno");
+}
+
+TEST_F(CliRtuTest, AWalkOfOneCycleWalksEveryRelayAndConfirmsTheFinalSwitchOff) {
+    const auto r = run_cli(args({"walk", "--ids", "1,2,3", "--pause-ms", "0"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    std::vector<Write> expected = {fc15(1, 0), fc15(2, 0), fc15(3, 0)};
+    for (int id : {1, 2, 3}) {
+        for (int bit = 0; bit < 8; ++bit) {
+            expected.push_back(fc15(id, 1 << bit));
+        }
+        expected.push_back(fc15(id, 0));
+    }
+    for (int id : {1, 2, 3}) {
+        expected.push_back(fc15(id, 0));
+    }
+    EXPECT_EQ(traffic(), expected);
+    const auto lines = r.out_lines();
+    ASSERT_EQ(lines.size(), 2u) << r;
+    expect_log_line(lines[0], "Secuencia iniciada en " + bus_.port_path() +
+                                  "; IDs: 1, 2, 3; RS485 9600 8E1; pausa 0 ms.");
+    expect_log_line(lines[1], "Ciclo global 1 completado.");
+}
+
+TEST_F(CliRtuTest, CyclesWalksThatManyCyclesAndNoMore) {
+    const auto r = run_cli(args({"walk", "--ids", "2", "--pause-ms", "0", "--cycles", "3"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(traffic().size(), 1u + 3 * 9 + 1);
+    EXPECT_THAT(r.out, HasSubstr("Ciclo global 3 completado."));
+    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Ciclo global 4")));
+}
+
+TEST_F(CliRtuTest, AWalkThatCannotPrepareACardFailsAndStillSwitchesEveryCardOff) {
+    bus_.remove_card(2);
+    const auto r = run_cli(args({"walk", "--ids", "1,2,3", "--pause-ms", "0"}));
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_THAT(r.out, HasSubstr("] No se pudo preparar la tarjeta 2, ID 2.\n"));
+    EXPECT_THAT(r.out, HasSubstr("] No se confirmo apagado final del ID 2: Timeout"));
+    const auto t = traffic();
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_THAT(std::vector<Write>(t.end() - 3, t.end()),
+                ElementsAre(fc15(1, 0), fc15(2, 0), fc15(3, 0)));
+}
+
+TEST_F(CliRtuTest, AMissingPortIsAFailureOfTheWalkNotOfTheCommandLine) {
+    const auto r = run_cli({"rtu", "walk", "--port", "/dev/velquor-no-such-port", "--ids", "1"});
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_THAT(r.out, HasSubstr("] Error del puerto /dev/velquor-no-such-port: "));
+}
+
+class CliRtuStop : public CliRtuTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CliRtuStop, ASignalDuringARepeatingWalkStopsItRunsTheFinalSwitchOffAndExits130) {
+    CliProcess cli(args({"walk", "--ids", "1,3", "--cycles", "0", "--pause-ms", "100"}));
+    // Wait until a relay of the second card is on, then press the stop button.
+    ASSERT_TRUE(wait_for_write(fc15(3, 0x04), 20s));
+    cli.signal(GetParam());
+    const auto r = cli.finish(20s);
+    ASSERT_EQ(r.exit_code, 130) << r;
+    const auto t = traffic();
+    ASSERT_GE(t.size(), 2u);
+    // The final pass is the last traffic, every relay is off and the cards confirmed it.
+    EXPECT_THAT(std::vector<Write>(t.end() - 2, t.end()), ElementsAre(fc15(1, 0), fc15(3, 0)));
+    EXPECT_EQ(bus_.card(1).mask, 0);
+    EXPECT_EQ(bus_.card(3).mask, 0);
+    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("No se confirmo")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliRtuStop, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                             return info.param == SIGINT ? std::string("SIGINT")
+                                                         : std::string("SIGTERM");
+                         });
+
+TEST_F(CliRtuTest, AStopWhoseFinalSwitchOffIsNotConfirmedExitsOneNot130) {
+    CliProcess cli(args({"walk", "--ids", "1,3", "--cycles", "0", "--pause-ms", "100"}));
+    ASSERT_TRUE(wait_for_write(fc15(3, 0x02), 20s));
+    bus_.set_card_faults(1, {.silent = true});
+    cli.signal(SIGINT);
+    const auto r = cli.finish(20s);
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_THAT(r.out, HasSubstr("] No se confirmo apagado final del ID 1: "));
+}
+
+TEST_F(CliRtuTest, BaudWithoutYesSaysWhatItWouldDoAndSendsNothing) {
+    const auto r = run_cli(args({"baud", "--from", "9600", "--to", "19200", "--ids", "1,2"}));
+    ASSERT_EQ(r.exit_code, 2) << r;
+    EXPECT_THAT(r.out, HasSubstr("Se cambiara todo el bus RS485 de 9600 a 19200 baudios."));
+    EXPECT_THAT(r.out, HasSubstr("--yes"));
+    QThread::msleep(50);
+    EXPECT_TRUE(bus_.received().empty());
+}
+
+TEST_F(CliRtuTest, BaudWithYesMovesTheBusAndConfirmsEveryCard) {
+    const auto r =
+        run_cli(args({"baud", "--from", "9600", "--to", "19200", "--ids", "1,3", "--yes"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(bus_.card(1).baud_code, 4);
+    EXPECT_EQ(bus_.card(3).baud_code, 4);
+    const auto lines = r.out_lines();
+    ASSERT_EQ(lines.size(), 2u) << r;
+    expect_log_line(lines[0],
+                    "Cambio de baud solicitado: 9600 \u2192 19200; IDs de verificacion: 1, 3.");
+    expect_log_line(lines[1], "Confirmado: IDs 1, 3 guardaron y responden a 19200 baudios, 8E1.");
+}
+
+TEST_F(CliRtuTest, BaudThatFindsACardAtAnotherRateFailsWithNothingChanged) {
+    bus_.set_card_baud_code(2, 2);
+    const auto r =
+        run_cli(args({"baud", "--from", "9600", "--to", "19200", "--ids", "1,2", "--yes"}));
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_THAT(r.out, HasSubstr("] Cambio de baud no confirmado: ID 2 no pudo verificarse: "));
+    EXPECT_EQ(bus_.card(1).baud_code, 3);
+}
+
+struct RefusalCase {
+    std::string name;
+    std::vector<std::string> args;  // after "rtu ORDER --port PTY"
+    std::string title;
+    std::string text;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
+    return out << c.name;
+}
+
+class CliRtuRefusal : public CliRtuTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CliRtuRefusal, ExitsTwoWithTheWindowsDialogTextAndSendsNothing) {
+    const auto& c = GetParam();
+    const auto text = run_cli(args(c.args));
+    ASSERT_EQ(text.exit_code, 2) << text;
+    EXPECT_TRUE(text.out.empty()) << text;
+    EXPECT_EQ(text.err, c.title + ": " + c.text + "\n");
+
+    auto json_args = args(c.args);
+    json_args.push_back("--json");
+    const auto json = run_cli(json_args);
+    ASSERT_EQ(json.exit_code, 2) << json;
+    const auto lines = json.json_lines();
+    ASSERT_EQ(lines.size(), 2u) << json;
+    EXPECT_EQ(lines[0], (QJsonObject{{"event", "validation_error"},
+                                     {"title", QString::fromStdString(c.title)},
+                                     {"text", QString::fromStdString(c.text)}}));
+    EXPECT_EQ(lines[1], (QJsonObject{{"event", "result"}, {"exit", 2}}));
+    EXPECT_TRUE(bus_.received().empty()) << "something was sent";
+}
+
+const std::string kHuge = "4294967297";  // 2^32 + 1: wraps onto 1 if narrowed first
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CliRtuRefusal,
+    ::testing::Values(RefusalCase{"id_out_of_range",
+                                  {"set", "--id", "32", "--mask", "1"},
+                                  "ID Modbus",
+                                  "El ID de la tarjeta 1 debe estar entre 1 y 31."},
+                      RefusalCase{"id_wraps",
+                                  {"set", "--id", kHuge, "--mask", "1"},
+                                  "ID Modbus",
+                                  "El ID de la tarjeta 1 debe estar entre 1 y 31."},
+                      RefusalCase{"id_not_number",
+                                  {"set", "--id", "uno", "--mask", "1"},
+                                  "ID Modbus",
+                                  "El ID de la tarjeta 1 no es valido."},
+                      RefusalCase{"mask_256",
+                                  {"set", "--id", "1", "--mask", "256"},
+                                  "Mascara",
+                                  "La mascara debe estar entre 0 y 255."},
+                      RefusalCase{"mask_wraps",
+                                  {"set", "--id", "1", "--mask", "18446744073709551617"},
+                                  "Mascara",
+                                  "La mascara debe estar entre 0 y 255."},
+                      RefusalCase{"mask_hex",
+                                  {"set", "--id", "1", "--mask", "0x05"},
+                                  "Mascara",
+                                  "La mascara debe ser un numero entero."},
+                      RefusalCase{"baud_unsupported",
+                                  {"set", "--baud", "14400", "--id", "1", "--mask", "1"},
+                                  "Baud RS485",
+                                  "El baud rate seleccionado no es valido."},
+                      RefusalCase{"pause_too_long",
+                                  {"walk", "--ids", "1", "--pause-ms", "60001"},
+                                  "Pausa",
+                                  "La pausa debe estar entre 0 y 60000 ms."},
+                      RefusalCase{"pause_fraction",
+                                  {"walk", "--ids", "1", "--pause-ms", "0.5"},
+                                  "Pausa",
+                                  "La pausa debe ser un numero entero."},
+                      RefusalCase{"duplicate_ids",
+                                  {"walk", "--ids", "1,2,1"},
+                                  "ID duplicado",
+                                  "El ID 1 esta repetido entre las tarjetas habilitadas."},
+                      RefusalCase{"third_id_bad",
+                                  {"walk", "--ids", "1,2,"},
+                                  "ID Modbus",
+                                  "El ID de la tarjeta 3 no es valido."},
+                      RefusalCase{"no_ids",
+                                  {"walk", "--ids", ""},
+                                  "Secuencia",
+                                  "Habilite al menos una tarjeta en la columna Sec."},
+                      RefusalCase{"negative_cycles",
+                                  {"walk", "--ids", "1", "--cycles", "-1"},
+                                  "Ciclos",
+                                  "Los ciclos deben ser 0 (hasta detener) o mas."},
+                      RefusalCase{"target_baud",
+                                  {"baud", "--from", "9600", "--to", "14400", "--ids", "1"},
+                                  "Nuevo baud",
+                                  "El baud rate seleccionado no es valido."},
+                      RefusalCase{
+                          "baud_no_ids",
+                          {"baud", "--from", "9600", "--to", "19200", "--ids", " "},
+                          "Cambiar baud",
+                          "Habilite al menos una tarjeta en la columna Sec. para verificarla."}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CliRtuTest, TheJsonStreamHasOneObjectPerEventThenTheResult) {
+    const auto r = run_cli(args({"walk", "--json", "--ids", "1", "--pause-ms", "0"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto lines = r.json_lines();
+    ASSERT_GE(lines.size(), 10u) << r;
+    EXPECT_EQ(lines.back(), (QJsonObject{{"event", "result"}, {"exit", 0}}));
+    EXPECT_EQ(lines[lines.size() - 2],
+              (QJsonObject{{"event", "sequence_finished"}, {"value", false}}));
+    std::vector<QJsonObject> relays;
+    for (const auto& line : lines) {
+        if (line["event"] == "relay") {
+            relays.push_back(line);
+        }
+    }
+    ASSERT_EQ(relays.size(), 8u);
+    EXPECT_EQ(relays[2], (QJsonObject{{"event", "relay"},
+                                      {"card_index", 0},
+                                      {"slave_id", 1},
+                                      {"bit", 2},
+                                      {"step", 3},
+                                      {"total", 8}}));
+    EXPECT_THAT(lines,
+                Contains(QJsonObject{{"event", "status"}, {"value", "Secuencia en ejecucion"}}));
+    EXPECT_THAT(lines, Contains(QJsonObject{{"event", "cycles"}, {"value", 1}}));
+    EXPECT_THAT(lines, Contains(QJsonObject{{"event", "mask"}, {"card_index", 0}, {"mask", 4}}));
+}
+
+TEST_F(CliRtuTest, TheJsonStreamOfAFailedSetEndsWithExitOne) {
+    bus_.set_card_faults(1, {.exception_code = 0x04});
+    const auto r = run_cli(args({"set", "--id", "1", "--mask", "3", "--json"}));
+    ASSERT_EQ(r.exit_code, 1) << r;
+    const auto lines = r.json_lines();
+    ASSERT_GE(lines.size(), 3u) << r;
+    EXPECT_EQ(lines[lines.size() - 3],
+              (QJsonObject{{"event", "manual_error"},
+                           {"value", "Tarjeta 1, ID 1: Excepcion Modbus 0x04"}}));
+    EXPECT_EQ(lines[lines.size() - 2], (QJsonObject{{"event", "manual_finished"}}));
+    EXPECT_EQ(lines.back(), (QJsonObject{{"event", "result"}, {"exit", 1}}));
+}
+
+}  // namespace
+}  // namespace velquor::testing
