@@ -4,24 +4,24 @@
 
 namespace velquor::cli {
 
-Checked<int> check_mask(std::string_view text) {
+Validated<int> check_mask(std::string_view text) {
     const auto mask = parse_whole_number(text);
     if (!mask) {
-        return Rejection{"Mascara", "La mascara debe ser un numero entero."};
+        return ValidationFailure{"Mascara", "La mascara debe ser un numero entero."};
     }
     if (*mask < 0 || *mask > 255) {
-        return Rejection{"Mascara", "La mascara debe estar entre 0 y 255."};
+        return ValidationFailure{"Mascara", "La mascara debe estar entre 0 y 255."};
     }
     return static_cast<int>(*mask);
 }
 
-Checked<std::int64_t> check_cycles(std::string_view text) {
+Validated<std::int64_t> check_cycles(std::string_view text) {
     const auto cycles = parse_whole_number(text);
     if (!cycles) {
-        return Rejection{"Ciclos", "Los ciclos deben ser un numero entero."};
+        return ValidationFailure{"Ciclos", "Los ciclos deben ser un numero entero."};
     }
     if (*cycles < 0) {
-        return Rejection{"Ciclos", "Los ciclos deben ser 0 (hasta detener) o mas."};
+        return ValidationFailure{"Ciclos", "Los ciclos deben ser 0 (hasta detener) o mas."};
     }
     return *cycles;
 }

@@ -14,10 +14,10 @@
 namespace velquor::cli {
 
 // A relay mask, 0 to 255.
-Checked<int> check_mask(std::string_view text);
+Validated<int> check_mask(std::string_view text);
 
 // Cycles to walk: 0 (until stopped) or more.
-Checked<std::int64_t> check_cycles(std::string_view text);
+Validated<std::int64_t> check_cycles(std::string_view text);
 
 // "1,2,3" as the ID texts of card rows 1, 2, 3, in that order; each is judged by the window's ID
 // rule afterwards.

@@ -4,8 +4,8 @@
 
 namespace velquor::cli {
 
-int refuse(Output& out, const Rejection& rejection) {
-    out.rejected(rejection);
+int refuse(Output& out, const ValidationFailure& failure) {
+    out.rejected(failure);
     out.result(EXIT_USAGE);
     return EXIT_USAGE;
 }

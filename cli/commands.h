@@ -15,7 +15,7 @@ inline constexpr int EXIT_USAGE = 2;
 inline constexpr int EXIT_STOPPED = 130;
 
 // Reports the refusal and the result line; returns EXIT_USAGE.
-int refuse(Output& out, const Rejection& rejection);
+int refuse(Output& out, const ValidationFailure& failure);
 
 // The exit status once the worker has ended: a failure wins (a card left unconfirmed must not
 // read as a mere interruption), then a stop by signal, then success.

@@ -143,12 +143,12 @@ void Output::print_entry(const std::string& text) {
     draw_progress();
 }
 
-void Output::rejected(const Rejection& rejection) {
+void Output::rejected(const ValidationFailure& failure) {
     if (json_) {
         std::fputs((JsonLine()
                         .add("event", "validation_error")
-                        .add("title", rejection.title)
-                        .add("text", rejection.text)
+                        .add("title", failure.title)
+                        .add("text", failure.text)
                         .str() +
                     "\n")
                        .c_str(),
@@ -157,7 +157,7 @@ void Output::rejected(const Rejection& rejection) {
         return;
     }
     clear_progress();
-    std::fputs((rejection.title + ": " + rejection.text + "\n").c_str(), err_);
+    std::fputs((failure.title + ": " + failure.text + "\n").c_str(), err_);
     std::fflush(err_);
 }
 

@@ -29,7 +29,7 @@ class Output {
     // One worker event, as it is taken off the channel.
     void event(const Event& event);
     // The refusal of the command line or of a value: standard error, or a JSON line.
-    void rejected(const Rejection& rejection);
+    void rejected(const ValidationFailure& failure);
     // A question the window would ask; the command line needs an explicit option instead.
     void confirmation_required(const std::string& title, const std::string& text,
                                const std::string& how_to_confirm);

@@ -16,7 +16,7 @@ namespace velquor::cli {
 
 namespace {
 
-const Rejection MISSING_SERIAL_COMPONENT{
+const ValidationFailure MISSING_SERIAL_COMPONENT{
     "Dependencia necesaria",
     "No se encontro el componente de puerto serie (Qt Serial Port); este programa se compilo "
     "sin el."};
@@ -45,19 +45,19 @@ class SerialSession {
 int rtu_set(const Invocation& inv, Output& out) {
     const auto port = check_port_name(inv.value("port"));
     if (!port) {
-        return refuse(out, port.rejection());
+        return refuse(out, port.failure());
     }
     const auto baud = check_baud_rate(inv.value("baud"), BAUD_RATE_TITLE);
     if (!baud) {
-        return refuse(out, baud.rejection());
+        return refuse(out, baud.failure());
     }
     const auto id = check_card_id(inv.value("id"), 1);
     if (!id) {
-        return refuse(out, id.rejection());
+        return refuse(out, id.failure());
     }
     const auto mask = check_mask(inv.value("mask"));
     if (!mask) {
-        return refuse(out, mask.rejection());
+        return refuse(out, mask.failure());
     }
     if (stop_requested()) {
         return finish(out, true);
@@ -112,23 +112,23 @@ class FinalSwitchOffCheck {
 int rtu_walk(const Invocation& inv, Output& out) {
     const auto port = check_port_name(inv.value("port"));
     if (!port) {
-        return refuse(out, port.rejection());
+        return refuse(out, port.failure());
     }
     const auto baud = check_baud_rate(inv.value("baud"), BAUD_RATE_TITLE);
     if (!baud) {
-        return refuse(out, baud.rejection());
+        return refuse(out, baud.failure());
     }
     const auto pause = check_pause_ms(inv.value("pause-ms"));
     if (!pause) {
-        return refuse(out, pause.rejection());
+        return refuse(out, pause.failure());
     }
     auto cards = check_sequence_cards(card_rows(inv.value("ids")));
     if (!cards) {
-        return refuse(out, cards.rejection());
+        return refuse(out, cards.failure());
     }
     const auto cycles = check_cycles(inv.value("cycles"));
     if (!cycles) {
-        return refuse(out, cycles.rejection());
+        return refuse(out, cycles.failure());
     }
     if (stop_requested()) {
         return finish(out, true);
@@ -138,7 +138,7 @@ int rtu_walk(const Invocation& inv, Output& out) {
                               *pause / 1000.0,
                               /*repeat=*/*cycles != 1,
                               /*turn_off_on_stop=*/!inv.flag("keep-on-stop"),
-                              *std::move(cards),
+                              *cards,
                               /*cycle_limit=*/*cycles > 1 ? *cycles : 0};
     out.entry(sequence_started_entry(settings));
 
@@ -162,19 +162,19 @@ int rtu_walk(const Invocation& inv, Output& out) {
 int rtu_baud(const Invocation& inv, Output& out) {
     const auto port = check_port_name(inv.value("port"));
     if (!port) {
-        return refuse(out, port.rejection());
+        return refuse(out, port.failure());
     }
     const auto current = check_baud_rate(inv.value("from"), BAUD_RATE_TITLE);
     if (!current) {
-        return refuse(out, current.rejection());
+        return refuse(out, current.failure());
     }
     const auto target = check_baud_rate(inv.value("to"), TARGET_BAUD_RATE_TITLE);
     if (!target) {
-        return refuse(out, target.rejection());
+        return refuse(out, target.failure());
     }
     const auto cards = check_baud_change_cards(card_rows(inv.value("ids")));
     if (!cards) {
-        return refuse(out, cards.rejection());
+        return refuse(out, cards.failure());
     }
     if (!inv.flag("yes")) {
         const std::string nothing_sent =

@@ -20,18 +20,19 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
 }
 
-Checked<std::vector<CardConfig>> check_cards(const std::vector<CardIdText>& rows,
-                                             Rejection when_none) {
+Validated<std::vector<CardConfig>> check_cards(const std::vector<CardIdText>& rows,
+                                               ValidationFailure when_none) {
     std::vector<CardConfig> cards;
     std::set<int> taken;
     for (const auto& row : rows) {
         auto id = check_card_id(row.text, row.index + 1);
         if (!id) {
-            return id.rejection();
+            return id.failure();
         }
         if (!taken.insert(*id).second) {
-            return Rejection{"ID duplicado", "El ID " + std::to_string(*id) +
-                                                 " esta repetido entre las tarjetas habilitadas."};
+            return ValidationFailure{
+                "ID duplicado",
+                "El ID " + std::to_string(*id) + " esta repetido entre las tarjetas habilitadas."};
         }
         cards.push_back({row.index, *id});
     }
@@ -43,57 +44,57 @@ Checked<std::vector<CardConfig>> check_cards(const std::vector<CardIdText>& rows
 
 }  // namespace
 
-Checked<std::string> check_port_name(std::string_view text) {
+Validated<std::string> check_port_name(std::string_view text) {
     const auto name = trimmed(text);
     if (name.empty()) {
-        return Rejection{"Puerto", "Seleccione el puerto COM del adaptador RS485."};
+        return ValidationFailure{"Puerto", "Seleccione el puerto COM del adaptador RS485."};
     }
     return std::string(name);
 }
 
-Checked<int> check_baud_rate(std::string_view text, const std::string& title) {
+Validated<int> check_baud_rate(std::string_view text, const std::string& title) {
     const auto rate = parse_whole_number(text);
     if (!rate) {
-        return Rejection{title, "Seleccione un baud rate valido."};
+        return ValidationFailure{title, "Seleccione un baud rate valido."};
     }
     // Compared with the table before narrowing, so a huge number cannot wrap onto a valid rate.
     const auto supported =
         std::find(rtu::RS485_BAUD_RATES.begin(), rtu::RS485_BAUD_RATES.end(), *rate);
     if (supported == rtu::RS485_BAUD_RATES.end()) {
-        return Rejection{title, "El baud rate seleccionado no es valido."};
+        return ValidationFailure{title, "El baud rate seleccionado no es valido."};
     }
     return *supported;
 }
 
-Checked<int> check_card_id(std::string_view text, int row) {
+Validated<int> check_card_id(std::string_view text, int row) {
     const auto id = parse_whole_number(text);
     if (!id) {
-        return Rejection{"ID Modbus",
-                         "El ID de la tarjeta " + std::to_string(row) + " no es valido."};
+        return ValidationFailure{"ID Modbus",
+                                 "El ID de la tarjeta " + std::to_string(row) + " no es valido."};
     }
     if (*id < 1 || *id > CARD_COUNT) {
-        return Rejection{"ID Modbus", "El ID de la tarjeta " + std::to_string(row) +
-                                          " debe estar entre 1 y 31."};
+        return ValidationFailure{"ID Modbus", "El ID de la tarjeta " + std::to_string(row) +
+                                                  " debe estar entre 1 y 31."};
     }
     return static_cast<int>(*id);
 }
 
-Checked<int> check_pause_ms(std::string_view text) {
+Validated<int> check_pause_ms(std::string_view text) {
     const auto pause = parse_whole_number(text);
     if (!pause) {
-        return Rejection{"Pausa", "La pausa debe ser un numero entero."};
+        return ValidationFailure{"Pausa", "La pausa debe ser un numero entero."};
     }
     if (*pause < 0 || *pause > PAUSE_MAX_MS) {
-        return Rejection{"Pausa", "La pausa debe estar entre 0 y 60000 ms."};
+        return ValidationFailure{"Pausa", "La pausa debe estar entre 0 y 60000 ms."};
     }
     return static_cast<int>(*pause);
 }
 
-Checked<std::vector<CardConfig>> check_sequence_cards(const std::vector<CardIdText>& rows) {
+Validated<std::vector<CardConfig>> check_sequence_cards(const std::vector<CardIdText>& rows) {
     return check_cards(rows, {"Secuencia", "Habilite al menos una tarjeta en la columna Sec."});
 }
 
-Checked<std::vector<CardConfig>> check_baud_change_cards(const std::vector<CardIdText>& rows) {
+Validated<std::vector<CardConfig>> check_baud_change_cards(const std::vector<CardIdText>& rows) {
     return check_cards(
         rows,
         {"Cambiar baud", "Habilite al menos una tarjeta en la columna Sec. para verificarla."});

@@ -20,16 +20,16 @@ inline constexpr char TARGET_BAUD_RATE_TITLE[] = "Nuevo baud";
 inline constexpr int PAUSE_MAX_MS = 60000;
 
 // The port name without surrounding blanks; an empty one is refused.
-Checked<std::string> check_port_name(std::string_view text);
+Validated<std::string> check_port_name(std::string_view text);
 
 // One of the eight bus rates; `title` names the field (BAUD_RATE_TITLE or TARGET_BAUD_RATE_TITLE).
-Checked<int> check_baud_rate(std::string_view text, const std::string& title);
+Validated<int> check_baud_rate(std::string_view text, const std::string& title);
 
 // A slave ID from 1 to 31; `row` is the card's number as the user sees it (from 1).
-Checked<int> check_card_id(std::string_view text, int row);
+Validated<int> check_card_id(std::string_view text, int row);
 
 // The walk's pause per relay, 0 to 60000 ms.
-Checked<int> check_pause_ms(std::string_view text);
+Validated<int> check_pause_ms(std::string_view text);
 
 // The ID text of one card row taking part in a run.
 struct CardIdText {
@@ -39,7 +39,7 @@ struct CardIdText {
 
 // The cards of a relay walk or of a bus baud-rate change: every row's ID checked in row order, no
 // ID twice, at least one row. The two operations differ only in the text for an empty list.
-Checked<std::vector<CardConfig>> check_sequence_cards(const std::vector<CardIdText>& rows);
-Checked<std::vector<CardConfig>> check_baud_change_cards(const std::vector<CardIdText>& rows);
+Validated<std::vector<CardConfig>> check_sequence_cards(const std::vector<CardIdText>& rows);
+Validated<std::vector<CardConfig>> check_baud_change_cards(const std::vector<CardIdText>& rows);
 
 }  // namespace velquor

@@ -12,47 +12,47 @@ namespace {
 
 struct FieldCase {
     std::string name;
-    std::function<Checked<int>(const std::string&)> rule;
+    std::function<Validated<int>(const std::string&)> rule;
     std::string text;
-    int value;                 // when accepted
-    Rejection rejection = {};  // when refused (empty title: accepted)
+    int value;                       // when accepted
+    ValidationFailure failure = {};  // when refused (empty title: accepted)
 };
 
 std::ostream& operator<<(std::ostream& out, const FieldCase& c) {
     return out << c.name;
 }
 
-Checked<int> baud(const std::string& text) {
+Validated<int> baud(const std::string& text) {
     return check_baud_rate(text, BAUD_RATE_TITLE);
 }
-Checked<int> target_baud(const std::string& text) {
+Validated<int> target_baud(const std::string& text) {
     return check_baud_rate(text, TARGET_BAUD_RATE_TITLE);
 }
-Checked<int> id_of_row_3(const std::string& text) {
+Validated<int> id_of_row_3(const std::string& text) {
     return check_card_id(text, 3);
 }
-Checked<int> pause(const std::string& text) {
+Validated<int> pause(const std::string& text) {
     return check_pause_ms(text);
 }
 
-const Rejection kBaudNotNumber{"Baud RS485", "Seleccione un baud rate valido."};
-const Rejection kBaudUnsupported{"Baud RS485", "El baud rate seleccionado no es valido."};
-const Rejection kIdNotNumber{"ID Modbus", "El ID de la tarjeta 3 no es valido."};
-const Rejection kIdRange{"ID Modbus", "El ID de la tarjeta 3 debe estar entre 1 y 31."};
-const Rejection kPauseNotNumber{"Pausa", "La pausa debe ser un numero entero."};
-const Rejection kPauseRange{"Pausa", "La pausa debe estar entre 0 y 60000 ms."};
+const ValidationFailure kBaudNotNumber{"Baud RS485", "Seleccione un baud rate valido."};
+const ValidationFailure kBaudUnsupported{"Baud RS485", "El baud rate seleccionado no es valido."};
+const ValidationFailure kIdNotNumber{"ID Modbus", "El ID de la tarjeta 3 no es valido."};
+const ValidationFailure kIdRange{"ID Modbus", "El ID de la tarjeta 3 debe estar entre 1 y 31."};
+const ValidationFailure kPauseNotNumber{"Pausa", "La pausa debe ser un numero entero."};
+const ValidationFailure kPauseRange{"Pausa", "La pausa debe estar entre 0 y 60000 ms."};
 
 class FieldRule : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(FieldRule, JudgesTheTextByItsTrueValue) {
     const auto& c = GetParam();
     const auto result = c.rule(c.text);
-    if (c.rejection.title.empty()) {
-        ASSERT_TRUE(result.ok()) << result.rejection().text;
+    if (c.failure.title.empty()) {
+        ASSERT_TRUE(result.ok()) << result.failure().text;
         EXPECT_EQ(*result, c.value);
     } else {
         ASSERT_FALSE(result.ok()) << *result;
-        EXPECT_EQ(result.rejection(), c.rejection);
+        EXPECT_EQ(result.failure(), c.failure);
     }
 }
 
@@ -90,8 +90,8 @@ TEST(PortNameRule, TrimsBlanksAndRefusesAnEmptyName) {
     EXPECT_EQ(*check_port_name("  /dev/ttyUSB0 "), "/dev/ttyUSB0");
     const auto empty = check_port_name(" \t");
     ASSERT_FALSE(empty.ok());
-    EXPECT_EQ(empty.rejection(),
-              (Rejection{"Puerto", "Seleccione el puerto COM del adaptador RS485."}));
+    EXPECT_EQ(empty.failure(),
+              (ValidationFailure{"Puerto", "Seleccione el puerto COM del adaptador RS485."}));
 }
 
 TEST(CardListRule, ChecksEachRowInOrderAndRefusesDuplicatesAndAnEmptyList) {
@@ -102,18 +102,20 @@ TEST(CardListRule, ChecksEachRowInOrderAndRefusesDuplicatesAndAnEmptyList) {
     // The first failing row wins, whatever follows it.
     const auto bad_row = check_sequence_cards({{0, "3"}, {1, "40"}, {2, "x"}});
     ASSERT_FALSE(bad_row.ok());
-    EXPECT_EQ(bad_row.rejection().text, "El ID de la tarjeta 2 debe estar entre 1 y 31.");
+    EXPECT_EQ(bad_row.failure().text, "El ID de la tarjeta 2 debe estar entre 1 y 31.");
 
     const auto twice = check_baud_change_cards({{0, "5"}, {1, "05"}});
     ASSERT_FALSE(twice.ok());
-    EXPECT_EQ(twice.rejection(),
-              (Rejection{"ID duplicado", "El ID 5 esta repetido entre las tarjetas habilitadas."}));
+    EXPECT_EQ(twice.failure(),
+              (ValidationFailure{"ID duplicado",
+                                 "El ID 5 esta repetido entre las tarjetas habilitadas."}));
 
-    EXPECT_EQ(check_sequence_cards({}).rejection(),
-              (Rejection{"Secuencia", "Habilite al menos una tarjeta en la columna Sec."}));
-    EXPECT_EQ(check_baud_change_cards({}).rejection(),
-              (Rejection{"Cambiar baud",
-                         "Habilite al menos una tarjeta en la columna Sec. para verificarla."}));
+    EXPECT_EQ(check_sequence_cards({}).failure(),
+              (ValidationFailure{"Secuencia", "Habilite al menos una tarjeta en la columna Sec."}));
+    EXPECT_EQ(
+        check_baud_change_cards({}).failure(),
+        (ValidationFailure{"Cambiar baud",
+                           "Habilite al menos una tarjeta en la columna Sec. para verificarla."}));
 }
 
 TEST(LogTexts, StartEntriesAndTheBaudQuestionReadAsTheWindowWritesThem) {
