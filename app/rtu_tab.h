@@ -19,6 +19,7 @@
 #include "app/tab_host.h"
 #include "procedures/events.h"
 #include "procedures/rtu_settings.h"
+#include "procedures/rtu_validation.h"
 
 class QCheckBox;
 class QComboBox;
@@ -157,10 +158,12 @@ class RtuTab : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    std::optional<int> _validated_rate(const BoundText& var, const QString& title);
+    std::optional<int> _validated_rate(const BoundText& var, const char* title);
     // The enabled rows with their validated, distinct IDs, or nothing after a dialog.
-    std::optional<std::vector<CardConfig>> _enabled_cards(const QString& empty_title,
-                                                          const QString& empty_text);
+    using CardListRule = Validated<std::vector<CardConfig>> (*)(const std::vector<CardIdText>&);
+    std::optional<std::vector<CardConfig>> _enabled_cards(CardListRule rule);
+    // Shows the refusal's error dialog.
+    std::nullopt_t _refused(const ValidationFailure& failure);
 
     TabHost& host_;
     // Widgets whose wheel scrolls the card list.

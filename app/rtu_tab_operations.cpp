@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,8 @@
 #include "app/number_texts.h"
 #include "app/rtu_tab.h"
 #include "app/serial_component.h"
-#include "common/numbers.h"
 #include "procedures/rtu_settings.h"
+#include "procedures/rtu_validation.h"
 #include "procedures/rtu_workers.h"
 #include "rtu/frames.h"
 
@@ -85,82 +84,54 @@ std::optional<QString> RtuTab::_selected_port() {
                              .arg(serial_component_name(), serial_component_install_command()));
         return std::nullopt;
     }
-    const QString port = port_var.get().trimmed();
-    if (port.isEmpty()) {
-        host_.show_error(QStringLiteral("Puerto"),
-                         QStringLiteral("Seleccione el puerto COM del adaptador RS485."));
-        return std::nullopt;
+    const auto port = check_port_name(port_var.get().toStdString());
+    if (!port) {
+        return _refused(port.failure());
     }
-    return port;
+    return QString::fromStdString(*port);
 }
 
 std::optional<int> RtuTab::_selected_baud_rate() {
-    return _validated_rate(baud_var, QStringLiteral("Baud RS485"));
+    return _validated_rate(baud_var, BAUD_RATE_TITLE);
 }
 
 std::optional<int> RtuTab::_selected_target_baud_rate() {
-    return _validated_rate(target_baud_var, QStringLiteral("Nuevo baud"));
+    return _validated_rate(target_baud_var, TARGET_BAUD_RATE_TITLE);
 }
 
-std::optional<int> RtuTab::_validated_rate(const BoundText& var, const QString& title) {
-    const auto rate = parse_whole_number(var.get().toStdString());
+std::optional<int> RtuTab::_validated_rate(const BoundText& var, const char* title) {
+    const auto rate = check_baud_rate(var.get().toStdString(), title);
     if (!rate) {
-        host_.show_error(title, QStringLiteral("Seleccione un baud rate valido."));
-        return std::nullopt;
+        return _refused(rate.failure());
     }
-    // The number is checked against the table before it is narrowed, so a huge typed value
-    // cannot wrap onto a supported rate.
-    const auto supported =
-        std::find(rtu::RS485_BAUD_RATES.begin(), rtu::RS485_BAUD_RATES.end(), *rate);
-    if (supported == rtu::RS485_BAUD_RATES.end()) {
-        host_.show_error(title, QStringLiteral("El baud rate seleccionado no es valido."));
-        return std::nullopt;
-    }
-    return *supported;
+    return *rate;
 }
 
 std::optional<int> RtuTab::_card_id(int index) {
-    const int row = index + 1;
-    const auto value = parse_whole_number(card_id_vars[index].get().toStdString());
-    if (!value) {
-        host_.show_error(QStringLiteral("ID Modbus"),
-                         QStringLiteral("El ID de la tarjeta %1 no es valido.").arg(row));
-        return std::nullopt;
+    const auto id = check_card_id(card_id_vars[index].get().toStdString(), index + 1);
+    if (!id) {
+        return _refused(id.failure());
     }
-    if (*value < 1 || *value > 31) {
-        host_.show_error(
-            QStringLiteral("ID Modbus"),
-            QStringLiteral("El ID de la tarjeta %1 debe estar entre 1 y 31.").arg(row));
-        return std::nullopt;
-    }
-    return static_cast<int>(*value);
+    return *id;
 }
 
-std::optional<std::vector<CardConfig>> RtuTab::_enabled_cards(const QString& empty_title,
-                                                              const QString& empty_text) {
-    std::vector<CardConfig> cards;
-    std::set<int> taken;
+std::optional<std::vector<CardConfig>> RtuTab::_enabled_cards(CardListRule rule) {
+    std::vector<CardIdText> rows;
     for (int index = 0; index < CARD_COUNT; ++index) {
-        if (!card_enabled_vars[index].get()) {
-            continue;
+        if (card_enabled_vars[index].get()) {
+            rows.push_back({index, card_id_vars[index].get().toStdString()});
         }
-        const auto id = _card_id(index);
-        if (!id) {
-            return std::nullopt;
-        }
-        if (!taken.insert(*id).second) {
-            host_.show_error(
-                QStringLiteral("ID duplicado"),
-                QStringLiteral("El ID %1 esta repetido entre las tarjetas habilitadas.").arg(*id));
-            return std::nullopt;
-        }
-        cards.push_back({index, *id});
     }
-    if (cards.empty()) {
-        host_.show_error(empty_title, empty_text);
-        return std::nullopt;
+    const auto cards = rule(rows);
+    if (!cards) {
+        return _refused(cards.failure());
     }
-    return cards;
+    return *cards;
+}
+
+std::nullopt_t RtuTab::_refused(const ValidationFailure& failure) {
+    host_.show_error(QString::fromStdString(failure.title), QString::fromStdString(failure.text));
+    return std::nullopt;
 }
 
 // ---- Relay walk
@@ -174,19 +145,11 @@ std::optional<SequenceSettings> RtuTab::_sequence_settings() {
     if (!baud_rate) {
         return std::nullopt;
     }
-    const auto pause = parse_whole_number(pause_var.get().toStdString());
+    const auto pause = check_pause_ms(pause_var.get().toStdString());
     if (!pause) {
-        host_.show_error(QStringLiteral("Pausa"),
-                         QStringLiteral("La pausa debe ser un numero entero."));
-        return std::nullopt;
+        return _refused(pause.failure());
     }
-    if (*pause < 0 || *pause > 60000) {
-        host_.show_error(QStringLiteral("Pausa"),
-                         QStringLiteral("La pausa debe estar entre 0 y 60000 ms."));
-        return std::nullopt;
-    }
-    auto cards = _enabled_cards(QStringLiteral("Secuencia"),
-                                QStringLiteral("Habilite al menos una tarjeta en la columna Sec."));
+    auto cards = _enabled_cards(check_sequence_cards);
     if (!cards) {
         return std::nullopt;
     }
@@ -276,9 +239,7 @@ void RtuTab::_start_manual_command(int index, int mask) {
 // ---- Bus baud-rate change
 
 std::optional<std::vector<CardConfig>> RtuTab::_baud_change_cards() {
-    return _enabled_cards(
-        QStringLiteral("Cambiar baud"),
-        QStringLiteral("Habilite al menos una tarjeta en la columna Sec. para verificarla."));
+    return _enabled_cards(check_baud_change_cards);
 }
 
 void RtuTab::start_baud_change() {
