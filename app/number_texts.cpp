@@ -1,19 +1,15 @@
 #include "app/number_texts.h"
 
-#include <QStringList>
+#include "procedures/log_texts.h"
 
 namespace velquor::app {
 
 QString hex2(int value) {
-    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    return QString::fromStdString(velquor::hex2(value));
 }
 
 QString join_ids(const std::vector<int>& ids) {
-    QStringList texts;
-    for (int id : ids) {
-        texts << QString::number(id);
-    }
-    return texts.join(QStringLiteral(", "));
+    return QString::fromStdString(velquor::join_ids(ids));
 }
 
 }  // namespace velquor::app

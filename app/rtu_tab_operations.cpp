@@ -8,33 +8,20 @@
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/bindings.h"
-#include "app/number_texts.h"
 #include "app/rtu_tab.h"
 #include "app/serial_component.h"
+#include "procedures/log_texts.h"
 #include "procedures/rtu_settings.h"
 #include "procedures/rtu_validation.h"
 #include "procedures/rtu_workers.h"
 #include "rtu/frames.h"
 
 namespace velquor::app {
-
-namespace {
-
-QString join_ids(const std::vector<CardConfig>& cards) {
-    std::vector<int> ids;
-    for (const auto& card : cards) {
-        ids.push_back(card.slave_id);
-    }
-    return app::join_ids(ids);
-}
-
-}  // namespace
 
 void RtuTab::refresh_ports() {
     if (!host_.options().serial_available) {
@@ -185,10 +172,7 @@ void RtuTab::start_sequence() {
     progress->setMaximum(static_cast<int>(settings->cards.size()) * RELAY_COUNT);
     sequence_running = true;
     _set_sequence_controls(true);
-    _append_log(QStringLiteral("Secuencia iniciada en %1; IDs: %2; RS485 %3 8E1; pausa %4 ms.")
-                    .arg(QString::fromStdString(settings->port), join_ids(settings->cards))
-                    .arg(settings->baud_rate)
-                    .arg(std::llround(settings->pause_s * 1000.0)));
+    _append_log(QString::fromStdString(sequence_started_entry(*settings)));
     host_.start_worker(sequence_thread, [&host = host_, s = std::move(*settings)] {
         sequence_worker(s, host.serial(), host.stop_event(), host.events());
     });
@@ -272,19 +256,11 @@ void RtuTab::start_baud_change() {
     if (!cards) {
         return;
     }
-    const QString ids = join_ids(*cards);
+    const QString ids = QString::fromStdString(velquor::join_ids(*cards));
     if (*current != *target) {
-        const QString question =
-            QStringLiteral(
-                "Se cambiara todo el bus RS485 de %1 a %2 baudios.\n\n"
-                "La orden Modbus es broadcast: todas las relevadoras conectadas "
-                "cambiaran, aunque no esten marcadas en la tabla.\n\n"
-                "Se verificaran estos IDs: %3.\n\n"
-                "\u00BFContinuar?")
-                .arg(*current)
-                .arg(*target)
-                .arg(ids);
-        if (!host_.ask_yes_no(QStringLiteral("Cambiar baud de todo el bus"), question)) {
+        const auto question = baud_change_question(*current, *target, *cards);
+        if (!host_.ask_yes_no(QString::fromUtf8(BAUD_CHANGE_QUESTION_TITLE),
+                              QString::fromStdString(question))) {
             return;
         }
     }
@@ -293,10 +269,7 @@ void RtuTab::start_baud_change() {
         QStringLiteral("Comprobando IDs %1 a %2 baudios...").arg(ids).arg(*current));
     status_var.set(QStringLiteral("Preparando cambio de baud del bus RS485..."));
     _set_baud_change_controls(true);
-    _append_log(QStringLiteral("Cambio de baud solicitado: %1 \u2192 %2; IDs de verificacion: %3.")
-                    .arg(*current)
-                    .arg(*target)
-                    .arg(ids));
+    _append_log(QString::fromStdString(baud_change_requested_entry(*current, *target, *cards)));
     host_.start_worker(
         baud_change_thread, [&host = host_, port = port->toStdString(), current = *current,
                              target = *target, cards = std::move(*cards)] {
