@@ -1,15 +1,24 @@
 // The self-test's checks, step by step. Each step drives the window only through the operations
 // its controls call, then compares what a user would see with fixed expectations.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
 
 #include "app/communication_tester_app.h"
+#include "app/outputs_tab.h"
+#include "app/text_spin_box.h"
 #include "selftest/expect.h"
 #include "selftest/session.h"
 
 namespace velquor::communication_selftest {
 namespace {
+
+const QString NORMAL = QStringLiteral("normal");
+const QString READONLY = QStringLiteral("readonly");
+const QString DISABLED = QStringLiteral("disabled");
 
 QStringList tab_titles(const QTabWidget& notebook) {
     QStringList titles;
@@ -40,15 +49,215 @@ void check_rtu_card_rows(Session& s) {
     expect_eq(QStringLiteral("visible_card_count"), s.app.rtu.visible_card_count, 1);
 }
 
+// ---- the Ethernet outputs tab
+
+QString described(const OutputsCall& call) {
+    return QStringLiteral("action \"%1\", bit %2, command %3")
+        .arg(call.action, call.bit ? QString::number(*call.bit) : QStringLiteral("none"),
+             call.command ? QLatin1Char('"') + *call.command + QLatin1Char('"')
+                          : QStringLiteral("none"));
+}
+
+QStringList described(const std::vector<OutputsCall>& calls) {
+    QStringList out;
+    for (const OutputsCall& call : calls) {
+        out << described(call);
+    }
+    return out;
+}
+
+void expect_outputs_recorded(Session& s, const std::vector<OutputsCall>& expected) {
+    expect_eq(QStringLiteral("outputs recorder"), described(s.outputs_recorder),
+              described(expected));
+}
+
+void check_outputs_defaults(Session& s) {
+    auto& t = s.app.outputs;
+    expect_eq(QStringLiteral("network_protocol_var"), t.network_protocol_var.get(),
+              QStringLiteral("Modbus TCP"));
+    expect_eq(QStringLiteral("tcp_port_var"), t.tcp_port_var.get(), QStringLiteral("502"));
+}
+
+void check_outputs_text_protocol(Session& s) {
+    auto& t = s.app.outputs;
+    required(s.app.notebook, "notebook").setCurrentIndex(1);
+    t.tcp_host_var.set(QStringLiteral("192.168.0.77"));
+    t.network_protocol_var.set(QStringLiteral("TCP de texto"));
+    t._network_selection_changed();
+    process_pending_ui_work();
+    expect_eq(QStringLiteral("tcp_host_var"), t.tcp_host_var.get(), QStringLiteral("192.168.0.77"));
+    expect_eq(QStringLiteral("tcp_port_var"), t.tcp_port_var.get(), QStringLiteral("5000"));
+    expect_eq(QStringLiteral("tcp_unit_id_spin"),
+              enabling(required(t.tcp_unit_id_spin, "tcp_unit_id_spin")), DISABLED);
+    expect_eq(QStringLiteral("raw_send_button"),
+              enabling(required(t.raw_send_button, "raw_send_button")), NORMAL);
+    expect_eq(QStringLiteral("command_combo"), enabling(required(t.command_combo, "command_combo")),
+              READONLY);
+    const QWidget& frame = required(t.text_commands_frame, "text_commands_frame");
+    expect_eq(QStringLiteral("title of text_commands_frame"), frame_title(frame),
+              QStringLiteral("Comandos TCP de texto · salidas de relés"));
+    expect_eq(QStringLiteral("command_send_button"),
+              widget_text(required(t.command_send_button, "command_send_button")),
+              QStringLiteral("Enviar comando"));
+    const int frame_top = top_edge(frame);
+    const int play_top = top_edge(required(t.tcp_play_button, "tcp_play_button"));
+    if (frame_top >= play_top) {
+        throw CheckFailed(QStringLiteral("text_commands_frame above tcp_play_button\ntop edges: "
+                                         "text_commands_frame %1, tcp_play_button %2")
+                              .arg(frame_top)
+                              .arg(play_top)
+                              .toStdString());
+    }
+    expect_eq(QStringLiteral("command_relay_combo"),
+              enabling(required(t.command_relay_combo, "command_relay_combo")), DISABLED);
+    expect_eq(QStringLiteral("command_preview_var"), t.command_preview_var.get(),
+              QStringLiteral("PING"));
+    expect_true(QStringLiteral("raw_advanced_frame hidden"),
+                !shown(required(t.raw_advanced_frame, "raw_advanced_frame")));
+}
+
+void install_outputs_recorder(Session& s) {
+    s.app.outputs._start_tcp_manual_command = [&s](const QString& action, std::optional<int> bit,
+                                                   std::optional<QString> command) {
+        s.outputs_recorder.push_back({action, bit, std::move(command)});
+    };
+}
+
+void check_relay_command_preview(Session& s) {
+    auto& t = s.app.outputs;
+    t.command_choice_var.set(QStringLiteral("Activar un rele"));
+    t._command_selection_changed();
+    t.command_relay_var.set(QStringLiteral("8"));
+    expect_eq(QStringLiteral("command_preview_var"), t.command_preview_var.get(),
+              QStringLiteral("RELAY 8 ON"));
+    expect_eq(QStringLiteral("command_relay_combo"),
+              enabling(required(t.command_relay_combo, "command_relay_combo")), READONLY);
+    expect_outputs_recorded(s, {});
+}
+
+void check_relay_command_sent(Session& s) {
+    s.app.outputs.send_selected_tcp_command();
+    expect_outputs_recorded(s,
+                            {{QStringLiteral("raw"), std::nullopt, QStringLiteral("RELAY 8 ON")}});
+}
+
+void check_mask_command_preview(Session& s) {
+    auto& t = s.app.outputs;
+    t.command_choice_var.set(QStringLiteral("Aplicar mascara de salidas"));
+    t._command_selection_changed();
+    t.command_mask_var.set(QStringLiteral("85"));
+    expect_eq(QStringLiteral("command_preview_var"), t.command_preview_var.get(),
+              QStringLiteral("MASK 85"));
+    expect_eq(QStringLiteral("command_mask_spin"),
+              enabling(required(t.command_mask_spin, "command_mask_spin")), NORMAL);
+    expect_eq(QStringLiteral("command_relay_combo"),
+              enabling(required(t.command_relay_combo, "command_relay_combo")), DISABLED);
+}
+
+void check_empty_mask_preview(Session& s) {
+    auto& t = s.app.outputs;
+    t.command_mask_var.set(QString());
+    expect_eq(QStringLiteral("command_preview_var"), t.command_preview_var.get(),
+              QStringLiteral("Valor no valido"));
+}
+
+void check_advanced_command_shown(Session& s) {
+    auto& t = s.app.outputs;
+    t.command_mask_var.set(QStringLiteral("255"));
+    t.command_advanced_var.set(true);
+    t._toggle_advanced_command();
+    process_pending_ui_work();
+    expect_true(QStringLiteral("raw_advanced_frame shown"),
+                shown(required(t.raw_advanced_frame, "raw_advanced_frame")));
+}
+
+void check_outputs_back_to_modbus(Session& s) {
+    auto& t = s.app.outputs;
+    t.tcp_host_var.set(QStringLiteral("192.168.0.99"));
+    t.network_protocol_var.set(QStringLiteral("Modbus TCP"));
+    t._network_selection_changed();
+    expect_eq(QStringLiteral("tcp_host_var"), t.tcp_host_var.get(), QStringLiteral("192.168.0.99"));
+    expect_eq(QStringLiteral("tcp_port_var"), t.tcp_port_var.get(), QStringLiteral("502"));
+    expect_eq(QStringLiteral("tcp_unit_id_spin"),
+              enabling(required(t.tcp_unit_id_spin, "tcp_unit_id_spin")), NORMAL);
+    expect_eq(QStringLiteral("raw_send_button"),
+              enabling(required(t.raw_send_button, "raw_send_button")), DISABLED);
+    expect_eq(QStringLiteral("command_combo"), enabling(required(t.command_combo, "command_combo")),
+              DISABLED);
+}
+
+void check_no_send_under_modbus(Session& s) {
+    s.app.outputs.send_selected_tcp_command();
+    expect_eq(QStringLiteral("outputs recorder entries"), int(s.outputs_recorder.size()), 1);
+}
+
+void check_host_kept_on_protocol_switch(Session& s) {
+    auto& t = s.app.outputs;
+    t.network_protocol_var.set(QStringLiteral("TCP de texto"));
+    t._network_selection_changed();
+    expect_eq(QStringLiteral("tcp_host_var"), t.tcp_host_var.get(), QStringLiteral("192.168.0.99"));
+}
+
+void check_walk_locks_the_controls(Session& s) {
+    auto& t = s.app.outputs;
+    t._set_tcp_sequence_controls(true);
+    expect_eq(QStringLiteral("network_protocol_combo"),
+              enabling(required(t.network_protocol_combo, "network_protocol_combo")), DISABLED);
+    expect_eq(QStringLiteral("command_send_button"),
+              enabling(required(t.command_send_button, "command_send_button")), DISABLED);
+    expect_eq(QStringLiteral("command_mask_spin"),
+              enabling(required(t.command_mask_spin, "command_mask_spin")), DISABLED);
+}
+
+void check_no_send_during_walk(Session& s) {
+    s.app.outputs.send_selected_tcp_command();
+    expect_eq(QStringLiteral("outputs recorder entries"), int(s.outputs_recorder.size()), 1);
+}
+
+// The tab offers no network-route selector at all; what remains to see is the locked free send.
+void check_no_route_and_raw_send_locked(Session& s) {
+    auto& t = s.app.outputs;
+    expect_eq(QStringLiteral("raw_send_button"),
+              enabling(required(t.raw_send_button, "raw_send_button")), DISABLED);
+}
+
+void check_walk_end_unlocks_the_controls(Session& s) {
+    auto& t = s.app.outputs;
+    t._set_tcp_sequence_controls(false);
+    expect_eq(QStringLiteral("network_protocol_combo"),
+              enabling(required(t.network_protocol_combo, "network_protocol_combo")), READONLY);
+    expect_eq(QStringLiteral("raw_send_button"),
+              enabling(required(t.raw_send_button, "raw_send_button")), NORMAL);
+    expect_eq(QStringLiteral("command_send_button"),
+              enabling(required(t.command_send_button, "command_send_button")), NORMAL);
+}
+
 }  // namespace
 
 std::vector<Check> standard_checks() {
-    // Steps 5 to 28 drive the two Ethernet tabs; they join this list as those tabs are built.
+    // Steps 20 to 28 drive the inputs tab; they join this list once that tab is built.
     return {
         {1, QStringLiteral("window title"), check_window_title},
         {2, QStringLiteral("brand images loaded"), check_brand_images},
         {3, QStringLiteral("notebook tabs"), check_notebook_tabs},
         {4, QStringLiteral("RTU card rows at start"), check_rtu_card_rows},
+        {5, QStringLiteral("Ethernet outputs defaults"), check_outputs_defaults},
+        {6, QStringLiteral("Ethernet outputs on the text protocol"), check_outputs_text_protocol},
+        {7, QStringLiteral("outputs recorder in place"), install_outputs_recorder},
+        {8, QStringLiteral("relay command preview"), check_relay_command_preview},
+        {9, QStringLiteral("relay command sent"), check_relay_command_sent},
+        {10, QStringLiteral("mask command preview"), check_mask_command_preview},
+        {11, QStringLiteral("empty mask preview"), check_empty_mask_preview},
+        {12, QStringLiteral("free command shown"), check_advanced_command_shown},
+        {13, QStringLiteral("Ethernet outputs back on Modbus TCP"), check_outputs_back_to_modbus},
+        {14, QStringLiteral("no text command under Modbus TCP"), check_no_send_under_modbus},
+        {15, QStringLiteral("host kept on a protocol switch"), check_host_kept_on_protocol_switch},
+        {16, QStringLiteral("relay walk locks the controls"), check_walk_locks_the_controls},
+        {17, QStringLiteral("no text command during a relay walk"), check_no_send_during_walk},
+        {18, QStringLiteral("no route selector; free send locked"),
+         check_no_route_and_raw_send_locked},
+        {19, QStringLiteral("relay walk end unlocks the controls"),
+         check_walk_end_unlocks_the_controls},
     };
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,9 @@ TEST(StandardChecks, StepsInOrder) {
     for (const Check& check : standard_checks()) {
         steps.push_back(check.step);
     }
-    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4}));
+    std::vector<int> expected(19);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(steps, expected);
 }
 
 TEST_F(SelfTestRun, PassedRunWritesTheSixKeysAndReturnsZero) {
@@ -123,6 +126,20 @@ TEST_F(SelfTestRun, AFailedCheckStopsTheRunThere) {
     EXPECT_EQ(file_bytes(report_path()),
               failed_report("check 2 failed: second\\npause_var\\nexpected: \\\"500\\\"\\n"
                             "actual: \\\"501\\\""));
+}
+
+// The real list: a wrong default at step 5 ends the run before step 6 writes the host.
+TEST_F(SelfTestRun, AFailedStandardCheckStopsTheLaterSteps) {
+    auto host_writes = std::make_shared<int>(0);
+    const auto wrong_port = [host_writes](CommunicationTesterApp& app) {
+        app.outputs.tcp_port_var.set(QStringLiteral("503"));
+        app.outputs.tcp_host_var.watch([host_writes](const QString&) { ++*host_writes; });
+    };
+    EXPECT_EQ(run(factory(app::testing::test_options(), wrong_port), report_path()), RESULT_FAILED);
+    EXPECT_EQ(*host_writes, 0);
+    EXPECT_EQ(file_bytes(report_path()),
+              failed_report("check 5 failed: Ethernet outputs defaults\\ntcp_port_var\\n"
+                            "expected: \\\"502\\\"\\nactual: \\\"503\\\""));
 }
 
 // An error raised by an operation is named with its step; its message keeps its accents.
