@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+#include <chrono>
 
 #include "common/errors.h"
+#include "common/wait_time.h"
 
 namespace velquor {
 
@@ -25,14 +26,11 @@ namespace {
 }  // namespace
 
 int wait_milliseconds(double seconds) {
-    if (!(seconds > 0.0)) {
-        return 0;
-    }
-    const double ms = std::ceil(seconds * 1000.0);
-    if (ms >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    return static_cast<int>(ms);
+    // Whole milliseconds rounded up, so a short remaining time still waits; LONGEST_WAIT is
+    // INT_MAX milliseconds, so the count always fits.
+    const auto wait = bounded_wait(seconds);
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait);
+    return static_cast<int>(ms.count());
 }
 
 BlockingTcpConnection::BlockingTcpConnection(const std::string& host, std::uint16_t port,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/wait_time.h"
 #include "net/blocking_tcp_connection.h"
 #include "net/text_reply.h"
 
@@ -63,8 +64,7 @@ std::string VelquorTextClient::send_command(std::string_view command) {
     if (!sock_) {
         throw NetworkError("La conexion TCP no esta abierta");
     }
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(timeout_s_));
+    const auto deadline = Clock::now() + bounded_wait(timeout_s_);
     try {
         std::string request(command);
         request += "\r\n";

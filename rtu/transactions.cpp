@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/errors.h"
+#include "common/wait_time.h"
 #include "rtu/frames.h"
 
 namespace velquor::rtu {
@@ -104,9 +105,7 @@ std::optional<Bytes> find_frame(const Bytes& buffer, std::uint8_t slave_id, std:
 // as it is in and the thread sleeps in the port's wait meanwhile.
 Bytes scan_for_reply(SerialPort& port, std::uint8_t slave_id, double timeout_s, std::size_t window,
                      FrameLength frame_length, const std::string& timeout_text) {
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(timeout_s > 0 ? timeout_s : 0.0));
+    const auto deadline = Clock::now() + bounded_wait(timeout_s);
     Bytes buffer;
     while (Clock::now() < deadline) {
         const std::size_t waiting = port.bytes_waiting();

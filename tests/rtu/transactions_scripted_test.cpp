@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "common/errors.h"
@@ -403,5 +404,26 @@ TEST(ScriptedPortReadHoldingRegister, RegisterOutsideSixteenBitsIsAValueError) {
     EXPECT_THROW(rtu::read_holding_register(port, 1, -1), ValueError);
     EXPECT_TRUE(port.calls().empty());
 }
+
+}  // namespace
+
+namespace {
+
+// A time-out of any size is a wait for the reply, never one that has passed before the first
+// poll: the reply that comes a few polls later is taken.
+class HugeScanTimeout : public ::testing::TestWithParam<double> {};
+
+TEST_P(HugeScanTimeout, StillWaitsForTheReply) {
+    ScriptedPort port;
+    port.arrive_nothing(3);
+    port.arrive(rtu::add_crc({0x01, 0x0F, 0x00, 0x00, 0x00, 0x08}));
+    EXPECT_EQ(hex_dump(rtu::read_fc15_response(port, 1, GetParam())), "01 0F 00 00 00 08 54 0D");
+    EXPECT_EQ(port.polls(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, HugeScanTimeout,
+                         ::testing::Values(1e300, std::numeric_limits<double>::infinity(),
+                                           std::numeric_limits<double>::max(),
+                                           9.223372036854775807e15));
 
 }  // namespace
