@@ -1,0 +1,42 @@
+#pragma once
+// Side-by-side runs of this program's transports and a reference client (libmodbus) in one
+// process, with the ratios between them.
+//
+// Each case is registered once per round, the two sides alternating, so slow drift of the machine
+// (another build starting, frequency changes) touches both alike. Names are "Case/side"; at the end
+// a table gives, per case, the median over the rounds of each side's wall time per call, CPU time
+// per call (the calling thread's) and calls per second, and the ratios velquor / libmodbus.
+//
+//   int main(int argc, char** argv) {
+//       return velquor::bench::run_side_by_side(argc, argv, [](int round) { ...Register... });
+//   }
+
+#include <sched.h>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+namespace velquor::bench {
+
+inline constexpr const char* kOurs = "velquor";
+inline constexpr const char* kReference = "libmodbus";
+
+// Runs the registered benchmarks with a reporter that adds the ratio table; `rounds` (from
+// --rounds=N, default 5) tells how often register_round is called.
+int run_side_by_side(int argc, char** argv, const std::function<void(int round)>& register_round);
+
+// Keeps the calling thread, and every thread it starts meanwhile, on one CPU for its lifetime.
+class PinnedToOneCpu {
+  public:
+    explicit PinnedToOneCpu(int cpu);
+    ~PinnedToOneCpu();
+    PinnedToOneCpu(const PinnedToOneCpu&) = delete;
+    PinnedToOneCpu& operator=(const PinnedToOneCpu&) = delete;
+
+  private:
+    cpu_set_t previous_{};
+    bool pinned_ = false;
+};
+
+}  // namespace velquor::bench
