@@ -1,6 +1,12 @@
 #pragma once
-// One TCP client connection driven in blocking style (Qt's waitFor... calls) on the thread that
-// opened it; no event loop is needed. Both Ethernet clients sit on top of it.
+// One TCP client connection driven in blocking style on the thread that opened it; no event loop
+// is needed. Both Ethernet clients sit on top of it.
+//
+// On POSIX systems Qt's socket only resolves the name and connects (its connect time-out, name
+// lookup and error texts); the traffic then runs on the plain descriptor, a send, a poll() and a
+// receive per request, without Qt's wake-ups of its event machinery. Elsewhere, or with
+// VELQUOR_QT_IO, Qt's socket carries the traffic too (waitFor... calls). Both read ahead at most
+// read_buffer_limit bytes, keeping the rest in the connection.
 //
 // Failures: a time-out of the connect, a send or a receive raises TimeoutError; every other socket
 // failure (refused, unknown host, unreachable, reset) raises OsError. Both carry Qt's own text.
@@ -14,8 +20,6 @@
 #include <string_view>
 
 #include "common/bytes.h"
-
-class QTcpSocket;
 
 namespace velquor {
 
@@ -47,7 +51,8 @@ class BlockingTcpConnection {
     Bytes receive_some(std::size_t max_bytes, double timeout_s);
 
   private:
-    std::unique_ptr<QTcpSocket> socket_;
+    struct Socket;
+    std::unique_ptr<Socket> socket_;
 };
 
 // Qt wants whole milliseconds as int, where -1 means forever; this maps any seconds value onto

@@ -8,6 +8,9 @@
 #include <algorithm>
 
 #include "common/errors.h"
+#if defined(VELQUOR_POSIX_SERIAL)
+#include "rtu/posix_serial_port.h"
+#endif
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
@@ -242,7 +245,11 @@ std::vector<std::string> list_serial_port_names() {
 }
 
 std::unique_ptr<SerialPort> open_serial_port(const std::string& name, int baud_rate) {
+#if defined(VELQUOR_POSIX_SERIAL)
+    return std::make_unique<PosixSerialPort>(name, baud_rate);
+#else
     return std::make_unique<QtSerialPort>(name, baud_rate);
+#endif
 }
 
 }  // namespace velquor::rtu

@@ -1,0 +1,259 @@
+#include "rtu/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "common/errors.h"
+#include "rtu/output_drain.h"
+
+namespace velquor::rtu {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One read takes at most this much; more than any reply scan keeps.
+constexpr std::size_t kReadChunk = 1024;
+
+speed_t speed_of(int baud_rate) {
+    switch (baud_rate) {
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        default:
+            return B0;
+    }
+}
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+}  // namespace
+
+PosixSerialPort::PosixSerialPort(const std::string& name, int baud_rate)
+    : name_(name), baud_rate_(baud_rate), owner_(std::this_thread::get_id()) {
+    const speed_t speed = speed_of(baud_rate);
+    if (speed == B0) {
+        throw SerialPortError(
+            name + ": baud rate no admitido por el puerto: " + std::to_string(baud_rate));
+    }
+    const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw SerialPortError(name + ": " + std::strerror(errno));
+    }
+    const auto refuse = [&](int error) {
+        ::close(fd);
+        throw SerialPortError(name + ": " + std::strerror(error));
+    };
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        refuse(errno == EWOULDBLOCK ? EBUSY : errno);
+    }
+    ::ioctl(fd, TIOCEXCL);
+    if (::tcgetattr(fd, &saved_) != 0) {
+        refuse(errno);
+    }
+    termios settings = saved_;
+    ::cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD | PARENB | CS8;
+    settings.c_cflag &= ~(PARODD | CSTOPB | CRTSCTS);
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&settings, speed) != 0 || ::cfsetospeed(&settings, speed) != 0 ||
+        ::tcsetattr(fd, TCSANOW, &settings) != 0) {
+        refuse(errno);
+    }
+    fd_ = fd;
+}
+
+PosixSerialPort::~PosixSerialPort() {
+    close();
+}
+
+void PosixSerialPort::fail(int error) {
+    std::string text = std::strerror(error);
+    // After a hang-up the system's text is only "Input/output error"; say what happened.
+    pollfd state{fd_, 0, 0};
+    if (fd_ >= 0 && ::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0) {
+        text = "Puerto " + name_ + " desconectado (" + text + ")";
+    }
+    throw SerialPortError(text);
+}
+
+void PosixSerialPort::ensure_usable() {
+    const auto self = std::this_thread::get_id();
+    if (owner_ == std::thread::id()) {
+        owner_ = self;
+    } else if (owner_ != self) {
+        throw SerialPortError("El puerto serie " + name_ + " pertenece a otro hilo");
+    }
+    if (fd_ < 0) {
+        throw SerialPortError("El puerto serie " + name_ + " no esta abierto");
+    }
+}
+
+void PosixSerialPort::fill(int wait_ms) {
+    pollfd watched{fd_, POLLIN, 0};
+    int ready = ::poll(&watched, 1, wait_ms);
+    if (ready < 0 && errno == EINTR) {
+        return;  // counts as a wait without bytes; the caller polls again
+    }
+    if (ready < 0) {
+        fail(errno);
+    }
+    if (ready == 0) {
+        return;
+    }
+    if (received_at_ == received_.size()) {
+        received_.clear();
+        received_at_ = 0;
+    }
+    const std::size_t held = received_.size();
+    received_.resize(held + kReadChunk);
+    const ssize_t got = ::read(fd_, received_.data() + held, kReadChunk);
+    received_.resize(held + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR))) {
+        return;
+    }
+    // A tty reads 0 or fails with EIO once the other side hung up.
+    fail(got == 0 ? EIO : errno);
+}
+
+std::size_t PosixSerialPort::bytes_waiting() {
+    ensure_usable();
+    if (received_at_ == received_.size()) {
+        // At most 1 ms: the pause between a scanner's polls, ended early by the first byte.
+        fill(1);
+    }
+    return received_.size() - received_at_;
+}
+
+Bytes PosixSerialPort::read(std::size_t n) {
+    ensure_usable();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(READ_TIMEOUT_MS);
+    while (received_.size() - received_at_ < n) {
+        const int left = remaining_ms(deadline);
+        if (left == 0) {
+            break;
+        }
+        fill(left);
+    }
+    const std::size_t take = std::min(n, received_.size() - received_at_);
+    const auto first = received_.begin() + static_cast<std::ptrdiff_t>(received_at_);
+    Bytes out(first, first + static_cast<std::ptrdiff_t>(take));
+    received_at_ += take;
+    return out;
+}
+
+void PosixSerialPort::write(const Bytes& data) {
+    ensure_usable();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(WRITE_TIMEOUT_MS);
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t put = ::write(fd_, data.data() + done, data.size() - done);
+        if (put > 0) {
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EINTR) {
+            fail(errno);
+        }
+        pollfd watched{fd_, POLLOUT, 0};
+        const int left = remaining_ms(deadline);
+        if (left == 0 || (::poll(&watched, 1, left) == 0 && remaining_ms(deadline) == 0)) {
+            // Not handed over in time: drop what is left so it cannot trail into the next request.
+            ::tcflush(fd_, TCOFLUSH);
+            throw SerialPortError("Tiempo de escritura agotado");
+        }
+    }
+}
+
+void PosixSerialPort::flush() {
+    ensure_usable();
+    drain_output(fd_, std::chrono::milliseconds(WRITE_TIMEOUT_MS));
+}
+
+void PosixSerialPort::clear_input() {
+    ensure_usable();
+    received_.clear();
+    received_at_ = 0;
+    if (::tcflush(fd_, TCIFLUSH) != 0) {
+        fail(errno);
+    }
+}
+
+void PosixSerialPort::clear_output() {
+    ensure_usable();
+    if (::tcflush(fd_, TCOFLUSH) != 0) {
+        fail(errno);
+    }
+}
+
+void PosixSerialPort::set_baud_rate(int baud_rate) {
+    ensure_usable();
+    const speed_t speed = speed_of(baud_rate);
+    if (speed == B0) {
+        throw SerialPortError("Baud rate no admitido por el puerto: " + std::to_string(baud_rate));
+    }
+    termios settings{};
+    if (::tcgetattr(fd_, &settings) != 0 || ::cfsetispeed(&settings, speed) != 0 ||
+        ::cfsetospeed(&settings, speed) != 0 || ::tcsetattr(fd_, TCSANOW, &settings) != 0) {
+        fail(errno);
+    }
+    baud_rate_ = baud_rate;
+}
+
+void PosixSerialPort::close() {
+    // Never fails: the descriptor is released even when the old settings cannot be put back (a
+    // hung-up pty), and there is nothing left to act on.
+    if (fd_ >= 0) {
+        ::tcsetattr(fd_, TCSANOW, &saved_);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    received_.clear();
+    received_at_ = 0;
+}
+
+void PosixSerialPort::attach_to_current_thread() {
+    const auto self = std::this_thread::get_id();
+    if (owner_ == self) {
+        return;
+    }
+    if (owner_ != std::thread::id()) {
+        throw SerialPortError("El puerto serie " + name_ + " pertenece a otro hilo");
+    }
+    owner_ = self;
+}
+
+void PosixSerialPort::detach_from_thread() {
+    if (owner_ == std::this_thread::get_id()) {
+        owner_ = std::thread::id();
+    }
+}
+
+}  // namespace velquor::rtu
