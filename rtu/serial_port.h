@@ -1,7 +1,8 @@
 #pragma once
 // The serial port as the RTU link sees it: exactly the operations the transactions, the shared port
-// and the procedures use. The program's implementation is Qt Serial Port (qt_serial_port.h); the
-// integration tests run that same implementation on a pseudo-terminal.
+// and the procedures use. The program's implementation works on the device's descriptor on POSIX
+// systems (posix_serial_port.h) and uses Qt Serial Port elsewhere (qt_serial_port.h); the
+// integration tests run the program's implementation on a pseudo-terminal.
 //
 // Every failure of a port operation (the write time-out included) raises SerialPortError with the
 // port library's own text.
@@ -19,15 +20,20 @@ class SerialPort {
   public:
     virtual ~SerialPort() = default;
 
-    // How many received bytes can be read now. May wait up to about 1 ms for bytes to come in, so
-    // a polling loop needs no sleep of its own and takes a reply as soon as it is in.
+    // How many received bytes can be read now. When none are, it may wait for them up to the
+    // scanners' poll interval (SCAN_POLL_INTERVAL, 1 ms) and should, returning as soon as a byte
+    // is in: that is how a reply is taken the moment it arrives. It must not wait much longer, or
+    // the scan's deadline slips. The scanners do not depend on the wait: after a poll that brought
+    // nothing they sleep out whatever is left of the interval, so a port that never waits costs
+    // one poll per interval, not a busy loop.
     virtual std::size_t bytes_waiting() = 0;
     // Reads up to n bytes; returns fewer only when the port's read time-out passes first.
     virtual Bytes read(std::size_t n) = 0;
     // Writes all bytes; raises SerialPortError when they cannot be handed over in the write
     // time-out.
     virtual void write(const Bytes& data) = 0;
-    // Waits until every written byte has left.
+    // Waits until every written byte has left, at most the write time-out; raises SerialPortError
+    // when that passes (the bytes still queued are dropped).
     virtual void flush() = 0;
     virtual void clear_input() = 0;
     virtual void clear_output() = 0;

@@ -100,16 +100,19 @@ std::optional<Bytes> find_frame(const Bytes& buffer, std::uint8_t slave_id, std:
     return std::nullopt;
 }
 
-// The scan shared by both scanners. There is no sleep of its own between polls: bytes_waiting()
-// waits up to about 1 ms for bytes, which is the pause between polls, so a reply is taken as soon
-// as it is in and the thread sleeps in the port's wait meanwhile.
+// The scan shared by both scanners. A poll that brings nothing is followed by the rest of
+// SCAN_POLL_INTERVAL: a port that already waited that long in bytes_waiting() (taking a reply the
+// moment it is in) costs no extra sleep, and one that does not wait cannot turn the scan into a
+// busy loop.
 Bytes scan_for_reply(SerialPort& port, std::uint8_t slave_id, double timeout_s, std::size_t window,
                      FrameLength frame_length, const std::string& timeout_text) {
     const auto deadline = Clock::now() + bounded_wait(timeout_s);
     Bytes buffer;
     while (Clock::now() < deadline) {
+        const auto poll_start = Clock::now();
         const std::size_t waiting = port.bytes_waiting();
         if (waiting == 0) {
+            std::this_thread::sleep_until(poll_start + SCAN_POLL_INTERVAL);
             continue;
         }
         const Bytes chunk = port.read(waiting);

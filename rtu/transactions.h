@@ -9,6 +9,7 @@
 // body), ValueError (a rate outside RS485_BAUD_CODE, an ID or register outside its byte range);
 // SerialPortError from the port passes through unchanged. No operation retries or closes the port.
 
+#include <chrono>
 #include <cstdint>
 
 #include "common/bytes.h"
@@ -23,6 +24,8 @@ inline constexpr std::size_t FC15_SCAN_WINDOW = 32;
 // A buffer longer than this after a read is cut to its last SCAN_TRIM_KEEP bytes.
 inline constexpr std::size_t SCAN_TRIM_THRESHOLD = 512;
 inline constexpr std::size_t SCAN_TRIM_KEEP = 64;
+// The pause between two polls of a scan that bring nothing.
+inline constexpr std::chrono::milliseconds SCAN_POLL_INTERVAL{1};
 // Wait after an actual change of the port's rate.
 inline constexpr double BAUD_SWITCH_WAIT_S = 0.075;
 

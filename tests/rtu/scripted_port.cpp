@@ -13,7 +13,7 @@ std::size_t ScriptedPort::bytes_waiting() {
         waiting_.insert(waiting_.end(), script_.front().begin(), script_.front().end());
         script_.pop_front();
     }
-    if (waiting_.empty()) {
+    if (waiting_.empty() && waits_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return waiting_.size();

@@ -3,8 +3,9 @@
 //
 // What arrives is scripted per poll, not per time: every bytes_waiting() call takes the next entry
 // of the arrival script (an empty entry is a poll at which nothing comes) and makes its bytes
-// waiting. When nothing is waiting it sleeps 1 ms like the Qt port's waitForReadyRead(1), so the
-// scanners' real deadlines still pass. Every other operation is recorded in calls() as one text
+// waiting. When nothing is waiting it sleeps 1 ms like the real ports' wait for input, unless it
+// is told never to wait (a port that leaves all pacing to the scanners). Every other operation is
+// recorded in calls() as one text
 // ("clear_input", "clear_output", "write 01 0F ...", "flush", "set_baud_rate 19200").
 
 #include <deque>
@@ -32,6 +33,8 @@ class ScriptedPort : public SerialPort {
     void preload(const Bytes& bytes) {
         waiting_.insert(waiting_.end(), bytes.begin(), bytes.end());
     }
+    // bytes_waiting() returns at once even when nothing is waiting.
+    void never_wait() { waits_ = false; }
     // The next write raises SerialPortError with this text.
     void fail_next_write(const std::string& text) { write_failure_ = text; }
 
@@ -59,6 +62,7 @@ class ScriptedPort : public SerialPort {
     std::optional<std::string> write_failure_;
     int polls_ = 0;
     int reads_ = 0;
+    bool waits_ = true;
 };
 
 }  // namespace velquor::rtu::testing

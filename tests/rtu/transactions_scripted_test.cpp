@@ -427,3 +427,29 @@ INSTANTIATE_TEST_SUITE_P(Seconds, HugeScanTimeout,
                                            9.223372036854775807e15));
 
 }  // namespace
+
+namespace {
+
+// The scanners pace their polls themselves: a port whose bytes_waiting() never waits gets about
+// one poll per millisecond, not a busy loop, and the reply is still taken when it comes.
+TEST(ScanPacing, APortThatNeverWaitsIsNotPolledInABusyLoop) {
+    ScriptedPort silent;
+    silent.never_wait();
+    const auto start = Clock::now();
+    EXPECT_THROW(rtu::read_fc15_response(silent, 1, 0.1), TimeoutError);
+    const double elapsed = velquor::testing::seconds_since(start);
+    EXPECT_GE(elapsed, 0.1);
+    EXPECT_GE(silent.polls(), 10);
+    EXPECT_LE(silent.polls(), 1 + static_cast<int>(elapsed / 0.001));
+
+    ScriptedPort answering;
+    answering.never_wait();
+    answering.arrive_nothing(20);
+    answering.arrive(rtu::add_crc({0x01, 0x0F, 0x00, 0x00, 0x00, 0x08}));
+    const auto asked = Clock::now();
+    EXPECT_EQ(hex_dump(rtu::read_fc15_response(answering, 1, 1.0)), "01 0F 00 00 00 08 54 0D");
+    EXPECT_EQ(answering.polls(), 21);
+    EXPECT_GE(velquor::testing::seconds_since(asked), 0.019);
+}
+
+}  // namespace
