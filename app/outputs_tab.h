@@ -21,6 +21,7 @@
 #include "app/bound_value.h"
 #include "app/tab_host.h"
 #include "procedures/events.h"
+#include "procedures/tcp_settings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,9 +36,6 @@ class QWidget;
 namespace velquor::app {
 
 class TextSpinBox;
-
-inline constexpr char TCP_DEFAULT_HOST[] = "192.168.0.10";
-inline constexpr int TCP_DEFAULT_PORT = 502;
 
 class OutputsTab : public QObject {
   public:
