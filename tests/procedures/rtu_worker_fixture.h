@@ -17,6 +17,7 @@
 #include "procedures/stop_signal.h"
 #include "rtu/serial_port.h"
 #include "sim/rtu/simulated_rtu_bus.h"
+#include "worker_fixture.h"
 
 namespace velquor::testing {
 
@@ -45,43 +46,19 @@ inline Traffic fc06(int code, int rate = 9600) {
     return {0, 0x06, code, rate};
 }
 
-class RtuWorkerTest : public ::testing::Test {
+class RtuWorkerTest : public WorkerTest {
   protected:
     // No 2 s wait after opening: nothing on a pseudo-terminal needs to boot.
     RtuWorkerTest() : serial_(events_, rtu::open_serial_port, 0.0) {}
 
     ~RtuWorkerTest() override {
-        if (thread_ && !thread_->wait(20000)) {
-            ADD_FAILURE() << "worker still running at the end of the test";
-            stop_.set();
-            thread_->wait(20000);
-        }
+        join();
         // The port was opened on a worker thread; close it while the bus is still there.
         auto lease = serial_.lock();
         try {
             lease.close();
         } catch (...) {
         }
-    }
-
-    void start(std::function<void()> body) {
-        thread_.reset(QThread::create(std::move(body)));
-        thread_->start();
-    }
-
-    // Waits (bounded) for the worker to end and returns everything it posted.
-    std::vector<Event> finish(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        EXPECT_TRUE(thread_->wait(static_cast<unsigned long>(limit.count())))
-            << "worker did not end in time";
-        return drain();
-    }
-
-    std::vector<Event> drain() {
-        std::vector<Event> out;
-        while (auto event = events_.try_take()) {
-            out.push_back(std::move(*event));
-        }
-        return out;
     }
 
     std::vector<Traffic> traffic() const {
@@ -114,31 +91,8 @@ class RtuWorkerTest : public ::testing::Test {
         return false;
     }
 
-    template <typename Kind>
-    static std::vector<Kind> of_kind(const std::vector<Event>& events) {
-        std::vector<Kind> out;
-        for (const auto& e : events) {
-            if (const auto* k = std::get_if<Kind>(&e)) {
-                out.push_back(*k);
-            }
-        }
-        return out;
-    }
-
-    template <typename Kind>
-    static std::vector<std::string> texts(const std::vector<Event>& events) {
-        std::vector<std::string> out;
-        for (const auto& k : of_kind<Kind>(events)) {
-            out.push_back(k.text);
-        }
-        return out;
-    }
-
     sim::SimulatedRtuBus bus_;
-    EventChannel events_;
-    StopSignal stop_;
     SharedSerialPort serial_;
-    std::unique_ptr<QThread> thread_;
 };
 
 }  // namespace velquor::testing

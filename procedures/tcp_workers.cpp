@@ -1,0 +1,252 @@
+#include "procedures/tcp_workers.h"
+
+#include <exception>
+#include <memory>
+
+#include "common/errors.h"
+#include "net/relay_client.h"
+#include "net/scoped_connection.h"
+#include "net/text_client.h"
+#include "procedures/rtu_settings.h"
+#include "procedures/tcp_client_factory.h"
+
+namespace velquor {
+
+namespace {
+
+// What a card or the network can do to a request: refuse or drop the connection, time out, answer
+// wrongly. A walk retries these and a manual action reports them under the protocol's name;
+// anything else is a bug or a surprise.
+bool is_tcp_failure(const std::exception& e) {
+    return dynamic_cast<const OsError*>(&e) != nullptr ||
+           dynamic_cast<const NetworkError*>(&e) != nullptr;
+}
+
+std::string failure_text(const std::string& protocol, const std::exception& e) {
+    if (is_tcp_failure(e)) {
+        return "Error " + protocol + ": " + e.what();
+    }
+    return std::string("Error inesperado: ") + e.what();
+}
+
+// One Ethernet relay walk in progress: its connection, its counters and what it reports.
+class TcpSequenceRun {
+  public:
+    TcpSequenceRun(const TcpSequenceSettings& settings, StopSignal& stop, EventChannel& events)
+        : settings_(settings), connection_(settings.connection), stop_(stop), events_(events) {}
+
+    // Returns true when the run failed.
+    bool run() {
+        bool fatal = false;
+        try {
+            walk();
+        } catch (const std::exception& e) {
+            fatal = true;
+            events_.put(ev::TcpFatal{failure_text(connection_.protocol, e)});
+        }
+        if (settings_.turn_off_on_stop) {
+            try {
+                if (!send_with_retries(0, "Apagado final")) {
+                    fatal = true;
+                    events_.put(
+                        ev::TcpFatal{"No se pudo confirmar el apagado final. Revise la tarjeta."});
+                }
+            } catch (const std::exception& e) {
+                fatal = true;
+                events_.put(ev::TcpFatal{std::string("Apagado final sin confirmar: ") + e.what()});
+            }
+        }
+        close_client();
+        return fatal;
+    }
+
+  private:
+    void walk() {
+        const DeviceStatus status = connected_client().read_device_status();
+        if (!status.outputs_ok()) {
+            throw NetworkError("El controlador de salidas reporta una falla");
+        }
+        events_.put(ev::TcpHealth{status.description()});
+        events_.put(ev::TcpStatus{"Conexion y hardware de salidas OK"});
+        // The initial switch-off makes its attempts even when a stop is already asked for.
+        if (!send_with_retries(0, "Apagado inicial")) {
+            throw ModbusTcpError("No se pudo preparar la tarjeta");
+        }
+        while (!stop_.is_set()) {
+            for (int bit = 0; bit < RELAY_COUNT; ++bit) {
+                if (stop_.is_set()) {
+                    break;
+                }
+                events_.put(ev::TcpRelay{bit, bit + 1, RELAY_COUNT});
+                const std::string relay = "K" + std::to_string(bit + 1);
+                if (!send_with_retries(1 << bit, relay + "/bit " + std::to_string(bit))) {
+                    if (!stop_.is_set()) {
+                        throw ModbusTcpError(relay + " fallo despues de " +
+                                             std::to_string(MAX_RETRIES) + " intentos");
+                    }
+                    break;
+                }
+                if (stop_.wait(settings_.pause_s)) {
+                    break;
+                }
+            }
+            // A cycle cut short by a stop is neither switched off here nor counted; the final
+            // switch-off, when enabled, takes care of the relay left on.
+            if (stop_.is_set()) {
+                break;
+            }
+            if (!send_with_retries(0, "Apagado al terminar el ciclo")) {
+                throw ModbusTcpError("No se pudo apagar la tarjeta");
+            }
+            ++cycles_;
+            events_.put(ev::TcpCycles{cycles_});
+            if (!settings_.repeat) {
+                break;
+            }
+        }
+    }
+
+    // The client is kept from its creation on, so after a failed connect the unconnected client
+    // stays held (and fails its next use at once) until close_client drops it.
+    RelayClient& connected_client() {
+        if (!client_) {
+            events_.put(ev::TcpStatus{"Conectando a " + connection_.host + ":" +
+                                      std::to_string(connection_.port) + "..."});
+            client_ = new_tcp_client(connection_);
+            client_->connect();
+        }
+        return *client_;
+    }
+
+    void close_client() {
+        if (client_) {
+            client_->close();
+            client_.reset();
+        }
+    }
+
+    // Writes `mask` and reads it back, up to MAX_RETRIES attempts, each failed one dropping the
+    // connection so the next starts on a fresh one. A stop abandons a write that would switch a
+    // relay on, but never a switch-off (mask 0): that one makes all its attempts, only without the
+    // pauses between them.
+    bool send_with_retries(int mask, const std::string& description) {
+        for (int attempt = 1; attempt <= MAX_RETRIES; ++attempt) {
+            if (stop_.is_set() && mask != 0) {
+                return false;
+            }
+            try {
+                RelayClient& client = connected_client();
+                client.write_relay_mask(mask);
+                const int read_back = client.verify_relay_mask(mask);
+                ++successful_;
+                events_.put(ev::TcpSuccessful{successful_});
+                events_.put(ev::TcpMask{read_back});
+                if (attempt > 1) {
+                    events_.put(ev::TcpLog{description + ", confirmado en intento " +
+                                           std::to_string(attempt) + "."});
+                }
+                return true;
+            } catch (const std::exception& e) {
+                if (!is_tcp_failure(e)) {
+                    throw;
+                }
+                ++errors_;
+                events_.put(ev::TcpErrors{errors_});
+                events_.put(ev::TcpLog{description + ", intento " + std::to_string(attempt) + "/" +
+                                       std::to_string(MAX_RETRIES) + ": " + e.what()});
+                close_client();
+            }
+            if (attempt < MAX_RETRIES && stop_.wait(RETRY_DELAY_S) && mask != 0) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    const TcpSequenceSettings& settings_;
+    const TcpConnectionSettings& connection_;
+    StopSignal& stop_;
+    EventChannel& events_;
+    std::unique_ptr<RelayClient> client_;
+    int successful_ = 0;
+    int errors_ = 0;
+    int cycles_ = 0;
+};
+
+// The result of a read, toggle or off action; the connection is already closed when it is posted.
+ev::TcpManualSuccess relay_action(RelayClient& client, const TcpManualAction& action) {
+    const DeviceStatus status = client.read_device_status();
+    if (!status.outputs_ok()) {
+        throw NetworkError("El controlador de salidas reporta una falla");
+    }
+    // The card's own mask, not the one last shown: a toggle must flip what the card really has.
+    int mask = client.read_relay_mask();
+    std::string description = "Estado leido";
+    switch (action.kind) {
+        case TcpManualAction::Kind::toggle: {
+            if (!action.bit || *action.bit < 0 || *action.bit >= RELAY_COUNT) {
+                throw ModbusTcpError("Numero de relevador invalido");
+            }
+            const int target = mask ^ (1 << *action.bit);
+            client.write_relay_mask(target);
+            mask = client.verify_relay_mask(target);
+            description = "K" + std::to_string(*action.bit + 1) + " conmutado";
+            break;
+        }
+        case TcpManualAction::Kind::off:
+            client.write_relay_mask(0);
+            mask = client.verify_relay_mask(0);
+            description = "Todos los relevadores apagados";
+            break;
+        case TcpManualAction::Kind::read:
+            break;
+        default:
+            throw ModbusTcpError("Accion TCP desconocida");
+    }
+    return ev::TcpManualSuccess{mask, status.description(), description};
+}
+
+}  // namespace
+
+void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
+                         EventChannel& events) {
+    bool fatal = true;
+    try {
+        TcpSequenceRun run(settings, stop, events);
+        fatal = run.run();
+    } catch (const std::exception& e) {
+        events.put(ev::TcpFatal{failure_text(settings.connection.protocol, e)});
+    }
+    events.put(ev::TcpSequenceFinished{fatal});
+}
+
+void tcp_manual_worker(const TcpConnectionSettings& settings, const TcpManualAction& action,
+                       EventChannel& events) {
+    try {
+        const std::unique_ptr<RelayClient> client = new_tcp_client(settings);
+        if (action.kind == TcpManualAction::Kind::raw) {
+            std::string reply;
+            {
+                ScopedConnection<RelayClient> connection(*client);
+                auto* text_client = dynamic_cast<VelquorTextClient*>(client.get());
+                if (text_client == nullptr || !action.command) {
+                    throw NetworkError("Seleccione TCP de texto para enviar comandos");
+                }
+                reply = text_client->send_command(*action.command);
+            }
+            events.put(ev::TcpRawReply{*action.command, reply});
+        } else {
+            std::optional<ev::TcpManualSuccess> success;
+            {
+                ScopedConnection<RelayClient> connection(*client);
+                success = relay_action(*client, action);
+            }
+            events.put(*success);
+        }
+    } catch (const std::exception& e) {
+        events.put(ev::TcpManualError{failure_text(settings.protocol, e)});
+    }
+    events.put(ev::TcpManualFinished{});
+}
+
+}  // namespace velquor

@@ -1,0 +1,56 @@
+#pragma once
+// Worker bodies of the Ethernet relay-card operations: the relay walk and the manual actions.
+// Each runs on its own worker thread with connections of its own (no locks), talks to one card by
+// Modbus TCP or the text protocol through the RelayClient interface, and reports only through the
+// event channel; the last event of every run is its finish event, whatever happened.
+//
+// Failures a card or a network can cause (OsError, time-outs included, and NetworkError) are
+// reported as "Error {protocol}: {message}"; anything else as "Error inesperado: {message}".
+
+#include <optional>
+#include <string>
+
+#include "procedures/event_channel.h"
+#include "procedures/stop_signal.h"
+#include "procedures/tcp_settings.h"
+
+namespace velquor {
+
+// The automatic walk of one card: connection and health check (once, no retries), initial
+// switch-off, then cycles of K1..K8, each relay alone, every write read back and confirmed, with
+// up to MAX_RETRIES attempts and a fresh connection after every failed one, and a switch-off after
+// each complete cycle; until `stop` is set (or after one cycle without repeat). Then, when
+// turn_off_on_stop is set, the final switch-off, which a stop does not cut short. A relay that
+// fails MAX_RETRIES times ends the walk as fatal; a stop in the middle of a cycle leaves the
+// current relay on unless the final switch-off runs.
+// Posts TcpStatus, TcpHealth, TcpRelay, TcpSuccessful, TcpMask, TcpErrors, TcpLog, TcpCycles,
+// TcpFatal; last event: TcpSequenceFinished{failed}.
+void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
+                         EventChannel& events);
+
+// One manual action on one connection, no retries.
+struct TcpManualAction {
+    enum class Kind { read, toggle, off, raw };
+
+    // Status read and relay mask read.
+    static TcpManualAction read() { return {Kind::read, std::nullopt, std::nullopt}; }
+    // Reads the card's mask, then writes it with `bit` (0 to 7) inverted and confirms it.
+    static TcpManualAction toggle(int bit) { return {Kind::toggle, bit, std::nullopt}; }
+    // Reads the card's mask, then writes 0 and confirms it.
+    static TcpManualAction off() { return {Kind::off, std::nullopt, std::nullopt}; }
+    // One text-protocol command line (already validated), its reply reported as it came.
+    static TcpManualAction raw(std::string command) { return {Kind::raw, std::nullopt, command}; }
+
+    Kind kind = Kind::read;
+    std::optional<int> bit;
+    std::optional<std::string> command;
+};
+
+// Opens one connection, carries out `action` and closes the connection, also on an error. A
+// "read", "toggle" or "off" first reads the status and refuses a card whose output driver reports
+// a fault, before any write. Posts TcpManualSuccess{mask, health text, description} or, for "raw",
+// TcpRawReply{command, reply}, or one TcpManualError; last event: TcpManualFinished.
+void tcp_manual_worker(const TcpConnectionSettings& settings, const TcpManualAction& action,
+                       EventChannel& events);
+
+}  // namespace velquor
