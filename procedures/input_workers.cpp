@@ -1,0 +1,131 @@
+#include "procedures/input_workers.h"
+
+#include <exception>
+#include <vector>
+
+#include "common/errors.h"
+#include "net/ascii_digits.h"
+#include "net/hex_number.h"
+#include "net/modbus_tcp_client.h"
+#include "net/scoped_connection.h"
+#include "net/text_client.h"
+
+namespace velquor {
+
+namespace {
+
+// The input card's tokens are delimited more loosely than the relay card's: any of these.
+bool is_token_delimiter(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' ||
+           (code >= 0x1C && code <= 0x1F);
+}
+
+// The first token "{prefix}{digits}" of the line.
+std::optional<DigitValue> first_token(std::string_view line, std::string_view prefix) {
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = start;
+        while (end < line.size() && !is_token_delimiter(line[end])) {
+            ++end;
+        }
+        const std::string_view word = line.substr(start, end - start);
+        if (word.starts_with(prefix)) {
+            if (auto value = parse_ascii_digits(word.substr(prefix.size()))) {
+                return value;
+            }
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+int read_modbus_inputs(const InputReadSettings& settings) {
+    const InputConnectionSettings& c = settings.connection;
+    if (settings.unit_id < 1 || settings.unit_id > 247 || c.port < 1 || c.port > 65535) {
+        throw ValueError("Puerto o Unit ID fuera de rango");
+    }
+    ModbusTcpClient client(c.host, static_cast<std::uint16_t>(c.port),
+                           static_cast<std::uint8_t>(settings.unit_id), c.timeout_s);
+    InputIndicators indicators;
+    {
+        ScopedConnection<ModbusTcpClient> connection(client);
+        indicators = client.read_input_indicators();
+    }
+    if (!indicators.healthy) {
+        throw ModbusTcpError("FC03 registro 3 indica IO no disponible");
+    }
+    return indicators.mask;
+}
+
+std::string send_one_command(const InputConnectionSettings& c, std::string_view command) {
+    VelquorTextClient client(c.host, c.port, c.timeout_s);
+    ScopedConnection<VelquorTextClient> connection(client);
+    return client.send_command(command);
+}
+
+}  // namespace
+
+InputTextMask parse_input_text_mask(std::string_view line) {
+    const auto value = line.starts_with("OK ") ? first_token(line, "INPUT_MASK=") : std::nullopt;
+    if (!value) {
+        throw NetworkError("Respuesta STATUS de entradas no válida: " + std::string(line));
+    }
+    if (!value->within(0, 255)) {
+        throw NetworkError("La máscara de entradas está fuera de rango");
+    }
+    return {static_cast<int>(value->saturated), line.find("IO=OK") != std::string_view::npos};
+}
+
+std::optional<int> input_reply_mask(std::string_view line) {
+    if (const auto value = first_token(line, "MASK=")) {
+        return value->low_byte;
+    }
+    return std::nullopt;
+}
+
+void input_read_worker(const InputReadSettings& settings, EventChannel& events) {
+    try {
+        int mask = 0;
+        if (settings.protocol == MODBUS_TCP) {
+            mask = read_modbus_inputs(settings);
+        } else {
+            const InputTextMask status =
+                parse_input_text_mask(send_one_command(settings.connection, "STATUS"));
+            if (!status.healthy) {
+                throw NetworkError("STATUS indica IO no disponible");
+            }
+            mask = status.mask;
+        }
+        events.put(ev::InputMask{mask});
+        events.put(ev::InputStatus{"Lectura correcta · " + settings.protocol + " · máscara 0x" +
+                                   hex_number(mask, 2)});
+    } catch (const std::exception& e) {
+        events.put(ev::InputStatus{"Error " + settings.protocol + ": " + e.what()});
+    }
+    events.put(ev::InputReadFinished{});
+}
+
+void input_text_command_worker(const InputConnectionSettings& settings, const std::string& command,
+                               EventChannel& events) {
+    try {
+        const std::string reply = send_one_command(settings, command);
+        if (command == "STATUS") {
+            const InputTextMask status = parse_input_text_mask(reply);
+            if (!status.healthy) {
+                throw NetworkError("STATUS indica que las entradas no están disponibles");
+            }
+            events.put(ev::InputMask{status.mask});
+        } else if (command.starts_with("GET ")) {
+            if (const auto mask = input_reply_mask(reply)) {
+                events.put(ev::InputMask{*mask});
+            }
+        }
+        events.put(ev::InputCommandReply{command, reply});
+    } catch (const std::exception& e) {
+        events.put(ev::InputCommandError{"Error al enviar " + command + ": " + e.what()});
+    }
+    events.put(ev::InputCommandFinished{});
+}
+
+}  // namespace velquor
