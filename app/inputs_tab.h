@@ -9,17 +9,28 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/bound_value.h"
 #include "app/tab_host.h"
 #include "procedures/events.h"
+#include "procedures/tcp_settings.h"
 
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QThread;
 class QWidget;
 
 namespace velquor::app {
+
+class TextSpinBox;
 
 class InputsTab : public QObject {
   public:
@@ -27,23 +38,67 @@ class InputsTab : public QObject {
     InputsTab(const InputsTab&) = delete;
     InputsTab& operator=(const InputsTab&) = delete;
 
-    // ---- bound values and state the events write
+    // ---- bound values
+    BoundText input_host_var;
+    BoundText input_protocol_var;
+    BoundText input_port_var;
+    BoundText input_unit_var;
+    BoundText input_timeout_var;
     BoundText input_status_var{QStringLiteral("Modbus TCP · solo lectura")};
+    BoundText input_mask_var{QStringLiteral("Máscara DI: sin leer")};
+    BoundText input_command_choice_var;
+    BoundText input_command_number_var{QStringLiteral("1")};
+    BoundText input_command_description_var;
+    BoundText input_command_preview_var{QStringLiteral("PING")};
     BoundText input_command_response_var{QStringLiteral("Respuesta: —")};
+    BoundText input_raw_command_var{QStringLiteral("PING")};
+    BoundFlag input_command_advanced_var{false};
+    // The last mask shown, 0 to 255.
     int input_mask = 0;
 
     // ---- workers
     QThread* input_read_thread = nullptr;
     QThread* input_command_thread = nullptr;
+    // A text command is under way; also set for good by the close request.
     bool input_command_busy = false;
 
     // ---- widgets
+    QComboBox* input_protocol_combo = nullptr;
+    QLineEdit* input_host_entry = nullptr;
+    TextSpinBox* input_port_entry = nullptr;
+    TextSpinBox* input_unit_entry = nullptr;
+    TextSpinBox* input_timeout_entry = nullptr;
     QPushButton* input_read_button = nullptr;
+    QGroupBox* input_text_commands_frame = nullptr;
+    QComboBox* input_command_combo = nullptr;
+    QComboBox* input_command_number_combo = nullptr;
+    QPushButton* input_command_send_button = nullptr;
+    QCheckBox* input_command_advanced_check = nullptr;
+    QWidget* input_raw_advanced_frame = nullptr;
+    QLineEdit* input_raw_command_entry = nullptr;
+    QPushButton* input_raw_send_button = nullptr;
+    // DI1 to DI8, in bit order.
+    std::vector<QLabel*> input_indicators;
 
-    // ---- layout and enabling
+    // ---- layout and enabling (inputs_tab.cpp)
     void _build_input_ui(QWidget* content);
-    void _set_input_mask(int mask);
+    void _input_protocol_changed();
+    void _refresh_input_command_preview();
+    void _input_command_selection_changed();
     void _set_input_command_controls(bool enabled);
+    void _toggle_input_advanced_command();
+    void _set_input_mask(int mask);
+
+    // ---- operations behind the controls (inputs_tab_operations.cpp)
+    void read_input_indicators();
+    void send_selected_input_command();
+    void send_raw_input_command();
+    std::optional<InputConnectionSettings> _input_connection_settings();
+    // Starts a text command. Called through this entry, which the self-test replaces on a live
+    // window with a recorder so that no card is contacted.
+    std::function<void(const QString& command)> _start_input_text_command;
+    // What the entry above does by default: validates the destination and starts the worker.
+    void start_input_text_command(const QString& command);
 
     // ---- what the window asks of every tab
     // The effect of each event of the input workers; the window's pump calls these.
@@ -59,7 +114,12 @@ class InputsTab : public QObject {
     std::vector<const QThread*> worker_handles() const;
 
   private:
+    void _paint_indicator(QLabel* indicator, std::optional<bool> on);
+    InputConnectionInput _typed_connection() const;
+    void _show_failure(const ValidationFailure& failure);
+
     TabHost& host_;
+    QString indicator_font_;
 };
 
 }  // namespace velquor::app
