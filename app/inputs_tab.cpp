@@ -47,7 +47,8 @@ bool is_text_protocol(const QString& protocol) {
     return protocol == QLatin1String(TEXT_TCP);
 }
 
-// A label that wraps its text within 1040 pixels.
+// A label that wraps its text within 1040 pixels. It is placed stretched over its cell: a
+// wrapping label asked for its own width would take the narrowest one its words allow.
 QLabel* wrapping(const QString& text, QWidget* parent) {
     QLabel* l = label(text, parent);
     l->setWordWrap(true);
@@ -187,7 +188,7 @@ void InputsTab::_build_input_ui(QWidget* content) {
     QLabel* response = wrapping(QString(), input_text_commands_frame);
     set_named_style(response, "Status");
     bind(response, input_command_response_var);
-    place(t, response, 3, 0, Gaps{0, 0, 6, 0}, left);
+    place(t, response, 3, 0, Gaps{0, 0, 6, 0});
     input_command_advanced_check =
         new QCheckBox(QStringLiteral("Comando manual avanzado"), input_text_commands_frame);
     bind(input_command_advanced_check, input_command_advanced_var);
@@ -241,13 +242,13 @@ void InputsTab::_build_input_ui(QWidget* content) {
                                   "10001–10008).  TCP de texto, puerto inicial 5000: PING, "
                                   "STATUS, GET 1–8 y HELP."),
                    map),
-          0, 0, {}, left);
+          0, 0);
     place(m,
           wrapping(QStringLiteral("La tarjeta de entradas Ethernet es de solo lectura: esta "
                                   "pestaña consulta las ocho entradas y no envía órdenes de "
                                   "escritura."),
                    map),
-          1, 0, Gaps{0, 0, 4, 0}, left);
+          1, 0, Gaps{0, 0, 4, 0});
     place(grid, map, 5, 0, Gaps{0, 0, 10, 0});
 
     _input_protocol_changed();

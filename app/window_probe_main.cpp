@@ -10,11 +10,16 @@
 //                                 picture, to show the tab at work.
 //   --port PATH                   as the program's option; PATH (say, the bus of velquor-card-sim)
 //                                 is then the only port listed and opened, and a walk runs on it.
+//   --screenshot FILE --inputs modbus|text
+//                                 shows the inputs tab after a read of a simulated Modbus TCP input
+//                                 card, or after a guided query of a simulated text input card,
+//                                 both on 127.0.0.1.
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -26,6 +31,10 @@
 #include "rtu/serial_port.h"
 #if VELQUOR_PROBE_HAS_SIMULATED_BUS
 #include "sim/rtu/simulated_rtu_bus.h"
+#endif
+#if VELQUOR_PROBE_HAS_SIMULATED_CARDS
+#include "sim/net/modbus_tcp_card.h"
+#include "sim/net/text_tcp_card.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -97,6 +106,36 @@ int main(int argc, char** argv) {
             app.rtu.add_rtu_card(false);
         }
         int delay_ms = 1500;
+#if VELQUOR_PROBE_HAS_SIMULATED_CARDS
+        std::unique_ptr<velquor::sim::ModbusTcpCard> modbus_inputs;
+        std::unique_ptr<velquor::sim::TextTcpCard> text_inputs;
+        const QString inputs = value_after(QStringLiteral("--inputs"), QString());
+        if (!inputs.isEmpty()) {
+            velquor::app::InputsTab& tab = app.inputs;
+            app.notebook->setCurrentIndex(2);
+            tab.input_host_var.set(QStringLiteral("127.0.0.1"));
+            if (inputs == QStringLiteral("text")) {
+                text_inputs =
+                    std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::input);
+                text_inputs->set_mask(0x25);
+                tab.input_protocol_var.set(QStringLiteral("TCP de texto"));
+                tab._input_protocol_changed();
+                tab.input_port_var.set(QString::number(text_inputs->port()));
+                tab.input_command_choice_var.set(QStringLiteral("Consultar una entrada"));
+                tab.input_command_number_var.set(QStringLiteral("3"));
+                tab._input_command_selection_changed();
+                tab.input_command_advanced_var.set(true);
+                tab._toggle_input_advanced_command();
+                tab.send_selected_input_command();
+            } else {
+                modbus_inputs = std::make_unique<velquor::sim::ModbusTcpCard>(
+                    velquor::sim::ModbusCardKind::input);
+                modbus_inputs->set_discrete_inputs(0x85);
+                tab.input_port_var.set(QString::number(modbus_inputs->port()));
+                tab.read_input_indicators();
+            }
+        }
+#endif
         if (walk_seconds > 0) {
             app.serial.set_open_wait(0);
             app.rtu.pause_var.set(QStringLiteral("150"));

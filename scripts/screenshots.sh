@@ -48,3 +48,9 @@ convert -background '#1e1e1e' -fill '#e0e0e0' -font DejaVu-Sans-Mono -pointsize 
 convert "$sim_out.window.png" "$sim_out.text.png" -background '#1e1e1e' -gravity north +append \
   +repage docs/screenshots/card-sim-walk.png
 rm -f "$sim_out" "$sim_out".*
+# The inputs tab after a read of a simulated Modbus TCP input card, and with the text queries of a
+# simulated text input card (both on 127.0.0.1).
+for kind in modbus text; do
+  timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
+    --screenshot "docs/screenshots/inputs-$kind.png" --inputs "$kind"
+done
