@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,6 +101,16 @@ class CommunicationTesterApp : public QObject {
     // True once the pump has closed the port and let the window go.
     bool window_released() const { return window_released_; }
 
+    // What the pump has done so far, for the measurements and the tests of its responsiveness.
+    struct PumpStats {
+        std::int64_t passes = 0;
+        std::int64_t events_taken = 0;    // off the channel
+        std::int64_t events_applied = 0;  // the others were overwritten within their pass
+        std::int64_t largest_pass_events = 0;
+        std::int64_t longest_pass_ns = 0;
+    };
+    const PumpStats& pump_stats() const { return pump_stats_; }
+
     // The options the window was built with.
     const AppOptions& options() const { return options_; }
 
@@ -152,6 +163,7 @@ class CommunicationTesterApp : public QObject {
 
     QTimer pump_timer_;
     bool window_released_ = false;
+    PumpStats pump_stats_;
     // The tab pages' scroll areas and their content frames, for the page wheel rule.
     std::vector<std::pair<QScrollArea*, QWidget*>> pages_;
     // Set by each worker started here as the last thing its body does. QThread's own join is

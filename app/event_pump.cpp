@@ -1,12 +1,15 @@
 // The event pump, the logs' writing, the worker bookkeeping and the orderly shutdown. Workers
 // only ever post events; the pump hands each to the tab it belongs to, which turns it into texts,
 // counters, painted relays and re-enabled controls.
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
 #include <QTime>
 #include <QWidget>
+#include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 #include "app/communication_tester_app.h"
@@ -55,10 +58,20 @@ void CommunicationTesterApp::_dispatch(const E& event) {
 }
 
 void CommunicationTesterApp::_process_events() {
+    QElapsedTimer pass_clock;
+    pass_clock.start();
     // Everything queued is applied, also what workers post while this pass runs.
+    std::int64_t taken = 0;
     while (auto event = events.try_take()) {
         std::visit([this](const auto& e) { _dispatch(e); }, *event);
+        ++taken;
     }
+    ++pump_stats_.passes;
+    pump_stats_.events_taken += taken;
+    pump_stats_.events_applied += taken;
+    pump_stats_.largest_pass_events = std::max(pump_stats_.largest_pass_events, taken);
+    pump_stats_.longest_pass_ns =
+        std::max<std::int64_t>(pump_stats_.longest_pass_ns, pass_clock.nsecsElapsed());
     if (closing && !_any_worker_alive()) {
         try {
             auto lease = serial.lock();
