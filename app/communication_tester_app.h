@@ -160,10 +160,15 @@ class CommunicationTesterApp : public QObject {
     bool _is_page_wheel_target(QObject* watched) const;
     void _on_page_wheel(QObject* watched, QWheelEvent* event);
     void _update_page(QScrollArea* area, QWidget* content);
+    // Appends finished lines (each ending in a line break) to a pane and trims it.
+    void _write_to_pane(QPlainTextEdit* pane, QString entries);
 
     QTimer pump_timer_;
     bool window_released_ = false;
     PumpStats pump_stats_;
+    // While a pass applies its events, their log lines wait here, per pane, to be written at once.
+    bool collecting_log_lines_ = false;
+    std::vector<std::pair<QPlainTextEdit*, QString>> pending_log_lines_;
     // The tab pages' scroll areas and their content frames, for the page wheel rule.
     std::vector<std::pair<QScrollArea*, QWidget*>> pages_;
     // Set by each worker started here as the last thing its body does. QThread's own join is

@@ -10,9 +10,13 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "app/communication_tester_app.h"
+#include "app/event_coalescing.h"
 
 namespace velquor::app {
 
@@ -60,15 +64,30 @@ void CommunicationTesterApp::_dispatch(const E& event) {
 void CommunicationTesterApp::_process_events() {
     QElapsedTimer pass_clock;
     pass_clock.start();
-    // Everything queued is applied, also what workers post while this pass runs.
-    std::int64_t taken = 0;
-    while (auto event = events.try_take()) {
-        std::visit([this](const auto& e) { _dispatch(e); }, *event);
-        ++taken;
+    // Only what was queued when the pass began: a worker that posts faster than the window can
+    // show would otherwise keep the pass going, and clicks, Stop and the close request would
+    // wait for it. Of the events that overwrite the same state only the last is applied; log
+    // lines, cycles and finish events all are, in order, and each pane takes its lines at once.
+    const std::deque<Event> pass = events.take_all();
+    const std::vector<bool> apply = events_to_apply(pass);
+    std::int64_t applied = 0;
+    collecting_log_lines_ = true;
+    for (std::size_t i = 0; i < pass.size(); ++i) {
+        if (apply[i]) {
+            std::visit([this](const auto& e) { _dispatch(e); }, pass[i]);
+            ++applied;
+        }
     }
+    collecting_log_lines_ = false;
+    for (auto& [pane, entries] : pending_log_lines_) {
+        _write_to_pane(pane, entries);
+    }
+    pending_log_lines_.clear();
+
+    const auto taken = static_cast<std::int64_t>(pass.size());
     ++pump_stats_.passes;
     pump_stats_.events_taken += taken;
-    pump_stats_.events_applied += taken;
+    pump_stats_.events_applied += applied;
     pump_stats_.largest_pass_events = std::max(pump_stats_.largest_pass_events, taken);
     pump_stats_.longest_pass_ns =
         std::max<std::int64_t>(pump_stats_.longest_pass_ns, pass_clock.nsecsElapsed());
@@ -134,19 +153,49 @@ void CommunicationTesterApp::_append_to_pane(QPlainTextEdit* pane, const QString
     if (pane == nullptr) {
         return;
     }
-    // The pane stays read-only for the user; the program writes through a cursor of its own.
+    QString entry = QStringLiteral("[%1] %2\n")
+                        .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), text);
+    if (!collecting_log_lines_) {
+        _write_to_pane(pane, entry);
+        return;
+    }
+    for (auto& [waiting_pane, entries] : pending_log_lines_) {
+        if (waiting_pane == pane) {
+            entries += entry;
+            return;
+        }
+    }
+    pending_log_lines_.emplace_back(pane, std::move(entry));
+}
+
+void CommunicationTesterApp::_write_to_pane(QPlainTextEdit* pane, QString entries) {
+    // Lines are counted as line breaks plus one, so the trim starts once 500 lines are finished;
+    // past 500 the oldest go a hundred at a time, as often as needed. The trim counts lines, not
+    // entries: the first line of a two-line entry may go alone.
     QTextDocument* document = pane->document();
-    QTextCursor end(document);
-    end.movePosition(QTextCursor::End);
-    end.insertText(QStringLiteral("[%1] %2\n")
-                       .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), text));
-    // Lines are counted as line breaks plus one, so the trim starts once 500 lines are finished.
-    // It counts lines, not entries: the first line of a two-line entry may go alone.
-    if (document->blockCount() > LOG_MAX_LINES) {
-        QTextCursor head(document);
-        head.movePosition(QTextCursor::Start);
-        head.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, LOG_TRIM_LINES);
-        head.removeSelectedText();
+    const int kept_lines = document->blockCount() - 1;
+    const int lines = kept_lines + 1 + static_cast<int>(entries.count(QLatin1Char('\n')));
+    const int trim = lines > LOG_MAX_LINES ? (lines - LOG_MAX_LINES + LOG_TRIM_LINES - 1) /
+                                                 LOG_TRIM_LINES * LOG_TRIM_LINES
+                                           : 0;
+    // The pane stays read-only for the user; the program writes through a cursor of its own.
+    QTextCursor cursor(document);
+    if (trim >= kept_lines) {
+        // Every line shown now goes, and the oldest new ones too: they are never written.
+        qsizetype from = 0;
+        for (int skip = trim - kept_lines; skip > 0; --skip) {
+            from = entries.indexOf(QLatin1Char('\n'), from) + 1;
+        }
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(entries.mid(from));
+    } else {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(entries);
+        if (trim > 0) {
+            cursor.movePosition(QTextCursor::Start);
+            cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, trim);
+            cursor.removeSelectedText();
+        }
     }
     QScrollBar* bar = pane->verticalScrollBar();
     bar->setValue(bar->maximum());

@@ -19,6 +19,13 @@ std::optional<Event> EventChannel::try_take() {
     return event;
 }
 
+std::deque<Event> EventChannel::take_all() {
+    std::deque<Event> taken;
+    std::lock_guard lock(mutex_);
+    taken.swap(queue_);
+    return taken;
+}
+
 bool EventChannel::empty() const {
     std::lock_guard lock(mutex_);
     return queue_.empty();

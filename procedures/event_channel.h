@@ -15,6 +15,8 @@ class EventChannel {
     void put(Event event);
     // The oldest event, or nothing when the channel is empty; never waits.
     std::optional<Event> try_take();
+    // Everything queued, oldest first, in one step: what a later put adds waits for the next take.
+    std::deque<Event> take_all();
     bool empty() const;
 
   private:

@@ -3,11 +3,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <random>
+#include <string>
 
 #include "app/text_spin_box.h"
 #include "app/widget_state.h"
@@ -237,6 +242,234 @@ TEST_F(EventPumpTest, SecondCloseRequestChangesNothingMore) {
     EXPECT_TRUE(app->closing);
     EXPECT_EQ(app->rtu.status_var.get(), before);
     EXPECT_EQ(enabling_state(app->rtu.play_button), "disabled");
+}
+
+// ---- a fast walk: the window keeps listening
+
+// Plays a relay walk against a card that answers at once: about 5 000 confirmed writes a second,
+// each posting the walk's events, which is more than a window can show one by one. It runs until
+// its stop signal is set, then posts its final switch-off and finish event. A budget of writes
+// (a few seconds' worth) bounds it when the window never stops it.
+class FastWalk {
+  public:
+    enum class Side { Rtu, Ethernet };
+
+    FastWalk(Side side, EventChannel& events, const StopSignal& stop) {
+        thread_ = QThread::create([this, side, &events, &stop] {
+            for (int write = 0; !stop.is_set();) {
+                if (write >= kMaxWrites) {
+                    return;
+                }
+                for (int burst = 0; burst < 5; ++burst, ++write) {
+                    const int bit = write % 8;
+                    if (side == Side::Rtu) {
+                        events.put(ev::Relay{0, 1, bit, bit + 1, 8});
+                        events.put(ev::Mask{0, 1 << bit});
+                        events.put(ev::Successful{write + 1});
+                        if (bit == 7) {
+                            events.put(ev::Cycles{write / 8 + 1});
+                        }
+                    } else {
+                        events.put(ev::TcpRelay{bit, bit + 1, 8});
+                        events.put(ev::TcpStatus{"K" + std::to_string(bit + 1)});
+                        events.put(ev::TcpMask{1 << bit});
+                        events.put(ev::TcpSuccessful{write + 1});
+                        if (bit == 7) {
+                            events.put(ev::TcpCycles{write / 8 + 1});
+                        }
+                    }
+                }
+                QThread::usleep(1000);
+            }
+            stopped_by_signal_ = true;
+            if (side == Side::Rtu) {
+                events.put(ev::Mask{0, 0});
+                events.put(ev::SequenceFinished{false});
+            } else {
+                events.put(ev::TcpMask{0});
+                events.put(ev::TcpSequenceFinished{false});
+            }
+        });
+        thread_->start();
+    }
+    ~FastWalk() {
+        thread_->wait(kWaitMs);
+        delete thread_;
+    }
+    QThread* thread() const { return thread_; }
+    bool ended() const { return thread_->isFinished(); }
+    // Only meaningful once ended().
+    bool stopped_by_signal() const { return stopped_by_signal_; }
+
+    static constexpr int kMaxWrites = 20000;
+    // Long enough for a window that never stops the walk to show all it posted.
+    static constexpr int kWaitMs = 30000;
+
+  private:
+    QThread* thread_ = nullptr;
+    std::atomic<bool> stopped_by_signal_{false};
+};
+
+TEST_F(EventPumpTest, StopAndCloseTakeEffectDuringAFastWalk) {
+    show_window();
+    app->rtu.sequence_running = true;
+    app->rtu._set_sequence_controls(true);
+    app->outputs.tcp_sequence_running = true;
+    app->outputs._set_tcp_sequence_controls(true);
+    FastWalk rtu_walk(FastWalk::Side::Rtu, app->events, app->stop_event);
+    FastWalk tcp_walk(FastWalk::Side::Ethernet, app->events, app->tcp_stop_event);
+    app->rtu.sequence_thread = rtu_walk.thread();
+    app->outputs.tcp_sequence_thread = tcp_walk.thread();
+    run_for(300);  // the backlog builds up over several passes
+
+    // The click goes through the event loop, as a user's would.
+    const auto passes_at_click = app->pump_stats().passes;
+    QMetaObject::invokeMethod(app->rtu.stop_button, "click", Qt::QueuedConnection);
+    EXPECT_TRUE(wait_until([&] { return rtu_walk.ended(); }, FastWalk::kWaitMs));
+    EXPECT_TRUE(rtu_walk.stopped_by_signal()) << "the walk ran to the end of its budget";
+    EXPECT_LE(app->pump_stats().passes - passes_at_click, 5);
+    EXPECT_TRUE(wait_until([this] { return !app->rtu.sequence_running; }, 2000));
+    EXPECT_EQ(app->rtu.card_masks[0], 0) << "the final switch-off is shown";
+
+    const auto passes_at_close = app->pump_stats().passes;
+    QApplication::postEvent(root.data(), new QCloseEvent());
+    EXPECT_TRUE(wait_until([this] { return root.isNull(); }, FastWalk::kWaitMs));
+    EXPECT_TRUE(tcp_walk.stopped_by_signal()) << "the walk ran to the end of its budget";
+    EXPECT_LE(app->pump_stats().passes - passes_at_close, 5);
+    EXPECT_TRUE(app->window_released());
+    // Every event the walks posted was taken, the last ones included.
+    EXPECT_EQ(app->outputs.tcp_mask, 0);
+    EXPECT_EQ(app->outputs.tcp_current_var.get(), QStringLiteral("Detenido"));
+    app->rtu.sequence_thread = nullptr;
+    app->outputs.tcp_sequence_thread = nullptr;
+}
+
+// ---- one pass over many events shows what applying them one by one shows
+
+Event random_event(std::mt19937& random) {
+    const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    const std::string text = "texto " + std::to_string(pick(1000));
+    switch (pick(27)) {
+        case 0:
+            return ev::Relay{pick(3), 1 + pick(31), pick(8), 1 + pick(24), 24};
+        case 1:
+            return ev::Mask{pick(3), pick(256)};
+        case 2:
+            return ev::Successful{pick(100000)};
+        case 3:
+            return ev::Cycles{pick(1000)};
+        case 4:
+            return ev::Errors{pick(100)};
+        case 5:
+            return ev::Status{text};
+        case 6:
+            return ev::Log{text};
+        case 7:
+            return ev::Fatal{text};
+        case 8:
+            return ev::SequenceFinished{pick(2) == 0};
+        case 9:
+            return ev::ManualSuccess{pick(3), 1 + pick(31), pick(256)};
+        case 10:
+            return ev::ManualError{text};
+        case 11:
+            return ev::ManualFinished{};
+        case 12:
+            return ev::BaudChangeProgress{text};
+        case 13:
+            return ev::TcpRelay{pick(8), 1 + pick(8), 8};
+        case 14:
+            return ev::TcpMask{pick(256)};
+        case 15:
+            return ev::TcpSuccessful{pick(100000)};
+        case 16:
+            return ev::TcpCycles{pick(1000)};
+        case 17:
+            return ev::TcpErrors{pick(100)};
+        case 18:
+            return ev::TcpHealth{text};
+        case 19:
+            return ev::TcpStatus{text};
+        case 20:
+            return ev::TcpLog{text};
+        case 21:
+            return ev::TcpFatal{text};
+        case 22:
+            return ev::TcpManualSuccess{pick(256), "Salidas OK", text};
+        case 23:
+            return ev::TcpRawReply{"STATUS", "OK MASK=" + std::to_string(pick(256))};
+        case 24:
+            return ev::InputMask{pick(256)};
+        case 25:
+            return ev::InputStatus{text};
+        default:
+            return ev::InputCommandReply{"GET DI1", text};
+    }
+}
+
+// Everything the events above can change, log lines without their time stamps.
+QStringList shown_state(const CommunicationTesterApp& a) {
+    static const QRegularExpression stamp(QStringLiteral(R"(^\[\d\d:\d\d:\d\d\] )"),
+                                          QRegularExpression::MultilineOption);
+    QStringList shown = {a.rtu.current_var.get(),
+                         a.rtu.requests_var.get(),
+                         a.rtu.cycles_var.get(),
+                         a.rtu.errors_var.get(),
+                         a.rtu.status_var.get(),
+                         a.rtu.baud_change_status_var.get(),
+                         QString::number(a.rtu.progress->value()),
+                         QString::number(a.rtu.progress->maximum()),
+                         enabling_state(a.rtu.play_button),
+                         enabling_state(a.rtu.manual_buttons[0][0]),
+                         a.rtu.log->toPlainText().remove(stamp),
+                         a.outputs.tcp_current_var.get(),
+                         a.outputs.tcp_requests_var.get(),
+                         a.outputs.tcp_cycles_var.get(),
+                         a.outputs.tcp_errors_var.get(),
+                         a.outputs.tcp_health_var.get(),
+                         a.outputs.tcp_status_var.get(),
+                         a.outputs.tcp_mask_var.get(),
+                         QString::number(a.outputs.tcp_progress->value()),
+                         a.outputs.tcp_log->toPlainText().remove(stamp),
+                         QString::number(a.inputs.input_mask),
+                         a.inputs.input_status_var.get(),
+                         a.inputs.input_command_response_var.get()};
+    for (int row = 0; row < 3; ++row) {
+        shown << a.rtu.card_mask_vars[row].get();
+        for (QPushButton* relay : a.rtu.manual_buttons[row]) {
+            shown << relay->text();
+        }
+    }
+    return shown;
+}
+
+TEST_F(EventPumpTest, OnePassShowsWhatEventByEventShows) {
+    auto* reference_root = new QWidget();
+    {
+        CommunicationTesterApp reference(reference_root, test_options());
+        for (CommunicationTesterApp* a : {app.get(), &reference}) {
+            a->rtu.add_rtu_card(false);
+            a->rtu.add_rtu_card(false);
+        }
+        std::mt19937 random(20261214);
+        // Enough log lines for the panes' trim to take place within the pass.
+        for (int i = 0; i < 3000; ++i) {
+            const Event event = random_event(random);
+            app->events.put(event);
+            reference.events.put(event);
+            reference._process_events();
+        }
+        app->_process_events();
+        EXPECT_LT(app->pump_stats().events_applied, 3000) << "nothing was left out";
+        const QStringList coalesced = shown_state(*app);
+        const QStringList one_by_one = shown_state(reference);
+        ASSERT_EQ(coalesced.size(), one_by_one.size());
+        for (qsizetype i = 0; i < coalesced.size(); ++i) {
+            EXPECT_EQ(coalesced[i], one_by_one[i]) << "item " << i;
+        }
+        EXPECT_GT(pane_lines(app->rtu.log).size(), 400);
+    }
+    delete reference_root;
 }
 
 }  // namespace

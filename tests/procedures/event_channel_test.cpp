@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,29 @@ TEST(EventChannel, KeepsEachProducersOrderAndLosesNothing) {
         ++taken;
     }
     EXPECT_EQ(taken, kProducers * kPerProducer);
+}
+
+TEST(EventChannel, TakeAllTakesWhatIsQueuedAndLeavesLaterPutsForTheNextTake) {
+    EventChannel channel;
+    std::atomic<bool> done{false};
+    constexpr int kCount = 20000;
+    std::thread producer([&channel, &done] {
+        for (int i = 0; i < kCount; ++i) {
+            channel.put(ev::Successful{i});
+        }
+        done = true;
+    });
+    int next = 0;
+    while (!done || !channel.empty()) {
+        for (const Event& event : channel.take_all()) {
+            ASSERT_EQ(std::get<ev::Successful>(event).count, next);
+            ++next;
+        }
+    }
+    producer.join();
+    EXPECT_EQ(next, kCount);
+    EXPECT_TRUE(channel.take_all().empty());
+    EXPECT_TRUE(channel.empty());
 }
 
 TEST(EventChannel, KindNamesAreTheWindowsNames) {
