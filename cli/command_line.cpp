@@ -160,9 +160,9 @@ std::vector<CommandSpec> make_specs() {
 
 std::vector<std::string> groups() {
     std::vector<std::string> out;
-    for (const auto& spec : command_specs()) {
-        if (std::find(out.begin(), out.end(), spec.group) == out.end()) {
-            out.push_back(spec.group);
+    for (const auto& entry : command_specs()) {
+        if (std::find(out.begin(), out.end(), entry.group) == out.end()) {
+            out.push_back(entry.group);
         }
     }
     return out;
@@ -188,18 +188,18 @@ std::string names_of(const std::vector<std::string>& names) {
 
 std::vector<std::string> commands_of(const std::string& group) {
     std::vector<std::string> out;
-    for (const auto& spec : command_specs()) {
-        if (spec.group == group) {
-            out.push_back(spec.name);
+    for (const auto& entry : command_specs()) {
+        if (entry.group == group) {
+            out.push_back(entry.name);
         }
     }
     return out;
 }
 
 const CommandSpec* find_command(const std::string& group, const std::string& name) {
-    for (const auto& spec : command_specs()) {
-        if (spec.group == group && spec.name == name) {
-            return &spec;
+    for (const auto& entry : command_specs()) {
+        if (entry.group == group && entry.name == name) {
+            return &entry;
         }
     }
     return nullptr;

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                        settings("h", 5000, 1, 1.5, TEXT_TCP)},
         ConnectionCase{"EmptyHost", modbus(""), kBadHost},
         ConnectionCase{"HostOfBlanksAndSeparators", modbus(" \t\x1C "), kBadHost},
-        ConnectionCase{"HostWithInnerBlank", modbus("192.168.0.10 x"), kBadHost},
+        ConnectionCase{"HostWithInnerBlank", modbus("127.0.0.1 x"), kBadHost},
         ConnectionCase{"HostWithNonBreakingSpace",
                        modbus("a\xC2\xA0"
                               "b"),
