@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the whole test suite:
 #   1. the normal build and every test;
-#   2. the UI-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2. the UI-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer (with the
+#      float-to-integer overflow check, which catches a huge typed time-out wrapping into a short one);
 #   3. the worker tests and the window's RTU operations under ThreadSanitizer;
 #   4. the program built without its serial-port component, and that build's RTU tests;
 #   5. the Debian package of the normal build: built, validated, unpacked and self-tested;
@@ -19,7 +20,8 @@ scripts/build.sh build -DVELQUOR_BUILD_APP=ON -DVELQUOR_BUILD_TESTS=ON -DVELQUOR
 ctest --test-dir build --timeout 300 -j 2
 
 echo "== UI-free tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=address,undefined \
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \
+  -DVELQUOR_SANITIZE=address,undefined,float-cast-overflow \
   -DVELQUOR_BUILD_APP=OFF -DVELQUOR_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --timeout 300 -j 2
