@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/errors.h"
+#include "common/wait_time.h"
 #include "rtu/frames.h"
 #include "rtu/transactions.h"
 
@@ -25,7 +26,7 @@ std::string unexpected(const std::exception& e) {
 }
 
 void plain_wait(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    std::this_thread::sleep_for(bounded_wait(seconds));
 }
 
 // One relay walk in progress: its open port, its counters and what it reports.

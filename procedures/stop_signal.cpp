@@ -1,5 +1,7 @@
 #include "procedures/stop_signal.h"
 
+#include "common/wait_time.h"
+
 #include <chrono>
 
 namespace velquor {
@@ -27,8 +29,7 @@ bool StopSignal::wait(double seconds) const {
     if (seconds <= 0) {
         return set_;
     }
-    const auto timeout = std::chrono::duration<double>(seconds);
-    return changed_.wait_for(lock, timeout, [this] { return set_; });
+    return changed_.wait_for(lock, bounded_wait(seconds), [this] { return set_; });
 }
 
 }  // namespace velquor

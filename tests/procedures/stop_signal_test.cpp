@@ -40,6 +40,20 @@ TEST(StopSignal, SetFromAnotherThreadEndsAPause) {
     setter.join();
 }
 
+// A pause longer than the clock can hold is a long pause that a stop ends, never one that wraps
+// into the past and returns at once as if it had run.
+TEST(StopSignal, AHugePauseIsEndedOnlyByTheStop) {
+    StopSignal stop;
+    std::thread setter([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop.set();
+    });
+    const auto start = Clock::now();
+    EXPECT_TRUE(stop.wait(1e300));
+    EXPECT_GE(seconds_since(start), 0.045);
+    setter.join();
+}
+
 TEST(StopSignal, ClearArmsItAgain) {
     StopSignal stop;
     stop.set();
