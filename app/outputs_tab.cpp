@@ -38,11 +38,15 @@ QString from_view(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-const QString MODBUS = QStringLiteral("Modbus TCP");
-const QString TEXT = QStringLiteral("TCP de texto");
+const QString MODBUS = QLatin1String(MODBUS_TCP);
+const QString TEXT = QLatin1String(TEXT_TCP);
 
 QStringList protocol_choices() {
-    return {MODBUS, TEXT};
+    QStringList choices;
+    for (std::string_view protocol : NETWORK_PROTOCOLS) {
+        choices << from_view(protocol);
+    }
+    return choices;
 }
 
 QStringList command_labels() {
@@ -73,7 +77,8 @@ constexpr Qt::Alignment LEFT = Qt::AlignLeft | Qt::AlignVCenter;
 OutputsTab::OutputsTab(TabHost& host) : host_(host) {
     network_protocol_var.set(MODBUS);
     network_previous_protocol = MODBUS;
-    network_ports = {{MODBUS, QString::number(TCP_DEFAULT_PORT)}, {TEXT, QStringLiteral("5000")}};
+    network_ports = {{MODBUS, QString::number(TCP_DEFAULT_PORT)},
+                     {TEXT, QString::number(TEXT_TCP_DEFAULT_PORT)}};
     command_choice_var.set(from_view(COMMANDS.front().label));
     // The real start until someone replaces it.
     _start_tcp_manual_command = [this](const QString& action, std::optional<int> bit,

@@ -20,6 +20,7 @@
 
 #include "app/bound_value.h"
 #include "app/tab_host.h"
+#include "net/relay_client.h"
 #include "procedures/events.h"
 #include "procedures/tcp_settings.h"
 
@@ -51,11 +52,11 @@ class OutputsTab : public QObject {
     // The protocol whose port the port field holds now.
     QString network_previous_protocol;
     BoundText tcp_port_var{QString::number(TCP_DEFAULT_PORT)};
-    BoundText tcp_unit_id_var{QStringLiteral("1")};
-    BoundText tcp_timeout_var{QStringLiteral("1500")};
+    BoundText tcp_unit_id_var{QString::number(TCP_DEFAULT_UNIT_ID)};
+    BoundText tcp_timeout_var{QString::number(TCP_DEFAULT_TIMEOUT_MS)};
 
     // ---- walk settings
-    BoundText tcp_pause_var{QStringLiteral("500")};
+    BoundText tcp_pause_var{QString::number(TCP_DEFAULT_PAUSE_MS)};
     BoundFlag tcp_repeat_var{true};
     BoundFlag tcp_turn_off_var{true};
 
@@ -128,6 +129,12 @@ class OutputsTab : public QObject {
     void _append_tcp_log(const QString& text);
 
     // ---- operations behind the controls (outputs_tab_operations.cpp)
+    // The typed destination (and walk settings), or nothing after the dialog of the first value
+    // refused.
+    std::optional<TcpConnectionSettings> _tcp_connection_settings();
+    std::optional<TcpSequenceSettings> _tcp_sequence_settings();
+    // A new client of the chosen protocol, not connected yet.
+    static std::unique_ptr<RelayClient> _new_tcp_client(const TcpConnectionSettings& settings);
     void start_tcp_sequence();
     void stop_tcp_sequence();
     void read_tcp_status();

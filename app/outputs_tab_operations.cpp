@@ -11,16 +11,55 @@
 
 #include "app/communication_tester_app.h"
 #include "app/outputs_tab.h"
+#include "app/tab_widgets.h"
 #include "commands/velquor_commands.h"
 #include "common/errors.h"
+#include "procedures/tcp_client_factory.h"
+#include "procedures/tcp_settings.h"
+#include "procedures/tcp_workers.h"
 
 namespace velquor::app {
 
 namespace {
 
-const QString TEXT_PROTOCOL = QStringLiteral("TCP de texto");
+const QString TEXT_PROTOCOL = QLatin1String(TEXT_TCP);
+
+std::string text_of(const BoundText& value) {
+    return value.get().toStdString();
+}
 
 }  // namespace
+
+// ---- Settings
+
+std::optional<TcpConnectionSettings> OutputsTab::_tcp_connection_settings() {
+    const auto settings = tcp_connection_settings(
+        {text_of(tcp_host_var), text_of(tcp_port_var), text_of(tcp_unit_id_var),
+         text_of(tcp_timeout_var), text_of(network_protocol_var)});
+    if (!settings) {
+        host_.show_error(qs(settings.failure().title), qs(settings.failure().text));
+        return std::nullopt;
+    }
+    return *settings;
+}
+
+std::optional<TcpSequenceSettings> OutputsTab::_tcp_sequence_settings() {
+    const auto settings = tcp_sequence_settings(
+        {{text_of(tcp_host_var), text_of(tcp_port_var), text_of(tcp_unit_id_var),
+          text_of(tcp_timeout_var), text_of(network_protocol_var)},
+         text_of(tcp_pause_var),
+         tcp_repeat_var.get(),
+         tcp_turn_off_var.get()});
+    if (!settings) {
+        host_.show_error(qs(settings.failure().title), qs(settings.failure().text));
+        return std::nullopt;
+    }
+    return *settings;
+}
+
+std::unique_ptr<RelayClient> OutputsTab::_new_tcp_client(const TcpConnectionSettings& settings) {
+    return new_tcp_client(settings);
+}
 
 // ---- Relay walk
 
@@ -28,7 +67,36 @@ void OutputsTab::start_tcp_sequence() {
     if (host_.closing()) {
         return;
     }
-    // TODO(outputs): walk start once the worker bodies are in.
+    if (tcp_sequence_running || host_.worker_alive(tcp_sequence_thread)) {
+        return;
+    }
+    if (host_.worker_alive(tcp_manual_thread)) {
+        host_.show_info(QStringLiteral("Comunicacion ocupada"),
+                        QStringLiteral("Espere a que termine el comando TCP."));
+        return;
+    }
+    auto settings = _tcp_sequence_settings();
+    if (!settings) {
+        return;
+    }
+    host_.tcp_stop_event().clear();
+    tcp_requests_var.set(QStringLiteral("0"));
+    tcp_cycles_var.set(QStringLiteral("0"));
+    tcp_errors_var.set(QStringLiteral("0"));
+    tcp_current_var.set(QStringLiteral("Conectando..."));
+    tcp_health_var.set(QStringLiteral("Comprobando salidas..."));
+    tcp_progress->setValue(0);
+    tcp_sequence_running = true;
+    _set_tcp_sequence_controls(true);
+    const TcpConnectionSettings& c = settings->connection;
+    _append_tcp_log(QStringLiteral("Secuencia iniciada en %1:%2; %3 / %4; pausa %5 ms.")
+                        .arg(qs(c.host))
+                        .arg(c.port)
+                        .arg(qs(c.protocol), qs(c.network))
+                        .arg(std::llround(settings->pause_s * 1000.0)));
+    host_.start_worker(tcp_sequence_thread, [&host = host_, s = std::move(*settings)] {
+        tcp_sequence_worker(s, host.tcp_stop_event(), host.events());
+    });
 }
 
 void OutputsTab::stop_tcp_sequence() {
@@ -87,7 +155,13 @@ void OutputsTab::send_raw_tcp_command() {
     if (network_protocol_var.get() != TEXT_PROTOCOL) {
         return;
     }
-    // TODO(outputs): free command validation once the rules are in.
+    // Taken exactly as typed: blanks around the command are sent too.
+    const auto command = tcp_raw_command(text_of(raw_command_var));
+    if (!command) {
+        host_.show_error(qs(command.failure().title), qs(command.failure().text));
+        return;
+    }
+    _start_tcp_manual_command(QStringLiteral("raw"), std::nullopt, qs(*command));
 }
 
 void OutputsTab::_launch_tcp_manual_command(const QString& action, std::optional<int> bit,
@@ -95,10 +169,32 @@ void OutputsTab::_launch_tcp_manual_command(const QString& action, std::optional
     if (host_.closing()) {
         return;
     }
-    (void)action;
-    (void)bit;
-    (void)command;
-    // TODO(outputs): start the manual worker once it is in.
+    // The actions the buttons start; anything else is not an action of this tab.
+    std::optional<TcpManualAction> what;
+    if (action == QLatin1String("read")) {
+        what = TcpManualAction::read();
+    } else if (action == QLatin1String("toggle") && bit) {
+        what = TcpManualAction::toggle(*bit);
+    } else if (action == QLatin1String("off")) {
+        what = TcpManualAction::off();
+    } else if (action == QLatin1String("raw")) {
+        what = TcpManualAction{TcpManualAction::Kind::raw, std::nullopt,
+                               command ? std::optional(command->toStdString()) : std::nullopt};
+    }
+    if (!what || tcp_sequence_running || host_.worker_alive(tcp_manual_thread)) {
+        return;
+    }
+    const auto settings = _tcp_connection_settings();
+    if (!settings) {
+        return;
+    }
+    _set_tcp_manual_controls(false);
+    tcp_status_var.set(QStringLiteral("%1 / %2: conectando a %3:%4...")
+                           .arg(qs(settings->protocol), qs(settings->network), qs(settings->host))
+                           .arg(settings->port));
+    host_.start_worker(tcp_manual_thread, [&host = host_, s = *settings, a = std::move(*what)] {
+        tcp_manual_worker(s, a, host.events());
+    });
 }
 
 }  // namespace velquor::app

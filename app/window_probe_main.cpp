@@ -14,6 +14,11 @@
 //                                 shows the inputs tab after a read of a simulated Modbus TCP input
 //                                 card, or after a guided query of a simulated text input card,
 //                                 both on 127.0.0.1.
+//   --tab N                       shows tab N (0: RTU, 1: Ethernet outputs, 2: Ethernet inputs).
+//   --text-commands               on the Ethernet outputs tab: the text protocol, a guided relay
+//                                 command chosen and the free-command frame open.
+//   --tcp-walk-for S              runs an Ethernet relay walk for S seconds against a simulated
+//                                 Modbus TCP relay card on 127.0.0.1 before the picture.
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -106,6 +111,22 @@ int main(int argc, char** argv) {
             app.rtu.add_rtu_card(false);
         }
         int delay_ms = 1500;
+        app.notebook->setCurrentIndex(
+            value_after(QStringLiteral("--tab"), QStringLiteral("0")).toInt());
+        velquor::app::OutputsTab& outputs = app.outputs;
+        if (args.contains(QStringLiteral("--text-commands"))) {
+            app.notebook->setCurrentIndex(1);
+            outputs.network_protocol_var.set(QStringLiteral("TCP de texto"));
+            outputs._network_selection_changed();
+            outputs.command_choice_var.set(QStringLiteral("Activar un rele"));
+            outputs._command_selection_changed();
+            outputs.command_relay_var.set(QStringLiteral("3"));
+            outputs.command_advanced_var.set(true);
+            outputs._toggle_advanced_command();
+            outputs.raw_command_var.set(QStringLiteral("GET 3"));
+        }
+        const double tcp_walk_seconds =
+            value_after(QStringLiteral("--tcp-walk-for"), QStringLiteral("0")).toDouble();
 #if VELQUOR_PROBE_HAS_SIMULATED_CARDS
         std::unique_ptr<velquor::sim::ModbusTcpCard> modbus_inputs;
         std::unique_ptr<velquor::sim::TextTcpCard> text_inputs;
@@ -135,6 +156,18 @@ int main(int argc, char** argv) {
                 tab.read_input_indicators();
             }
         }
+        // Loopback only: the card listens on 127.0.0.1 and the tab is aimed at it.
+        std::unique_ptr<velquor::sim::ModbusTcpCard> card;
+        if (tcp_walk_seconds > 0) {
+            card = std::make_unique<velquor::sim::ModbusTcpCard>(
+                velquor::sim::ModbusCardKind::relay);
+            app.notebook->setCurrentIndex(1);
+            outputs.tcp_host_var.set(QString::fromStdString(card->host()));
+            outputs.tcp_port_var.set(QString::number(card->port()));
+            outputs.tcp_pause_var.set(QStringLiteral("250"));
+            outputs.start_tcp_sequence();
+            delay_ms = static_cast<int>(tcp_walk_seconds * 1000);
+        }
 #endif
         if (walk_seconds > 0) {
             app.serial.set_open_wait(0);
@@ -146,6 +179,11 @@ int main(int argc, char** argv) {
         QTimer::singleShot(delay_ms, [&] {
             const bool saved = window->grab().save(file);
             std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+            if (tcp_walk_seconds > 0) {
+                app.outputs.stop_tcp_sequence();
+                QTimer::singleShot(2000, [saved] { QApplication::exit(saved ? 0 : 1); });
+                return;
+            }
             if (walk_seconds > 0) {
                 app.rtu.stop_sequence();
                 // The walk's final switch-off goes out before the probe ends.

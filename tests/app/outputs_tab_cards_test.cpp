@@ -1,0 +1,519 @@
+// The "Ethernet · Salidas" tab end to end: its relay walk and manual actions through the window,
+// against the simulated Modbus TCP and text relay cards on 127.0.0.1. Every test aims the tab at
+// its card (host, protocol, port) before any action and waits for the finish event with a
+// deadline.
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/number_texts.h"
+#include "app/widget_state.h"
+#include "app_fixture.h"
+#include "sim/net/modbus_tcp_card.h"
+#include "sim/net/text_tcp_card.h"
+
+namespace velquor::app::testing {
+namespace {
+
+const QString MODBUS = QStringLiteral("Modbus TCP");
+const QString TEXT = QStringLiteral("TCP de texto");
+constexpr int WALK_DEADLINE_MS = 15000;
+constexpr int MANUAL_DEADLINE_MS = 8000;
+
+// One simulated relay card of either protocol, seen through what the tests need of it.
+class RelayCard {
+  public:
+    explicit RelayCard(bool text) {
+        if (text) {
+            text_ = std::make_unique<sim::TextTcpCard>(sim::TextCardKind::relay);
+        } else {
+            modbus_ = std::make_unique<sim::ModbusTcpCard>(sim::ModbusCardKind::relay);
+        }
+    }
+
+    bool text() const { return text_ != nullptr; }
+    const sim::LoopbackCardServer& server() const {
+        return text_ ? static_cast<const sim::LoopbackCardServer&>(*text_) : *modbus_;
+    }
+    sim::TextTcpCard& text_card() { return *text_; }
+    sim::ModbusTcpCard& modbus_card() { return *modbus_; }
+
+    int mask() const { return text_ ? text_->mask() : modbus_->coils(); }
+    void set_mask(int mask) {
+        if (text_) {
+            text_->set_mask(std::uint8_t(mask));
+        } else {
+            modbus_->set_coils(std::uint8_t(mask));
+        }
+    }
+
+    // The relay masks written to the card, in order.
+    std::vector<int> writes() const {
+        std::vector<int> masks;
+        if (text_) {
+            for (const std::string& command : text_->commands()) {
+                if (command.rfind("MASK ", 0) == 0) {
+                    masks.push_back(std::stoi(command.substr(5)));
+                }
+            }
+            return masks;
+        }
+        for (const Bytes& adu : modbus_->requests()) {
+            if (is_modbus_write(adu)) {
+                masks.push_back(adu[13]);
+            }
+        }
+        return masks;
+    }
+
+    // The next write of `mask` gets no answer; the card still carries it out.
+    void leave_write_unanswered_once(int mask) {
+        if (text_) {
+            const std::string command = "MASK " + std::to_string(mask);
+            text_->set_faults({.delivery = {.silent = true},
+                               .when = [command](std::string_view c) { return c == command; },
+                               .times = 1});
+        } else {
+            modbus_->set_faults(
+                {.delivery = {.silent = true},
+                 .when =
+                     [mask](const Bytes& adu) { return is_modbus_write(adu) && adu[13] == mask; },
+                 .times = 1});
+        }
+    }
+
+    // Writes of `mask` are answered `delay_ms` late.
+    void delay_writes_of(int mask, int delay_ms) {
+        const sim::Delivery late{.delay = std::chrono::milliseconds(delay_ms)};
+        if (text_) {
+            const std::string command = "MASK " + std::to_string(mask);
+            text_->set_faults(
+                {.delivery = late, .when = [command](std::string_view c) { return c == command; }});
+        } else {
+            modbus_->set_faults({.delivery = late, .when = [mask](const Bytes& adu) {
+                                     return is_modbus_write(adu) && adu[13] == mask;
+                                 }});
+        }
+    }
+
+  private:
+    // FC15 of the eight coils: MBAP (7), function, address (2), quantity (2), byte count, value.
+    static bool is_modbus_write(const Bytes& adu) { return adu.size() >= 14 && adu[7] == 0x0F; }
+
+    std::unique_ptr<sim::TextTcpCard> text_;
+    std::unique_ptr<sim::ModbusTcpCard> modbus_;
+};
+
+class OutputsCardsTest : public AppTest {
+  protected:
+    OutputsTab& tab() { return app->outputs; }
+
+    // The protocol switch first (it brings its own port), then the card's address.
+    void aim_at(const RelayCard& card, const QString& timeout_ms = QStringLiteral("400")) {
+        tab().network_protocol_var.set(card.text() ? TEXT : MODBUS);
+        tab()._network_selection_changed();
+        tab().tcp_host_var.set(QString::fromStdString(card.server().host()));
+        tab().tcp_port_var.set(QString::number(card.server().port()));
+        tab().tcp_timeout_var.set(timeout_ms);
+    }
+
+    bool walk_ended(int deadline_ms = WALK_DEADLINE_MS) {
+        return wait_until([this] { return !tab().tcp_sequence_running; }, deadline_ms);
+    }
+
+    // A manual start disables the read button; the finish event enables it again.
+    bool manual_ended() {
+        return wait_until([this] { return tab().tcp_read_button->isEnabled(); },
+                          MANUAL_DEADLINE_MS);
+    }
+
+    bool log_has(const QString& entry) const {
+        return std::any_of(log().begin(), log().end(),
+                           [&entry](const QString& line) { return line.endsWith(entry); });
+    }
+    QStringList log() const { return pane_lines(app->outputs.tcp_log); }
+};
+
+class EachProtocolTest : public OutputsCardsTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    RelayCard card{GetParam()};
+    QString protocol() const { return GetParam() ? TEXT : MODBUS; }
+};
+
+std::string protocol_name(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "text" : "modbus";
+}
+
+// ---- relay walk
+
+TEST_P(EachProtocolTest, OneCycleWithoutRepeatConfirmsElevenCommands) {
+    aim_at(card);
+    tab().tcp_pause_var.set(QStringLiteral("0"));
+    tab().tcp_repeat_var.set(false);
+    card.set_mask(0xFF);
+    tab().start_tcp_sequence();
+    ASSERT_TRUE(dialogs.empty());
+    EXPECT_EQ(enabling_state(tab().tcp_play_button), "disabled");
+    EXPECT_EQ(enabling_state(tab().tcp_stop_button), "normal");
+    EXPECT_EQ(log().value(0).mid(11),
+              QStringLiteral("Secuencia iniciada en 127.0.0.1:%1; %2 / Ethernet; pausa 0 ms.")
+                  .arg(card.server().port())
+                  .arg(protocol()));
+    ASSERT_TRUE(walk_ended());
+
+    // Initial switch-off, K1..K8 alone, the cycle's switch-off and the final one.
+    EXPECT_EQ(card.writes(), (std::vector<int>{0, 1, 2, 4, 8, 16, 32, 64, 128, 0, 0}));
+    EXPECT_EQ(card.mask(), 0);
+    EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("11"));
+    EXPECT_EQ(tab().tcp_cycles_var.get(), QStringLiteral("1"));
+    EXPECT_EQ(tab().tcp_errors_var.get(), QStringLiteral("0"));
+    EXPECT_TRUE(log_has(QStringLiteral("Ciclo 1 completado.")));
+    EXPECT_EQ(tab().tcp_status_var.get(),
+              QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
+    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(tab().tcp_progress->value(), 8);
+    EXPECT_EQ(tab().tcp_mask_var.get(), QStringLiteral("Mascara: 0x00"));
+    // The health text is the card's own status description.
+    EXPECT_NE(tab().tcp_health_var.get(), QStringLiteral("Comprobando salidas..."));
+    EXPECT_NE(tab().tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
+    EXPECT_EQ(enabling_state(tab().tcp_play_button), "normal");
+    EXPECT_EQ(enabling_state(tab().tcp_stop_button), "disabled");
+    EXPECT_EQ(enabling_state(tab().tcp_read_button), "normal");
+    // One kept connection for the whole walk.
+    EXPECT_EQ(card.server().connections_accepted(), 1u);
+}
+
+TEST_P(EachProtocolTest, WithoutTheFinalSwitchOffTenCommandsAreConfirmed) {
+    aim_at(card);
+    tab().tcp_pause_var.set(QStringLiteral("0"));
+    tab().tcp_repeat_var.set(false);
+    tab().tcp_turn_off_var.set(false);
+    tab().start_tcp_sequence();
+    ASSERT_TRUE(walk_ended());
+    EXPECT_EQ(card.writes().size(), 10u);
+    EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("10"));
+    EXPECT_EQ(tab().tcp_cycles_var.get(), QStringLiteral("1"));
+}
+
+TEST_P(EachProtocolTest, ARelayFailingOnceReconnectsAndIsConfirmedOnTheSecondAttempt) {
+    aim_at(card, QStringLiteral("300"));
+    tab().tcp_pause_var.set(QStringLiteral("0"));
+    tab().tcp_repeat_var.set(false);
+    card.leave_write_unanswered_once(0x10);
+    tab().start_tcp_sequence();
+    ASSERT_TRUE(walk_ended());
+    EXPECT_TRUE(log_has(QStringLiteral("K5/bit 4, confirmado en intento 2.")))
+        << log().join('\n').toStdString();
+    EXPECT_EQ(std::count_if(log().begin(), log().end(),
+                            [](const QString& line) {
+                                return line.contains(QStringLiteral("] K5/bit 4, intento 1/3: "));
+                            }),
+              1);
+    EXPECT_EQ(tab().tcp_errors_var.get(), QStringLiteral("1"));
+    EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("11"));
+    EXPECT_EQ(tab().tcp_status_var.get(),
+              QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
+    // The failed attempt dropped the connection; the second one made a new one.
+    EXPECT_EQ(card.server().connections_accepted(), 2u);
+    EXPECT_EQ(card.mask(), 0);
+}
+
+struct StopCase {
+    bool text;
+    bool turn_off;
+};
+
+class StopDuringAPauseTest : public OutputsCardsTest,
+                             public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopDuringAPauseTest, LeavesTheRelayOnUnlessTheFinalSwitchOffIsTicked) {
+    const StopCase& c = GetParam();
+    RelayCard card(c.text);
+    aim_at(card);
+    tab().tcp_pause_var.set(QStringLiteral("60000"));
+    tab().tcp_turn_off_var.set(c.turn_off);
+    tab().start_tcp_sequence();
+    // K1 is on and the walk waits in its pause.
+    ASSERT_TRUE(wait_until([this] { return tab().tcp_mask == 1; }, WALK_DEADLINE_MS));
+    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("K1 (bit 0)"));
+    EXPECT_EQ(card.mask(), 1);
+
+    tab().stop_tcp_sequence();
+    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Deteniendo secuencia TCP..."));
+    EXPECT_EQ(enabling_state(tab().tcp_stop_button), "disabled");
+    ASSERT_TRUE(walk_ended());
+
+    // No cycle-end switch-off and no cycle counted for a cut cycle.
+    EXPECT_EQ(tab().tcp_cycles_var.get(), QStringLiteral("0"));
+    if (c.turn_off) {
+        EXPECT_EQ(card.writes(), (std::vector<int>{0, 1, 0}));
+        EXPECT_EQ(card.mask(), 0);
+        EXPECT_EQ(tab().tcp_mask, 0);
+        EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("3"));
+    } else {
+        EXPECT_EQ(card.writes(), (std::vector<int>{0, 1}));
+        EXPECT_EQ(card.mask(), 1);
+        EXPECT_EQ(tab().tcp_mask, 1);
+        EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("2"));
+    }
+    EXPECT_EQ(tab().tcp_status_var.get(),
+              QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
+    EXPECT_EQ(enabling_state(tab().tcp_play_button), "normal");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopDuringAPauseTest,
+                         ::testing::Values(StopCase{false, false}, StopCase{false, true},
+                                           StopCase{true, false}, StopCase{true, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.text ? "text" : "modbus") +
+                                    (info.param.turn_off ? "_switch_off" : "_keep_on");
+                         });
+
+TEST_P(EachProtocolTest, ClosingTheWindowDuringAWalkWaitsForTheFinalSwitchOff) {
+    show_window();
+    aim_at(card, QStringLiteral("2000"));
+    tab().tcp_pause_var.set(QStringLiteral("60000"));
+    tab().start_tcp_sequence();
+    ASSERT_TRUE(wait_until([this] { return tab().tcp_mask == 1; }, WALK_DEADLINE_MS));
+    // The final switch-off takes its time on the wire.
+    card.delay_writes_of(0, 400);
+
+    QElapsedTimer since_close;
+    since_close.start();
+    root->close();
+    EXPECT_TRUE(app->closing);
+    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Cerrando..."));
+    EXPECT_FALSE(app->window_released());
+    ASSERT_TRUE(wait_until([this] { return app->window_released(); }, WALK_DEADLINE_MS));
+    EXPECT_GE(since_close.elapsed(), 350);
+    // By then the card is off and the walk's last events were shown.
+    EXPECT_EQ(card.mask(), 0);
+    EXPECT_EQ(card.writes().back(), 0);
+    EXPECT_FALSE(tab().tcp_sequence_running);
+    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(tab().tcp_mask, 0);
+}
+
+TEST_F(OutputsCardsTest, AReportedUnitIdMismatchEndsTheWalkBeforeAnyRelay) {
+    RelayCard card(false);
+    card.modbus_card().set_holding_register(1, 7);
+    aim_at(card);
+    tab().start_tcp_sequence();
+    ASSERT_TRUE(walk_ended());
+    const QString fatal =
+        QStringLiteral("Error Modbus TCP: El equipo reporto Unit ID 7; se esperaba 1");
+    EXPECT_EQ(tab().tcp_status_var.get(), fatal);
+    EXPECT_TRUE(log_has(fatal));
+    EXPECT_EQ(tab().tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
+    // Nothing was switched on; at most the final switch-off went out.
+    for (int mask : card.writes()) {
+        EXPECT_EQ(mask, 0);
+    }
+    EXPECT_EQ(card.mask(), 0);
+    EXPECT_EQ(tab().tcp_cycles_var.get(), QStringLiteral("0"));
+    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(enabling_state(tab().tcp_play_button), "normal");
+}
+
+TEST_F(OutputsCardsTest, AFaultyOutputDriverAtTheStartEndsTheWalkAndTheFinalSwitchOffFails) {
+    RelayCard card(true);
+    card.text_card().set_io_ok(false);
+    aim_at(card);
+    tab().start_tcp_sequence();
+    ASSERT_TRUE(walk_ended());
+    EXPECT_TRUE(
+        log_has(QStringLiteral("Error TCP de texto: El controlador de salidas reporta una falla")));
+    const QString unconfirmed =
+        QStringLiteral("No se pudo confirmar el apagado final. Revise la tarjeta.");
+    EXPECT_TRUE(log_has(unconfirmed));
+    EXPECT_EQ(tab().tcp_status_var.get(), unconfirmed);
+    EXPECT_EQ(tab().tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
+    EXPECT_EQ(tab().tcp_errors_var.get(), QStringLiteral("3"));
+    for (int mask : card.writes()) {
+        EXPECT_EQ(mask, 0);
+    }
+    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
+}
+
+TEST_F(OutputsCardsTest, AWalkIgnoresTheManualButtonsAndRefusesToStartTwice) {
+    RelayCard card(true);
+    aim_at(card);
+    tab().tcp_pause_var.set(QStringLiteral("60000"));
+    tab().start_tcp_sequence();
+    ASSERT_TRUE(wait_until([this] { return tab().tcp_mask == 1; }, WALK_DEADLINE_MS));
+    const auto commands = card.text_card().commands().size();
+    tab().read_tcp_status();
+    tab().toggle_tcp_manual_relay(4);
+    tab().tcp_manual_all_off();
+    tab().start_tcp_sequence();
+    run_for(100);
+    EXPECT_EQ(card.text_card().commands().size(), commands);
+    EXPECT_EQ(card.server().connections_accepted(), 1u);
+    EXPECT_EQ(tab().tcp_manual_thread, nullptr);
+    EXPECT_TRUE(dialogs.empty());
+    tab().stop_tcp_sequence();
+    ASSERT_TRUE(walk_ended());
+}
+
+// ---- manual actions
+
+TEST_P(EachProtocolTest, ToggleReadsTheCardsMaskFirst) {
+    aim_at(card);
+    card.set_mask(0x05);
+    // The tab still shows 0x00; the card's own mask decides.
+    tab().toggle_tcp_manual_relay(2);
+    EXPECT_EQ(tab().tcp_status_var.get(),
+              QStringLiteral("%1 / Ethernet: conectando a 127.0.0.1:%2...")
+                  .arg(protocol())
+                  .arg(card.server().port()));
+    EXPECT_EQ(enabling_state(tab().tcp_read_button), "disabled");
+    ASSERT_TRUE(manual_ended());
+    EXPECT_EQ(card.mask(), 0x01);
+    EXPECT_EQ(card.writes(), (std::vector<int>{0x01}));
+    EXPECT_EQ(tab().tcp_mask, 0x01);
+    EXPECT_EQ(tab().tcp_manual_buttons[0]->text(), QStringLiteral("ON"));
+    EXPECT_EQ(tab().tcp_manual_buttons[2]->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("K3 conmutado; mascara 0x01 confirmada"));
+    EXPECT_EQ(last_entry(tab().tcp_log), QStringLiteral("K3 conmutado; lectura confirmada 0x01."));
+    EXPECT_FALSE(tab().network_controls_busy);
+    // One connection per action, closed at its end.
+    EXPECT_TRUE(card.server().wait_for_client_closes(1, std::chrono::seconds(2)));
+}
+
+TEST_P(EachProtocolTest, ReadShowsTheCardsMaskAndHealth) {
+    aim_at(card);
+    card.set_mask(0x81);
+    tab().tcp_read_button->click();
+    ASSERT_TRUE(manual_ended());
+    EXPECT_EQ(tab().tcp_mask_var.get(), QStringLiteral("Mascara: 0x81"));
+    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Estado leido; mascara 0x81 confirmada"));
+    EXPECT_NE(tab().tcp_health_var.get(), QStringLiteral("Sin comprobar"));
+    EXPECT_TRUE(card.writes().empty());
+}
+
+TEST_F(OutputsCardsTest, AllOffOnAFaultyCardFailsBeforeAnyWrite) {
+    RelayCard card(false);
+    card.set_mask(0x0F);
+    card.modbus_card().set_holding_register(3, 0);
+    aim_at(card);
+    tab().tcp_manual_all_off();
+    ASSERT_TRUE(manual_ended());
+    const QString error =
+        QStringLiteral("Error Modbus TCP: El controlador de salidas reporta una falla");
+    EXPECT_EQ(tab().tcp_status_var.get(), error);
+    EXPECT_EQ(last_entry(tab().tcp_log), error);
+    EXPECT_EQ(tab().tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
+    EXPECT_TRUE(card.writes().empty());
+    EXPECT_EQ(card.mask(), 0x0F);
+}
+
+TEST_F(OutputsCardsTest, TheHostIsTrimmedBeforeConnecting) {
+    RelayCard card(true);
+    aim_at(card);
+    tab().tcp_host_var.set(QStringLiteral("  127.0.0.1 "));
+    tab().tcp_manual_all_off();
+    ASSERT_TRUE(manual_ended());
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(card.writes(), (std::vector<int>{0}));
+}
+
+TEST_F(OutputsCardsTest, TheWalkWaitsForARunningManualAction) {
+    RelayCard card(true);
+    aim_at(card, QStringLiteral("1000"));
+    card.text_card().set_faults({.delivery = {.silent = true}, .times = 1});
+    tab().read_tcp_status();
+    ASSERT_TRUE(card.server().wait_for_requests(1, std::chrono::seconds(2)));
+    tab().start_tcp_sequence();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].kind, DialogKind::Info);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("Comunicacion ocupada"));
+    EXPECT_EQ(dialogs[0].text, QStringLiteral("Espere a que termine el comando TCP."));
+    EXPECT_FALSE(tab().tcp_sequence_running);
+    // A second manual action waits too, without a word.
+    tab().tcp_manual_all_off();
+    EXPECT_EQ(dialogs.size(), 1u);
+    ASSERT_TRUE(manual_ended());
+    EXPECT_TRUE(tab().tcp_status_var.get().startsWith(QStringLiteral("Error TCP de texto: ")));
+    EXPECT_EQ(card.server().connections_accepted(), 1u);
+    EXPECT_TRUE(card.writes().empty());
+}
+
+struct ReplyCase {
+    const char* name;
+    const char* choice;  // guided command; empty: the free command below
+    const char* free_command;
+    const char* reply_line;  // the card's reply replaced by this line; empty: its own reply
+    int mask_after;          // the tab shows 0x0A before, the card holds 0x21
+};
+
+class RawReplyTest : public OutputsCardsTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(RawReplyTest, RepaintsTheRelaysOnlyWhenTheReplyHoldsExactlyOneMask) {
+    const ReplyCase& c = GetParam();
+    RelayCard card(true);
+    aim_at(card);
+    card.set_mask(0x21);
+    tab().tcp_mask = 0x0A;
+    tab()._refresh_tcp_buttons();
+    if (std::string(c.reply_line).size() > 0) {
+        card.text_card().set_faults({.reply_line = std::string(c.reply_line)});
+    }
+    QString command;
+    if (std::string(c.choice).size() > 0) {
+        tab().command_choice_var.set(QString::fromUtf8(c.choice));
+        tab()._command_selection_changed();
+        tab().command_mask_var.set(QStringLiteral("85"));
+        tab().command_relay_var.set(QStringLiteral("3"));
+        command = tab().command_preview_var.get();
+        tab().command_send_button->click();
+    } else {
+        command = QString::fromUtf8(c.free_command);
+        tab().raw_command_var.set(command);
+        tab().command_advanced_var.set(true);
+        tab()._toggle_advanced_command();
+        tab().raw_send_button->click();
+    }
+    ASSERT_TRUE(manual_ended());
+    ASSERT_TRUE(dialogs.empty());
+    ASSERT_EQ(card.text_card().commands(), std::vector<std::string>{command.toStdString()});
+    const QStringList lines = log();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].endsWith(QStringLiteral("] > %1").arg(command)));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("< OK ")));
+    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Comando TCP respondido"));
+    EXPECT_EQ(tab().tcp_mask, c.mask_after);
+    EXPECT_EQ(tab().tcp_mask_var.get(), QStringLiteral("Mascara: 0x%1").arg(hex2(c.mask_after)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RawReplyTest,
+    ::testing::Values(ReplyCase{"guided_mask_85", "Aplicar mascara de salidas", "", "", 0x55},
+                      ReplyCase{"guided_get_carries_the_mask", "Consultar un rele", "", "", 0x21},
+                      ReplyCase{"free_help_has_no_mask", "", "HELP", "", 0x0A},
+                      ReplyCase{"free_ping_has_no_mask", "", "PING", "", 0x0A},
+                      ReplyCase{"two_masks", "", "STATUS", "OK MASK=5 MASK=6", 0x0A},
+                      ReplyCase{"mask_out_of_range", "", "STATUS", "OK MASK=300", 0x0A},
+                      ReplyCase{"one_mask_among_other_tokens", "", "STATUS", "OK FW=1 MASK=3 IO=OK",
+                                0x03}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OutputsCardsTest, TheFreeCommandGoesOutWithItsSpaces) {
+    RelayCard card(true);
+    aim_at(card);
+    tab().raw_command_var.set(QStringLiteral(" PING "));
+    tab().send_raw_tcp_command();
+    ASSERT_TRUE(manual_ended());
+    EXPECT_EQ(card.text_card().commands(), std::vector<std::string>{" PING "});
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, EachProtocolTest, ::testing::Values(false, true),
+                         protocol_name);
+
+}  // namespace
+}  // namespace velquor::app::testing
