@@ -54,3 +54,11 @@ for kind in modbus text; do
   timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
     --screenshot "docs/screenshots/inputs-$kind.png" --inputs "$kind"
 done
+# The Ethernet outputs tab: Modbus TCP as it opens, the text protocol with a guided command and the
+# free-command frame open, and a relay walk at work on a simulated Modbus TCP card on 127.0.0.1.
+shoot_probe() {
+  timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" --screenshot "$@"
+}
+shoot_probe docs/screenshots/outputs-modbus.png --tab 1
+shoot_probe docs/screenshots/outputs-text.png --text-commands
+shoot_probe docs/screenshots/outputs-walk-running.png --tcp-walk-for 3

@@ -134,7 +134,8 @@ class OutputsCardsTest : public AppTest {
     }
 
     bool log_has(const QString& entry) const {
-        return std::any_of(log().begin(), log().end(),
+        const QStringList lines = log();
+        return std::any_of(lines.begin(), lines.end(),
                            [&entry](const QString& line) { return line.endsWith(entry); });
     }
     QStringList log() const { return pane_lines(app->outputs.tcp_log); }
@@ -210,7 +211,8 @@ TEST_P(EachProtocolTest, ARelayFailingOnceReconnectsAndIsConfirmedOnTheSecondAtt
     ASSERT_TRUE(walk_ended());
     EXPECT_TRUE(log_has(QStringLiteral("K5/bit 4, confirmado en intento 2.")))
         << log().join('\n').toStdString();
-    EXPECT_EQ(std::count_if(log().begin(), log().end(),
+    const QStringList lines = log();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const QString& line) {
                                 return line.contains(QStringLiteral("] K5/bit 4, intento 1/3: "));
                             }),
