@@ -81,6 +81,13 @@ std::string sequence_started_entry(const SequenceSettings& settings) {
            std::to_string(std::llround(settings.pause_s * 1000.0)) + " ms.";
 }
 
+std::string tcp_sequence_started_entry(const TcpSequenceSettings& settings) {
+    const auto& c = settings.connection;
+    return "Secuencia iniciada en " + c.host + ":" + number(c.port) + "; " + c.protocol + " / " +
+           c.network + "; pausa " + std::to_string(std::llround(settings.pause_s * 1000.0)) +
+           " ms.";
+}
+
 std::string baud_change_requested_entry(int current_baud, int target_baud,
                                         const std::vector<CardConfig>& cards) {
     return "Cambio de baud solicitado: " + number(current_baud) + " \u2192 " + number(target_baud) +

@@ -8,6 +8,7 @@
 
 #include "procedures/events.h"
 #include "procedures/rtu_settings.h"
+#include "procedures/tcp_settings.h"
 
 namespace velquor {
 
@@ -24,6 +25,9 @@ std::optional<std::string> log_entry(const Event& event);
 
 // "Secuencia iniciada en COM3; IDs: 1, 2; RS485 9600 8E1; pausa 500 ms."
 std::string sequence_started_entry(const SequenceSettings& settings);
+
+// "Secuencia iniciada en 192.168.0.10:502; Modbus TCP / Ethernet; pausa 500 ms."
+std::string tcp_sequence_started_entry(const TcpSequenceSettings& settings);
 
 // "Cambio de baud solicitado: 9600 → 19200; IDs de verificacion: 1, 2."
 std::string baud_change_requested_entry(int current_baud, int target_baud,

@@ -60,6 +60,9 @@ struct TcpSequenceSettings {
     double pause_s = TCP_DEFAULT_PAUSE_MS / 1000.0;  // after each relay, 0 to 60
     bool repeat = true;                              // cycle until stopped; false: one cycle
     bool turn_off_on_stop = true;                    // final switch-off however the walk ends
+    // With repeat: end after this many completed cycles, as if stopped without a stop request
+    // (0: until stopped). Lets a script ask for a number of cycles without racing the walk.
+    std::int64_t cycle_limit = 0;
 
     bool operator==(const TcpSequenceSettings&) const = default;
 };

@@ -7,6 +7,7 @@
 #include "net/relay_client.h"
 #include "net/scoped_connection.h"
 #include "net/text_client.h"
+#include "procedures/log_texts.h"
 #include "procedures/rtu_settings.h"
 #include "procedures/tcp_client_factory.h"
 
@@ -100,7 +101,8 @@ class TcpSequenceRun {
             }
             ++cycles_;
             events_.put(ev::TcpCycles{cycles_});
-            if (!settings_.repeat) {
+            if (!settings_.repeat ||
+                (settings_.cycle_limit > 0 && cycles_ >= settings_.cycle_limit)) {
                 break;
             }
         }
@@ -198,6 +200,16 @@ ev::TcpManualSuccess relay_action(RelayClient& client, const TcpManualAction& ac
             mask = client.verify_relay_mask(0);
             description = "Todos los relevadores apagados";
             break;
+        case TcpManualAction::Kind::set: {
+            // Refused before the write: a wider value would reach the card cut to its low byte.
+            if (!action.mask || *action.mask < 0 || *action.mask > 0xFF) {
+                throw ModbusTcpError("Mascara de relevadores invalida");
+            }
+            client.write_relay_mask(*action.mask);
+            mask = client.verify_relay_mask(*action.mask);
+            description = "Mascara 0x" + hex2(*action.mask) + " aplicada";
+            break;
+        }
         case TcpManualAction::Kind::read:
             break;
         default:

@@ -19,10 +19,10 @@ namespace velquor {
 // The automatic walk of one card: connection and health check (once, no retries), initial
 // switch-off, then cycles of K1..K8, each relay alone, every write read back and confirmed, with
 // up to MAX_RETRIES attempts and a fresh connection after every failed one, and a switch-off after
-// each complete cycle; until `stop` is set (or after one cycle without repeat). Then, when
-// turn_off_on_stop is set, the final switch-off, which a stop does not cut short. A relay that
-// fails MAX_RETRIES times ends the walk as fatal; a stop in the middle of a cycle leaves the
-// current relay on unless the final switch-off runs.
+// each complete cycle; until `stop` is set (or after one cycle without repeat, or after
+// cycle_limit cycles when that is set). Then, when turn_off_on_stop is set, the final switch-off,
+// which a stop does not cut short. A relay that fails MAX_RETRIES times ends the walk as fatal; a
+// stop in the middle of a cycle leaves the current relay on unless the final switch-off runs.
 // Posts TcpStatus, TcpHealth, TcpRelay, TcpSuccessful, TcpMask, TcpErrors, TcpLog, TcpCycles,
 // TcpFatal; last event: TcpSequenceFinished{failed}.
 void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
@@ -30,7 +30,7 @@ void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
 
 // One manual action on one connection, no retries.
 struct TcpManualAction {
-    enum class Kind { read, toggle, off, raw };
+    enum class Kind { read, toggle, off, set, raw };
 
     // Status read and relay mask read.
     static TcpManualAction read() { return {Kind::read, std::nullopt, std::nullopt}; }
@@ -38,18 +38,22 @@ struct TcpManualAction {
     static TcpManualAction toggle(int bit) { return {Kind::toggle, bit, std::nullopt}; }
     // Reads the card's mask, then writes 0 and confirms it.
     static TcpManualAction off() { return {Kind::off, std::nullopt, std::nullopt}; }
+    // Reads the card's mask, then writes `mask` (0 to 255) and confirms it by reading it back,
+    // as the walk confirms its writes.
+    static TcpManualAction set(int mask) { return {Kind::set, std::nullopt, std::nullopt, mask}; }
     // One text-protocol command line (already validated), its reply reported as it came.
     static TcpManualAction raw(std::string command) { return {Kind::raw, std::nullopt, command}; }
 
     Kind kind = Kind::read;
     std::optional<int> bit;
     std::optional<std::string> command;
+    std::optional<int> mask = std::nullopt;  // for "set"
 };
 
 // Opens one connection, carries out `action` and closes the connection, also on an error. A
-// "read", "toggle" or "off" first reads the status and refuses a card whose output driver reports
-// a fault, before any write. Posts TcpManualSuccess{mask, health text, description} or, for "raw",
-// TcpRawReply{command, reply}, or one TcpManualError; last event: TcpManualFinished.
+// "read", "toggle", "off" or "set" first reads the status and refuses a card whose output driver
+// reports a fault, before any write. Posts TcpManualSuccess{mask, health text, description} or, for
+// "raw", TcpRawReply{command, reply}, or one TcpManualError; last event: TcpManualFinished.
 void tcp_manual_worker(const TcpConnectionSettings& settings, const TcpManualAction& action,
                        EventChannel& events);
 

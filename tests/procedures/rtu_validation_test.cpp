@@ -122,6 +122,10 @@ TEST(LogTexts, StartEntriesAndTheBaudQuestionReadAsTheWindowWritesThem) {
     const SequenceSettings walk{"COM3", 19200, 0.25, true, true, {{0, 1}, {1, 12}}};
     EXPECT_EQ(sequence_started_entry(walk),
               "Secuencia iniciada en COM3; IDs: 1, 12; RS485 19200 8E1; pausa 250 ms.");
+    const TcpSequenceSettings tcp_walk{
+        {"10.0.0.7", 5000, 1, 1.5, TEXT_TCP, NETWORK_ETHERNET}, 0.0, true, true};
+    EXPECT_EQ(tcp_sequence_started_entry(tcp_walk),
+              "Secuencia iniciada en 10.0.0.7:5000; TCP de texto / Ethernet; pausa 0 ms.");
     EXPECT_EQ(baud_change_requested_entry(9600, 19200, {{0, 1}, {1, 2}}),
               "Cambio de baud solicitado: 9600 \u2192 19200; IDs de verificacion: 1, 2.");
     EXPECT_EQ(baud_change_question(9600, 19200, {{0, 1}}),

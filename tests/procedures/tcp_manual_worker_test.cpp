@@ -98,6 +98,52 @@ TEST_P(TcpManualWorkerTest, AllOffWritesZeroAndConfirmsIt) {
     EXPECT_EQ(card_mask(), 0);
 }
 
+TEST_P(TcpManualWorkerTest, SetWritesTheMaskAndConfirmsItByReadingItBack) {
+    set_card_mask(0x05);
+    const auto events = run(TcpManualAction::set(0x81));
+
+    const auto success = success_of(events);
+    EXPECT_EQ(success.mask, 0x81);
+    EXPECT_EQ(success.description, "Mascara 0x81 aplicada");
+    EXPECT_EQ(success.health_text, health_text());
+    EXPECT_EQ(card_mask(), 0x81);
+    if (modbus()) {
+        EXPECT_THAT(requests(), ElementsAre("status", "read", "read", "write 129", "read"));
+    } else {
+        EXPECT_THAT(requests(), ElementsAre("STATUS", "STATUS", "write 129", "STATUS"));
+    }
+    expect_connection_closed();
+}
+
+// The card takes the write but its relays read back as all off: the read-back, not the write's
+// own reply, decides.
+TEST_P(TcpManualWorkerTest, SetThatTheReadBackDoesNotShowIsAnError) {
+    if (modbus()) {
+        modbus_card_->set_faults(
+            {.reply_pdu = Bytes{0x01, 0x01, 0x00},
+             .when = [](const Bytes& adu) { return adu.size() > 7 && adu[7] == 0x01; }});
+    } else {
+        text_card_->set_faults({.reply_line = "OK FW=2.7.4 MASK=0 IO=OK UPTIME=1",
+                                .when = [](std::string_view c) { return c == "STATUS"; }});
+    }
+    const auto events = run(TcpManualAction::set(0x10));
+    const std::string expected = modbus() ? "Error Modbus TCP: Lectura 0x00; se esperaba 0x10"
+                                          : "Error TCP de texto: Mascara leida 0, esperada 16";
+    EXPECT_EQ(error_of(events), expected);
+    EXPECT_EQ(written_masks(), std::vector<int>{0x10});
+    expect_connection_closed();
+}
+
+TEST_P(TcpManualWorkerTest, SetOfAMaskOutsideEightRelaysIsRefusedBeforeAnyWrite) {
+    for (int mask : {-1, 256}) {
+        SCOPED_TRACE(mask);
+        card().clear_requests();
+        const auto events = run(TcpManualAction::set(mask));
+        EXPECT_EQ(error_of(events), "Error " + protocol() + ": Mascara de relevadores invalida");
+        EXPECT_TRUE(written_masks().empty());
+    }
+}
+
 TEST_P(TcpManualWorkerTest, UnhealthyOutputsRefuseTheActionBeforeAnyWrite) {
     set_card_mask(0x05);
     set_outputs_healthy(false);

@@ -146,6 +146,40 @@ TEST_P(TcpSequenceWorkerTest, RelayFailingThreeTimesEndsTheWalkAndTheFinalSwitch
     EXPECT_EQ(card_mask(), 0);
 }
 
+TEST_P(TcpSequenceWorkerTest, ACycleLimitEndsARepeatingWalkAfterThatManyCyclesWithNoStrayStep) {
+    auto settings = walk(0.0, /*repeat=*/true, /*turn_off=*/true);
+    settings.cycle_limit = 3;
+    start_walk(settings);
+    const auto events = finish();
+
+    EXPECT_FALSE(failed(events));
+    std::vector<int> expected_writes = {0};  // the initial switch-off
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        expected_writes.insert(expected_writes.end(), kOneCycle.begin() + 1, kOneCycle.end());
+    }
+    expected_writes.push_back(0);  // the final switch-off, and no K1 of a fourth cycle before it
+    EXPECT_EQ(written_masks(), expected_writes);
+    const auto cycles = of_kind<ev::TcpCycles>(events);
+    ASSERT_EQ(cycles.size(), 3u);
+    EXPECT_EQ(cycles.back().count, 3);
+    EXPECT_EQ(of_kind<ev::TcpRelay>(events).size(), 24u);
+    EXPECT_FALSE(stop_.is_set());
+    EXPECT_EQ(card_mask(), 0);
+}
+
+TEST_P(TcpSequenceWorkerTest, ACycleLimitDoesNotOutlastAStop) {
+    auto settings = walk(30.0, /*repeat=*/true, /*turn_off=*/true);
+    settings.cycle_limit = 5;
+    start_walk(settings);
+    ASSERT_TRUE(wait_for_card_mask(0x01));
+    stop_.set();
+    const auto events = finish();
+
+    EXPECT_FALSE(failed(events));
+    EXPECT_EQ(written_masks(), (std::vector<int>{0, 1, 0}));
+    EXPECT_TRUE(of_kind<ev::TcpCycles>(events).empty());
+}
+
 // The pause is long enough that the stop always lands in the pause after K1 (or in K1's read-back,
 // which ends the same way).
 TEST_P(TcpSequenceWorkerTest, StopDuringAPauseWithoutTurnOffLeavesTheRelayOn) {
