@@ -1,0 +1,186 @@
+// eth status|set|walk|send and inputs read|send: the Ethernet outputs tab's manual actions and
+// relay walk, and the inputs tab's read and text queries, with those tabs' field rules.
+#include <functional>
+#include <string>
+
+#include "cli/cli_rules.h"
+#include "cli/commands.h"
+#include "cli/worker_run.h"
+#include "procedures/input_workers.h"
+#include "procedures/log_texts.h"
+#include "procedures/tcp_settings.h"
+#include "procedures/tcp_workers.h"
+
+namespace velquor::cli {
+
+namespace {
+
+// The protocol's name as the tabs list it; a word the command line does not know is passed on
+// as it is, for the outputs tab's rule to refuse.
+std::string protocol_name(const std::string& word) {
+    if (word == "modbus") {
+        return MODBUS_TCP;
+    }
+    if (word == "text") {
+        return TEXT_TCP;
+    }
+    return word;
+}
+
+// --port when given, else the protocol's own port.
+std::string port_text(const Invocation& inv, const std::string& protocol) {
+    if (inv.has_value("port")) {
+        return inv.value("port");
+    }
+    return std::to_string(protocol == TEXT_TCP ? TEXT_TCP_DEFAULT_PORT : TCP_DEFAULT_PORT);
+}
+
+// The outputs tab's destination fields as the options give them (status, set and walk).
+TcpConnectionInput connection_input(const Invocation& inv) {
+    const std::string protocol = protocol_name(inv.value("protocol"));
+    return {inv.value("host"), port_text(inv, protocol), inv.value("unit"), inv.value("timeout-ms"),
+            protocol};
+}
+
+// Runs a worker that cannot be stopped; only an event of kind `Success` proves the order done.
+template <typename Success>
+int run_until_done(Output& out, const std::function<void(EventChannel&)>& body) {
+    if (stop_requested()) {
+        return finish(out, true);
+    }
+    EventChannel events;
+    bool confirmed = false;
+    run_worker([&] { body(events); }, events, nullptr,
+               [&](const Event& e) {
+                   out.event(e);
+                   confirmed = confirmed || std::holds_alternative<Success>(e);
+               });
+    return finish(out, confirmed);
+}
+
+// A manual action on the destination the options give; `action` is refused after the
+// destination, as the window judges its fields before it starts anything.
+int eth_manual(const Invocation& inv, Output& out, const Validated<TcpManualAction>& action) {
+    const auto settings = tcp_connection_settings(connection_input(inv));
+    if (!settings) {
+        return refuse(out, settings.failure());
+    }
+    if (!action) {
+        return refuse(out, action.failure());
+    }
+    return run_until_done<ev::TcpManualSuccess>(
+        out, [&](EventChannel& events) { tcp_manual_worker(*settings, *action, events); });
+}
+
+Validated<TcpManualAction> set_action(const Invocation& inv) {
+    const auto mask = check_mask(inv.value("mask"));
+    if (!mask) {
+        return mask.failure();
+    }
+    return TcpManualAction::set(*mask);
+}
+
+int eth_walk(const Invocation& inv, Output& out) {
+    auto settings = tcp_sequence_settings({connection_input(inv), inv.value("pause-ms"),
+                                           /*repeat=*/true, !inv.flag("keep-on-stop")});
+    if (!settings) {
+        return refuse(out, settings.failure());
+    }
+    const auto cycles = check_cycles(inv.value("cycles"));
+    if (!cycles) {
+        return refuse(out, cycles.failure());
+    }
+    if (stop_requested()) {
+        return finish(out, true);
+    }
+    TcpSequenceSettings walk = *settings;
+    walk.repeat = *cycles != 1;
+    walk.cycle_limit = *cycles > 1 ? *cycles : 0;
+    out.entry(tcp_sequence_started_entry(walk));
+    EventChannel events;
+    StopSignal stop;
+    bool failed = true;
+    run_worker([&] { tcp_sequence_worker(walk, stop, events); }, events, &stop,
+               [&](const Event& e) {
+                   out.event(e);
+                   if (const auto* end = std::get_if<ev::TcpSequenceFinished>(&e)) {
+                       failed = end->failed;
+                   }
+               });
+    // An unconfirmed final switch-off makes the walk itself a failure.
+    return finish(out, !failed);
+}
+
+int eth_send(const Invocation& inv, Output& out) {
+    const auto command = tcp_raw_command(inv.operand);
+    if (!command) {
+        return refuse(out, command.failure());
+    }
+    const auto settings = tcp_connection_settings(
+        {inv.value("host"), inv.value("port"), "1", inv.value("timeout-ms"), TEXT_TCP});
+    if (!settings) {
+        return refuse(out, settings.failure());
+    }
+    const auto action = TcpManualAction::raw(*command);
+    return run_until_done<ev::TcpRawReply>(
+        out, [&](EventChannel& events) { tcp_manual_worker(*settings, action, events); });
+}
+
+const ValidationFailure UNKNOWN_INPUT_PROTOCOL{INPUT_DIALOG_TITLE,
+                                               "Protocolo desconocido: use modbus o text."};
+
+int inputs_read(const Invocation& inv, Output& out) {
+    const std::string protocol = protocol_name(inv.value("protocol"));
+    const auto settings =
+        input_read_settings({{inv.value("host"), port_text(inv, protocol), inv.value("timeout-ms")},
+                             inv.value("unit"),
+                             protocol});
+    if (!settings) {
+        return refuse(out, settings.failure());
+    }
+    if (protocol != MODBUS_TCP && protocol != TEXT_TCP) {
+        return refuse(out, UNKNOWN_INPUT_PROTOCOL);
+    }
+    // Only a healthy read posts the mask.
+    return run_until_done<ev::InputMask>(
+        out, [&](EventChannel& events) { input_read_worker(*settings, events); });
+}
+
+int inputs_send(const Invocation& inv, Output& out) {
+    const auto command = input_raw_command(inv.operand);
+    if (!command) {
+        return refuse(out, command.failure());
+    }
+    const auto settings =
+        input_connection_settings({inv.value("host"), inv.value("port"), inv.value("timeout-ms")});
+    if (!settings) {
+        return refuse(out, settings.failure());
+    }
+    return run_until_done<ev::InputCommandReply>(
+        out, [&](EventChannel& events) { input_text_command_worker(*settings, *command, events); });
+}
+
+}  // namespace
+
+int run_eth(const Invocation& inv, Output& out) {
+    const std::string& name = inv.command->name;
+    if (name == "status") {
+        return eth_manual(inv, out, TcpManualAction::read());
+    }
+    if (name == "set") {
+        return eth_manual(inv, out, set_action(inv));
+    }
+    if (name == "walk") {
+        return eth_walk(inv, out);
+    }
+    return eth_send(inv, out);
+}
+
+int run_inputs(const Invocation& inv, Output& out) {
+    if (inv.command->name == "read") {
+        return inputs_read(inv, out);
+    }
+    return inputs_send(inv, out);
+}
+
+}  // namespace velquor::cli

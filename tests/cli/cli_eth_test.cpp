@@ -1,0 +1,564 @@
+// velquor-cli's Ethernet orders as a process against simulated relay and input cards on loopback.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include "cli_process.h"
+#include "net/text_client.h"
+#include "sim/net/modbus_tcp_card.h"
+#include "sim/net/text_tcp_card.h"
+
+namespace velquor::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+// The function codes of the Modbus requests a card received.
+std::vector<int> functions(const sim::ModbusTcpCard& card) {
+    std::vector<int> out;
+    for (const auto& adu : card.requests()) {
+        out.push_back(adu.size() > 7 ? adu[7] : -1);
+    }
+    return out;
+}
+
+std::vector<std::string> eth(const std::string& order, const std::string& protocol,
+                             const sim::LoopbackCardServer& card, std::vector<std::string> more) {
+    std::vector<std::string> args = {
+        "eth",          order,       "--protocol", protocol,
+        "--host",       card.host(), "--port",     std::to_string(card.port()),
+        "--timeout-ms", "500"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::vector<std::string> inputs(const std::string& order, const sim::LoopbackCardServer& card,
+                                std::vector<std::string> more) {
+    std::vector<std::string> args = {"inputs",    order,    "--host",
+                                     card.host(), "--port", std::to_string(card.port())};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The text of a log line "[HH:MM:SS] text", checking the stamp.
+std::string entry_text(const std::string& line) {
+    static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
+    EXPECT_TRUE(stamp.match(QString::fromStdString(line)).hasMatch()) << line;
+    return line.size() > 11 ? line.substr(11) : line;
+}
+
+std::vector<std::string> kinds(const std::vector<QJsonObject>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+        out.push_back(line["event"].toString().toStdString());
+    }
+    return out;
+}
+
+TEST(CliEth, StatusReadsWithoutWritingOverModbus) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    card.set_coils(0x05);
+    const auto r = run_cli(eth("status", "modbus", card, {}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    ASSERT_EQ(r.out_lines().size(), 1u) << r;
+    EXPECT_EQ(entry_text(r.out_lines()[0]), "Estado leido; lectura confirmada 0x05.");
+    EXPECT_THAT(functions(card), ElementsAre(0x03, 0x01, 0x01));
+    EXPECT_EQ(card.coils(), 0x05);
+}
+
+TEST(CliEth, StatusReadsWithoutWritingOverTextOnItsOwnPort) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    card.set_mask(3);
+    const auto r = run_cli(eth("status", "text", card, {}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(entry_text(r.out_lines().at(0)), "Estado leido; lectura confirmada 0x03.");
+    EXPECT_THAT(card.commands(), ElementsAre("STATUS", "STATUS"));
+}
+
+TEST(CliEth, SetWritesTheMaskAndReadsItBackOnBothProtocols) {
+    sim::ModbusTcpCard modbus(sim::ModbusCardKind::relay);
+    const auto m = run_cli(eth("set", "modbus", modbus, {"--mask", "129"}));
+    ASSERT_EQ(m.exit_code, 0) << m;
+    EXPECT_EQ(modbus.coils(), 129);
+    EXPECT_THAT(functions(modbus), ElementsAre(0x03, 0x01, 0x01, 0x0F, 0x01));
+    ASSERT_EQ(m.out_lines().size(), 1u) << m;
+    EXPECT_EQ(entry_text(m.out_lines()[0]), "Mascara 0x81 aplicada; lectura confirmada 0x81.");
+
+    // A digit string of any length is judged by its true value.
+    sim::TextTcpCard text(sim::TextCardKind::relay);
+    const auto t = run_cli(eth("set", "text", text, {"--mask", "0000000000000000000000006"}));
+    ASSERT_EQ(t.exit_code, 0) << t;
+    EXPECT_EQ(text.mask(), 6);
+    EXPECT_THAT(text.commands(), ElementsAre("STATUS", "STATUS", "MASK 6", "STATUS"));
+}
+
+TEST(CliEth, ASetThatTheReadBackDoesNotConfirmExitsOne) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    card.set_faults({.reply_line = "OK FW=2.7.4 MASK=0 IO=OK UPTIME=1",
+                     .when = [](std::string_view c) { return c == "STATUS"; }});
+    const auto r = run_cli(eth("set", "text", card, {"--mask", "16"}));
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(entry_text(r.out_lines().back()), "Error TCP de texto: Mascara leida 0, esperada 16");
+    EXPECT_EQ(card.mask(), 16);  // written, but the card did not confirm it
+}
+
+TEST(CliEth, ACardThatRefusesTheWriteExitsOneWithTheWorkersText) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    card.set_faults(
+        {.refusal = "BUSY", .when = [](std::string_view c) { return c.starts_with("MASK"); }});
+    const auto r = run_cli(eth("set", "text", card, {"--mask", "1"}));
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(entry_text(r.out_lines().back()), "Error TCP de texto: Tarjeta: ERR BUSY");
+}
+
+TEST(CliEth, AWalkOfOneCycleConfirmsEveryRelayAndEndsSwitchedOff) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    card.set_coils(0xFF);
+    const auto r = run_cli(eth("walk", "modbus", card, {"--pause-ms", "0"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(card.coils(), 0);
+    const auto lines = r.out_lines();
+    ASSERT_EQ(lines.size(), 2u) << r;
+    EXPECT_EQ(entry_text(lines[0]),
+              "Secuencia iniciada en 127.0.0.1:" + std::to_string(card.port()) +
+                  "; Modbus TCP / Ethernet; pausa 0 ms.");
+    EXPECT_EQ(entry_text(lines[1]), "Ciclo 1 completado.");
+    // Health check, initial switch-off, K1..K8, cycle-end and final switch-off, each read back.
+    std::vector<int> expected = {0x03, 0x01};
+    for (int write = 0; write < 11; ++write) {
+        expected.push_back(0x0F);
+        expected.push_back(0x01);
+    }
+    EXPECT_EQ(functions(card), expected);
+}
+
+TEST(CliEth, CyclesWalksExactlyThatManyCyclesOverText) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    const auto r = run_cli(eth("walk", "text", card, {"--pause-ms", "0", "--cycles", "2"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_THAT(r.out, HasSubstr("] Ciclo 2 completado.\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("Ciclo 3")));
+    std::vector<std::string> writes;
+    for (const auto& c : card.commands()) {
+        if (c.starts_with("MASK ")) {
+            writes.push_back(c);
+        }
+    }
+    std::vector<std::string> expected = {"MASK 0"};
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (int bit = 0; bit < 8; ++bit) {
+            expected.push_back("MASK " + std::to_string(1 << bit));
+        }
+        expected.push_back("MASK 0");
+    }
+    expected.push_back("MASK 0");  // the final switch-off
+    EXPECT_EQ(writes, expected);
+    EXPECT_EQ(card.mask(), 0);
+}
+
+TEST(CliEth, KeepOnStopLeavesOutTheFinalSwitchOff) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    const auto r = run_cli(eth("walk", "text", card, {"--pause-ms", "0", "--keep-on-stop"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto commands = card.commands();
+    // The initial and the cycle-end switch-off, and no final one.
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "MASK 0"), 2) << r;
+    ASSERT_GE(commands.size(), 4u);
+    EXPECT_EQ(commands[commands.size() - 4], "MASK 128");
+}
+
+TEST(CliEth, ASignalDuringAWalkKeptOnLeavesTheRelayOnAndExits130) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    CliProcess cli(
+        eth("walk", "text", card, {"--cycles", "0", "--pause-ms", "100", "--keep-on-stop"}));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (card.mask() != 0x04 && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(card.mask(), 0x04);
+    cli.signal(SIGINT);
+    const auto r = cli.finish(20s);
+    ASSERT_EQ(r.exit_code, 130) << r;
+    const auto commands = card.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "MASK 0"), 1) << r;
+    EXPECT_NE(card.mask(), 0);
+}
+
+TEST(CliEth, ASignalDuringARepeatingWalkRunsTheFinalSwitchOffAndExits130) {
+    for (const int number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(number);
+        sim::TextTcpCard card(sim::TextCardKind::relay);
+        CliProcess cli(eth("walk", "text", card, {"--cycles", "0", "--pause-ms", "100"}));
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (card.mask() != 0x04 && std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(5);
+        }
+        ASSERT_EQ(card.mask(), 0x04);
+        cli.signal(number);
+        const auto r = cli.finish(20s);
+        ASSERT_EQ(r.exit_code, 130) << r;
+        EXPECT_EQ(card.mask(), 0);
+        const auto commands = card.commands();
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands[commands.size() - 2], "MASK 0");
+        EXPECT_EQ(commands.back(), "STATUS");  // the switch-off read back
+        EXPECT_THAT(r.out, Not(HasSubstr("No se pudo confirmar")));
+    }
+}
+
+TEST(CliEth, AnUnconfirmedFinalSwitchOffAfterASignalExitsOneNot130) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    CliProcess cli(eth("walk", "text", card, {"--cycles", "0", "--pause-ms", "100"}));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (card.mask() != 0x02 && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(card.mask(), 0x02);
+    // From now on the card refuses every switch-off.
+    card.set_faults({.refusal = "BUSY", .when = [](std::string_view c) { return c == "MASK 0"; }});
+    cli.signal(SIGINT);
+    const auto r = cli.finish(20s);
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(entry_text(r.out_lines().back()),
+              "No se pudo confirmar el apagado final. Revise la tarjeta.");
+    EXPECT_EQ(card.mask(), 0x02);
+}
+
+TEST(CliEth, SendShowsTheCommandAndTheReplyAsTheLogDoes) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    const auto r = run_cli({"eth", "send", "--host", card.host(), "--port",
+                            std::to_string(card.port()), "RELAY 3 ON"});
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto lines = r.out_lines();
+    ASSERT_EQ(lines.size(), 2u) << r;
+    EXPECT_EQ(entry_text(lines[0]), "> RELAY 3 ON");
+    EXPECT_EQ(lines[1], "< OK MASK=4");
+    EXPECT_EQ(card.mask(), 4);
+}
+
+TEST(CliEth, SendPassesTheCommandWithItsOuterSpaces) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    const auto r = run_cli(
+        {"eth", "send", "--host", card.host(), "--port", std::to_string(card.port()), " PING "});
+    // The card does not know " PING " and refuses it: the order failed.
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_THAT(card.commands(), ElementsAre(" PING "));
+    EXPECT_EQ(entry_text(r.out_lines().back()), "Error TCP de texto: Tarjeta: ERR UNKNOWN_COMMAND");
+}
+
+TEST(CliInputs, ReadOverModbusShowsTheMaskAndNeverWrites) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::input);
+    card.set_discrete_inputs(0x81);
+    const auto r = run_cli(inputs("read", card, {"--protocol", "modbus"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto lines = r.out_lines();
+    ASSERT_EQ(lines.size(), 2u) << r;
+    EXPECT_EQ(entry_text(lines[0]), "M\u00E1scara DI: 0x81  (129)");
+    EXPECT_EQ(entry_text(lines[1]), "Lectura correcta \u00B7 Modbus TCP \u00B7 m\u00E1scara 0x81");
+    EXPECT_THAT(functions(card), ElementsAre(0x02, 0x03));
+}
+
+TEST(CliInputs, ReadOverTextWithAnyUnitId) {
+    sim::TextTcpCard card(sim::TextCardKind::input);
+    card.set_mask(0x12);
+    const auto r = run_cli(inputs("read", card, {"--protocol", "text", "--unit", "0"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(entry_text(r.out_lines().back()),
+              "Lectura correcta \u00B7 TCP de texto \u00B7 m\u00E1scara 0x12");
+    EXPECT_THAT(card.commands(), ElementsAre("STATUS"));
+}
+
+TEST(CliInputs, AnUnhealthyCardIsAFailureOnBothProtocols) {
+    sim::TextTcpCard text(sim::TextCardKind::input);
+    text.set_io_ok(false);
+    const auto t = run_cli(inputs("read", text, {"--protocol", "text"}));
+    ASSERT_EQ(t.exit_code, 1) << t;
+    ASSERT_EQ(t.out_lines().size(), 1u) << t;  // no mask
+    EXPECT_EQ(entry_text(t.out_lines()[0]), "Error TCP de texto: STATUS indica IO no disponible");
+
+    sim::ModbusTcpCard modbus(sim::ModbusCardKind::input);
+    modbus.set_holding_register(3, 0);
+    const auto m = run_cli(inputs("read", modbus, {"--protocol", "modbus"}));
+    ASSERT_EQ(m.exit_code, 1) << m;
+    EXPECT_EQ(entry_text(m.out_lines().back()),
+              "Error Modbus TCP: FC03 registro 3 indica IO no disponible");
+}
+
+TEST(CliInputs, SendTrimsTheQueryAndShowsTheReplyAndTheMask) {
+    sim::TextTcpCard card(sim::TextCardKind::input);
+    card.set_mask(5);
+    const auto r = run_cli(inputs("send", card, {"--json", " STATUS "}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_THAT(card.commands(), ElementsAre("STATUS"));
+    const auto lines = r.json_lines();
+    ASSERT_EQ(lines.size(), 4u) << r;
+    EXPECT_EQ(lines[0], (QJsonObject{{"event", "input_mask"}, {"value", 5}}));
+    EXPECT_EQ(lines[1]["event"].toString(), "input_command_reply");
+    EXPECT_EQ(lines[1]["command"].toString(), "STATUS");
+    EXPECT_TRUE(lines[1]["response"].toString().startsWith("OK FW=1.3.0 INPUT_MASK=5 IO=OK"));
+    EXPECT_EQ(lines[2], (QJsonObject{{"event", "input_command_finished"}}));
+    EXPECT_EQ(lines[3], (QJsonObject{{"event", "result"}, {"exit", 0}}));
+}
+
+TEST(CliInputs, SendOfAGetShowsTheReplyLineAsTheTabDoes) {
+    sim::TextTcpCard card(sim::TextCardKind::input);
+    card.set_mask(0x04);
+    const auto r = run_cli(inputs("send", card, {"GET 3"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto lines = r.out_lines();
+    ASSERT_EQ(lines.size(), 2u) << r;
+    EXPECT_EQ(entry_text(lines[0]), "M\u00E1scara DI: 0x04  (4)");
+    EXPECT_EQ(entry_text(lines[1]), "> GET 3    < OK DI3=ON MASK=4");
+}
+
+TEST(CliEth, TheJsonStreamOfAStatusCarriesThePayloadNames) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    card.set_coils(9);
+    auto args = eth("status", "modbus", card, {});
+    args.insert(args.begin() + 1, "--json");
+    const auto r = run_cli(args);
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto lines = r.json_lines();
+    ASSERT_EQ(lines.size(), 3u) << r;
+    EXPECT_EQ(lines[0]["event"].toString(), "tcp_manual_success");
+    EXPECT_EQ(lines[0]["mask"].toInt(), 9);
+    EXPECT_EQ(lines[0]["description"].toString(), "Estado leido");
+    EXPECT_EQ(lines[0]["health_text"].toString(),
+              "Modbus TCP \u00B7 Unit ID 1 \u00B7 puerto reportado 502 \u00B7 IO=OK");
+    EXPECT_EQ(lines[1], (QJsonObject{{"event", "tcp_manual_finished"}}));
+    EXPECT_EQ(lines[2], (QJsonObject{{"event", "result"}, {"exit", 0}}));
+}
+
+TEST(CliEth, TheJsonStreamOfAWalkHoldsEveryEventInOrderAndTheResultLast) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    const auto r = run_cli(eth("walk", "text", card, {"--pause-ms", "0", "--json"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto lines = r.json_lines();
+    ASSERT_GE(lines.size(), 4u) << r;
+    const auto k = kinds(lines);
+    EXPECT_EQ(k[0], "tcp_status");
+    EXPECT_EQ(lines[0]["value"].toString().toStdString(),
+              "Conectando a 127.0.0.1:" + std::to_string(card.port()) + "...");
+    EXPECT_EQ(lines[1]["event"].toString(), "tcp_health");
+    EXPECT_TRUE(lines[1]["value"].toString().startsWith("OK FW=2.7.4"));
+    std::vector<int> bits;
+    for (const auto& line : lines) {
+        if (line["event"].toString() == "tcp_relay") {
+            EXPECT_EQ(line["step"].toInt(), line["bit"].toInt() + 1);
+            EXPECT_EQ(line["total"].toInt(), 8);
+            bits.push_back(line["bit"].toInt());
+        }
+    }
+    EXPECT_EQ(bits, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(std::count(k.begin(), k.end(), "tcp_mask"), 11);
+    EXPECT_THAT(lines, Contains(QJsonObject{{"event", "tcp_successful"}, {"value", 11}}));
+    EXPECT_THAT(lines, Contains(QJsonObject{{"event", "tcp_cycles"}, {"value", 1}}));
+    EXPECT_EQ(lines[lines.size() - 2],
+              (QJsonObject{{"event", "tcp_sequence_finished"}, {"value", false}}));
+    EXPECT_EQ(lines.back(), (QJsonObject{{"event", "result"}, {"exit", 0}}));
+}
+
+// A card that takes every request and never answers: each order ends within its time-out with the
+// worker's own failure text as its last line, and exit 1.
+struct SilentCase {
+    std::string name;
+    bool modbus;
+    sim::TextCardKind text_kind;  // when not modbus
+    std::vector<std::string> args;
+    std::string last_line_start;
+};
+
+std::ostream& operator<<(std::ostream& out, const SilentCase& c) {
+    return out << c.name;
+}
+
+class CliSilentCard : public ::testing::TestWithParam<SilentCase> {};
+
+TEST_P(CliSilentCard, ExitsOneWithTheWorkersText) {
+    const auto& c = GetParam();
+    std::unique_ptr<sim::LoopbackCardServer> card;
+    if (c.modbus) {
+        auto m = std::make_unique<sim::ModbusTcpCard>(sim::ModbusCardKind::relay);
+        m->set_faults({.delivery = {.silent = true}});
+        card = std::move(m);
+    } else {
+        auto t = std::make_unique<sim::TextTcpCard>(c.text_kind);
+        t->set_faults({.delivery = {.silent = true}});
+        card = std::move(t);
+    }
+    auto args = c.args;
+    args.insert(args.begin() + 2, {"--host", card->host(), "--port", std::to_string(card->port()),
+                                   "--timeout-ms", "200"});
+    const auto r = run_cli(args);
+    ASSERT_EQ(r.exit_code, 1) << r;
+    ASSERT_FALSE(r.out_lines().empty()) << r;
+    EXPECT_THAT(entry_text(r.out_lines().back()), StartsWith(c.last_line_start)) << r;
+    EXPECT_GE(card->request_count(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOrder, CliSilentCard,
+    ::testing::Values(
+        SilentCase{"eth_status",
+                   true,
+                   {},
+                   {"eth", "status", "--protocol", "modbus"},
+                   "Error Modbus TCP: "},
+        SilentCase{"eth_set",
+                   false,
+                   sim::TextCardKind::relay,
+                   {"eth", "set", "--protocol", "text", "--mask", "3"},
+                   "Error TCP de texto: "},
+        // The health check fails, then the final switch-off is tried and cannot be confirmed.
+        SilentCase{"eth_walk",
+                   true,
+                   {},
+                   {"eth", "walk", "--protocol", "modbus", "--pause-ms", "0"},
+                   "No se pudo confirmar el apagado final. Revise la tarjeta."},
+        SilentCase{"eth_send",
+                   false,
+                   sim::TextCardKind::relay,
+                   {"eth", "send", "PING"},
+                   "Error TCP de texto: "},
+        SilentCase{"inputs_read",
+                   false,
+                   sim::TextCardKind::input,
+                   {"inputs", "read", "--protocol", "text"},
+                   "Error TCP de texto: "},
+        SilentCase{"inputs_send",
+                   false,
+                   sim::TextCardKind::input,
+                   {"inputs", "send", "PING"},
+                   "Error al enviar PING: "}),
+    [](const auto& info) { return info.param.name; });
+
+struct EthRefusal {
+    std::string name;
+    std::vector<std::string> args;  // the order and its options; --host/--port of the card added
+    std::string title;
+    std::string text;
+};
+
+std::ostream& operator<<(std::ostream& out, const EthRefusal& c) {
+    return out << c.name;
+}
+
+class CliEthRefusal : public ::testing::TestWithParam<EthRefusal> {};
+
+TEST_P(CliEthRefusal, ExitsTwoWithTheTabsDialogTextAndSendsNothing) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    auto args = GetParam().args;
+    if (std::find(args.begin(), args.end(), "--host") == args.end()) {
+        args.insert(args.begin() + 2, {"--host", card.host()});
+    }
+    if (std::find(args.begin(), args.end(), "--port") == args.end()) {
+        args.insert(args.begin() + 2, {"--port", std::to_string(card.port())});
+    }
+    args.push_back("--json");
+    const auto r = run_cli(args);
+    ASSERT_EQ(r.exit_code, 2) << r;
+    const auto lines = r.json_lines();
+    ASSERT_EQ(lines.size(), 2u) << r;
+    EXPECT_EQ(lines[0]["event"].toString(), "validation_error");
+    EXPECT_EQ(lines[0]["title"].toString().toStdString(), GetParam().title);
+    EXPECT_EQ(lines[0]["text"].toString().toStdString(), GetParam().text);
+    EXPECT_EQ(lines[1], (QJsonObject{{"event", "result"}, {"exit", 2}}));
+
+    // A connection of our own, made after the program ended, is accepted after any the program
+    // made; once it is answered the card's record is complete.
+    VelquorTextClient fence(card.host(), card.port(), 5.0);
+    fence.connect();
+    EXPECT_EQ(fence.send_command("PING"), "OK PONG");
+    fence.close();
+    EXPECT_EQ(card.connections_accepted(), 1u);
+    EXPECT_THAT(card.commands(), ElementsAre("PING"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CliEthRefusal,
+    ::testing::Values(
+        EthRefusal{"host_with_scheme",
+                   {"eth", "status", "--protocol", "text", "--host", "http://127.0.0.1"},
+                   "Direccion TCP",
+                   "Escriba la IP o nombre del equipo, sin http://, espacios ni rutas."},
+        EthRefusal{"port_beyond_64_bits",
+                   {"eth", "status", "--protocol", "text", "--port", "18446744073709551617"},
+                   "Puerto TCP",
+                   "El puerto debe estar entre 1 y 65535."},
+        EthRefusal{"port_not_a_number",
+                   {"eth", "walk", "--protocol", "modbus", "--port", "50a"},
+                   "Parametros TCP",
+                   "Puerto, Unit ID y timeout deben ser enteros."},
+        EthRefusal{"unit_248",
+                   {"eth", "status", "--protocol", "modbus", "--unit", "248"},
+                   "Unit ID",
+                   "El Unit ID debe estar entre 1 y 247."},
+        EthRefusal{"timeout_short",
+                   {"eth", "set", "--protocol", "text", "--timeout-ms", "50", "--mask", "1"},
+                   "Timeout",
+                   "El timeout debe estar entre 100 y 10000 ms."},
+        EthRefusal{"unknown_protocol",
+                   {"eth", "status", "--protocol", "rtu"},
+                   "Red",
+                   "Seleccione un protocolo Ethernet valido."},
+        EthRefusal{"mask_256",
+                   {"eth", "set", "--protocol", "text", "--mask", "256"},
+                   "Mascara",
+                   "La mascara debe estar entre 0 y 255."},
+        EthRefusal{"mask_beyond_64_bits",
+                   {"eth", "set", "--protocol", "text", "--mask", "99999999999999999999999"},
+                   "Mascara",
+                   "La mascara debe estar entre 0 y 255."},
+        EthRefusal{"pause_negative",
+                   {"eth", "walk", "--protocol", "text", "--pause-ms", "-5"},
+                   "Pausa",
+                   "La pausa debe estar entre 0 y 60000 ms."},
+        EthRefusal{"cycles_negative",
+                   {"eth", "walk", "--protocol", "text", "--cycles", "-1"},
+                   "Ciclos",
+                   "Los ciclos deben ser 0 (hasta detener) o mas."},
+        EthRefusal{"command_too_long",
+                   {"eth", "send", std::string(64, 'A')},
+                   "Comando TCP",
+                   "Use una sola orden ASCII de 1 a 63 caracteres, sin saltos de linea."},
+        EthRefusal{"command_with_line_break",
+                   {"eth", "send", "MASK 1\nMASK 2"},
+                   "Comando TCP",
+                   "Use una sola orden ASCII de 1 a 63 caracteres, sin saltos de linea."},
+        EthRefusal{"input_query_blank",
+                   {"inputs", "send", "   "},
+                   "Comando TCP de texto",
+                   "Usa una sola orden ASCII de 1 a 63 caracteres, sin saltos de l\u00EDnea."},
+        EthRefusal{"input_unit_0",
+                   {"inputs", "read", "--protocol", "modbus", "--unit", "0"},
+                   "Velquor Communication Tester",
+                   "El Unit ID debe estar entre 1 y 247"},
+        EthRefusal{"input_port_0",
+                   {"inputs", "read", "--protocol", "text", "--port", "0"},
+                   "Velquor Communication Tester",
+                   "Revisa la direcci\u00F3n IP y el puerto"},
+        EthRefusal{"input_host_blank",
+                   {"inputs", "read", "--protocol", "text", "--host", "   "},
+                   "Velquor Communication Tester",
+                   "Revisa la direcci\u00F3n IP y el puerto"},
+        EthRefusal{"input_unknown_protocol",
+                   {"inputs", "read", "--protocol", "rtu"},
+                   "Velquor Communication Tester",
+                   "Protocolo desconocido: use modbus o text."}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace velquor::testing
