@@ -2,14 +2,17 @@
 // its controls call, then compares what a user would see with fixed expectations.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
 
 #include "app/communication_tester_app.h"
+#include "app/inputs_tab.h"
 #include "app/outputs_tab.h"
 #include "app/text_spin_box.h"
+#include "commands/velquor_input_commands.h"
 #include "selftest/expect.h"
 #include "selftest/session.h"
 
@@ -232,10 +235,120 @@ void check_walk_end_unlocks_the_controls(Session& s) {
               enabling(required(t.command_send_button, "command_send_button")), NORMAL);
 }
 
+// ---- the Ethernet inputs tab
+
+QStringList input_command_labels() {
+    QStringList labels;
+    for (const InputCommand& command : INPUT_COMMANDS) {
+        labels << QString::fromUtf8(command.label.data(), static_cast<int>(command.label.size()));
+    }
+    return labels;
+}
+
+void expect_inputs_recorded(Session& s, const QStringList& expected) {
+    expect_eq(QStringLiteral("inputs recorder"),
+              QStringList(s.inputs_recorder.begin(), s.inputs_recorder.end()), expected);
+}
+
+void check_inputs_defaults(Session& s) {
+    auto& t = s.app.inputs;
+    expect_eq(QStringLiteral("input_protocol_var"), t.input_protocol_var.get(),
+              QStringLiteral("Modbus TCP"));
+    expect_eq(QStringLiteral("input_indicators count"), int(t.input_indicators.size()), 8);
+    expect_eq(QStringLiteral("values of input_protocol_combo"),
+              combo_values(required(t.input_protocol_combo, "input_protocol_combo")),
+              QStringList{QStringLiteral("Modbus TCP"), QStringLiteral("TCP de texto")});
+}
+
+void check_inputs_text_protocol(Session& s) {
+    auto& t = s.app.inputs;
+    required(s.app.notebook, "notebook").setCurrentIndex(2);
+    t.input_protocol_var.set(QStringLiteral("TCP de texto"));
+    t._input_protocol_changed();
+    process_pending_ui_work();
+    expect_eq(QStringLiteral("input_port_var"), t.input_port_var.get(), QStringLiteral("5000"));
+    expect_eq(QStringLiteral("input_unit_entry"),
+              enabling(required(t.input_unit_entry, "input_unit_entry")), DISABLED);
+    const QWidget& frame = required(t.input_text_commands_frame, "input_text_commands_frame");
+    expect_eq(QStringLiteral("title of input_text_commands_frame"), frame_title(frame),
+              QStringLiteral("Comandos TCP de texto · entradas digitales"));
+    expect_true(QStringLiteral("input_text_commands_frame shown"), shown(frame));
+    expect_true(QStringLiteral("input_read_button not placed"),
+                !placed(required(t.input_read_button, "input_read_button")));
+}
+
+void check_input_command_list(Session& s) {
+    auto& t = s.app.inputs;
+    expect_eq(QStringLiteral("values of input_command_combo"),
+              combo_values(required(t.input_command_combo, "input_command_combo")),
+              input_command_labels());
+    expect_eq(QStringLiteral("input_command_preview_var"), t.input_command_preview_var.get(),
+              QStringLiteral("PING"));
+}
+
+void install_inputs_recorder(Session& s) {
+    s.app.inputs._start_input_text_command = [&s](const QString& command) {
+        s.inputs_recorder.push_back(command);
+    };
+}
+
+void check_single_input_preview(Session& s) {
+    auto& t = s.app.inputs;
+    t.input_command_choice_var.set(QStringLiteral("Consultar una entrada"));
+    t.input_command_number_var.set(QStringLiteral("8"));
+    t._input_command_selection_changed();
+    expect_eq(QStringLiteral("input_command_preview_var"), t.input_command_preview_var.get(),
+              QStringLiteral("GET 8"));
+    expect_eq(QStringLiteral("input_command_number_combo"),
+              enabling(required(t.input_command_number_combo, "input_command_number_combo")),
+              READONLY);
+    expect_inputs_recorded(s, {});
+}
+
+void check_single_input_sent(Session& s) {
+    s.app.inputs.send_selected_input_command();
+    expect_inputs_recorded(s, {QStringLiteral("GET 8")});
+}
+
+void check_status_query_preview(Session& s) {
+    auto& t = s.app.inputs;
+    t.input_command_choice_var.set(QStringLiteral("Consultar estado de entradas"));
+    t._input_command_selection_changed();
+    expect_eq(QStringLiteral("input_command_preview_var"), t.input_command_preview_var.get(),
+              QStringLiteral("STATUS"));
+    expect_eq(QStringLiteral("input_command_number_combo"),
+              enabling(required(t.input_command_number_combo, "input_command_number_combo")),
+              DISABLED);
+}
+
+// Hiding and placing again take effect at once: nothing pending is processed before looking.
+void check_inputs_back_to_modbus(Session& s) {
+    auto& t = s.app.inputs;
+    t.input_protocol_var.set(QStringLiteral("Modbus TCP"));
+    t._input_protocol_changed();
+    expect_true(QStringLiteral("input_text_commands_frame hidden"),
+                !shown(required(t.input_text_commands_frame, "input_text_commands_frame")));
+    expect_true(QStringLiteral("input_read_button placed"),
+                placed(required(t.input_read_button, "input_read_button")));
+}
+
+void check_input_indicators_painted(Session& s) {
+    auto& t = s.app.inputs;
+    t._set_input_mask(129);
+    const auto indicator = [&t](int bit) -> const QLabel& {
+        if (bit >= int(t.input_indicators.size())) {
+            throw CheckFailed("input indicator DI" + std::to_string(bit + 1) + " does not exist");
+        }
+        return required(t.input_indicators[bit], "input indicator");
+    };
+    expect_eq(QStringLiteral("DI1"), widget_text(indicator(0)), QStringLiteral("ON · ACTIVA"));
+    expect_eq(QStringLiteral("DI8"), widget_text(indicator(7)), QStringLiteral("ON · ACTIVA"));
+    expect_eq(QStringLiteral("DI2"), widget_text(indicator(1)), QStringLiteral("OFF · INACTIVA"));
+}
+
 }  // namespace
 
 std::vector<Check> standard_checks() {
-    // Steps 20 to 28 drive the inputs tab; they join this list once that tab is built.
     return {
         {1, QStringLiteral("window title"), check_window_title},
         {2, QStringLiteral("brand images loaded"), check_brand_images},
@@ -258,6 +371,15 @@ std::vector<Check> standard_checks() {
          check_no_route_and_raw_send_locked},
         {19, QStringLiteral("relay walk end unlocks the controls"),
          check_walk_end_unlocks_the_controls},
+        {20, QStringLiteral("Ethernet inputs defaults"), check_inputs_defaults},
+        {21, QStringLiteral("Ethernet inputs on the text protocol"), check_inputs_text_protocol},
+        {22, QStringLiteral("input query list"), check_input_command_list},
+        {23, QStringLiteral("inputs recorder in place"), install_inputs_recorder},
+        {24, QStringLiteral("single input query preview"), check_single_input_preview},
+        {25, QStringLiteral("single input query sent"), check_single_input_sent},
+        {26, QStringLiteral("input status query preview"), check_status_query_preview},
+        {27, QStringLiteral("Ethernet inputs back on Modbus TCP"), check_inputs_back_to_modbus},
+        {28, QStringLiteral("input indicators painted"), check_input_indicators_painted},
     };
 }
 

@@ -3,6 +3,7 @@
 // error text outside ASCII, and a report that cannot be written.
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <numeric>
@@ -55,13 +56,13 @@ class SelfTestRun : public ::testing::Test {
     QTemporaryDir scratch;
 };
 
-// The steps run in order, each once, without gaps; this list grows as the tabs' steps are built.
+// The steps run in order, each once, without gaps.
 TEST(StandardChecks, StepsInOrder) {
     std::vector<int> steps;
     for (const Check& check : standard_checks()) {
         steps.push_back(check.step);
     }
-    std::vector<int> expected(19);
+    std::vector<int> expected(28);
     std::iota(expected.begin(), expected.end(), 1);
     EXPECT_EQ(steps, expected);
 }
@@ -140,6 +141,25 @@ TEST_F(SelfTestRun, AFailedStandardCheckStopsTheLaterSteps) {
     EXPECT_EQ(file_bytes(report_path()),
               failed_report("check 5 failed: Ethernet outputs defaults\\ntcp_port_var\\n"
                             "expected: \\\"502\\\"\\nactual: \\\"503\\\""));
+}
+
+// The same on the inputs tab: a wrong frame title at step 21 ends the run before step 24 picks a
+// query, and the title's accented text reaches the report as UTF-8.
+TEST_F(SelfTestRun, AFailedInputsCheckStopsTheLaterSteps) {
+    auto choice_writes = std::make_shared<int>(0);
+    const auto wrong_title = [choice_writes](CommunicationTesterApp& app) {
+        app.inputs.input_text_commands_frame->setTitle(QStringLiteral("Comandos de texto · DI"));
+        app.inputs.input_command_choice_var.watch(
+            [choice_writes](const QString&) { ++*choice_writes; });
+    };
+    EXPECT_EQ(run(factory(app::testing::test_options(), wrong_title), report_path()),
+              RESULT_FAILED);
+    EXPECT_EQ(*choice_writes, 0);
+    EXPECT_EQ(file_bytes(report_path()),
+              failed_report("check 21 failed: Ethernet inputs on the text protocol\\n"
+                            "title of input_text_commands_frame\\n"
+                            "expected: \\\"Comandos TCP de texto \xC2\xB7 entradas digitales\\\"\\n"
+                            "actual: \\\"Comandos de texto \xC2\xB7 DI\\\""));
 }
 
 // An error raised by an operation is named with its step; its message keeps its accents.
