@@ -292,16 +292,21 @@ void install_inputs_recorder(Session& s) {
     };
 }
 
+// The guided query's preview and whether its input number can be picked.
+void expect_query_preview(app::InputsTab& t, const QString& preview, const QString& number_combo) {
+    expect_eq(QStringLiteral("input_command_preview_var"), t.input_command_preview_var.get(),
+              preview);
+    expect_eq(QStringLiteral("input_command_number_combo"),
+              enabling(required(t.input_command_number_combo, "input_command_number_combo")),
+              number_combo);
+}
+
 void check_single_input_preview(Session& s) {
     auto& t = s.app.inputs;
     t.input_command_choice_var.set(QStringLiteral("Consultar una entrada"));
     t.input_command_number_var.set(QStringLiteral("8"));
     t._input_command_selection_changed();
-    expect_eq(QStringLiteral("input_command_preview_var"), t.input_command_preview_var.get(),
-              QStringLiteral("GET 8"));
-    expect_eq(QStringLiteral("input_command_number_combo"),
-              enabling(required(t.input_command_number_combo, "input_command_number_combo")),
-              READONLY);
+    expect_query_preview(t, QStringLiteral("GET 8"), READONLY);
     expect_inputs_recorded(s, {});
 }
 
@@ -314,11 +319,7 @@ void check_status_query_preview(Session& s) {
     auto& t = s.app.inputs;
     t.input_command_choice_var.set(QStringLiteral("Consultar estado de entradas"));
     t._input_command_selection_changed();
-    expect_eq(QStringLiteral("input_command_preview_var"), t.input_command_preview_var.get(),
-              QStringLiteral("STATUS"));
-    expect_eq(QStringLiteral("input_command_number_combo"),
-              enabling(required(t.input_command_number_combo, "input_command_number_combo")),
-              DISABLED);
+    expect_query_preview(t, QStringLiteral("STATUS"), DISABLED);
 }
 
 // Hiding and placing again take effect at once: nothing pending is processed before looking.
