@@ -496,16 +496,20 @@ void OutputsTab::apply(const ev::TcpLog& e) {
 
 void OutputsTab::apply(const ev::TcpFatal& e) {
     tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
-    tcp_status_var.set(qs(e.text));
+    tcp_last_failure = qs(e.text);
+    tcp_status_var.set(tcp_last_failure);
     _append_tcp_log(qs(e.text));
 }
 
 void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
     tcp_sequence_running = false;
     tcp_current_var.set(QStringLiteral("Detenido"));
-    // After a failure the status line keeps the failure text posted just before.
+    // After a failure the status line shows the walk's last failure text, also when the final
+    // switch-off had to connect again after it.
     if (!e.failed) {
         tcp_status_var.set(QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
+    } else if (!tcp_last_failure.isEmpty()) {
+        tcp_status_var.set(tcp_last_failure);
     }
     _set_tcp_sequence_controls(false);
 }

@@ -87,6 +87,9 @@ class OutputsTab : public QObject {
     QThread* tcp_sequence_thread = nullptr;
     QThread* tcp_manual_thread = nullptr;
     bool tcp_sequence_running = false;
+    // The walk's last failure text: the final switch-off may reconnect after it, and its
+    // "Conectando a ..." must not be what the status line shows once the walk has ended.
+    QString tcp_last_failure;
 
     // ---- widgets
     QComboBox* network_protocol_combo = nullptr;

@@ -84,6 +84,7 @@ void OutputsTab::start_tcp_sequence() {
     tcp_cycles_var.set(QStringLiteral("0"));
     tcp_errors_var.set(QStringLiteral("0"));
     tcp_current_var.set(QStringLiteral("Conectando..."));
+    tcp_last_failure.clear();
     tcp_health_var.set(QStringLiteral("Comprobando salidas..."));
     tcp_progress->setValue(0);
     tcp_sequence_running = true;
