@@ -14,6 +14,7 @@
 #include "app/tab_widgets.h"
 #include "commands/velquor_commands.h"
 #include "common/errors.h"
+#include "procedures/log_texts.h"
 #include "procedures/tcp_client_factory.h"
 #include "procedures/tcp_settings.h"
 #include "procedures/tcp_workers.h"
@@ -89,12 +90,7 @@ void OutputsTab::start_tcp_sequence() {
     tcp_progress->setValue(0);
     tcp_sequence_running = true;
     _set_tcp_sequence_controls(true);
-    const TcpConnectionSettings& c = settings->connection;
-    _append_tcp_log(QStringLiteral("Secuencia iniciada en %1:%2; %3 / %4; pausa %5 ms.")
-                        .arg(qs(c.host))
-                        .arg(c.port)
-                        .arg(qs(c.protocol), qs(c.network))
-                        .arg(std::llround(settings->pause_s * 1000.0)));
+    _append_tcp_log(qs(tcp_sequence_started_entry(*settings)));
     host_.start_worker(tcp_sequence_thread, [&host = host_, s = std::move(*settings)] {
         tcp_sequence_worker(s, host.tcp_stop_event(), host.events());
     });
