@@ -10,7 +10,11 @@
 // and white space only, at most MAX_REPLY of them; every refusal names its true reason. A mask the
 // token scanner returns came from exactly one space-delimited token "MASK=" + digits with that
 // value; a refusal means there was not exactly one, or its value passed 255. A status carries that
-// mask, the one health token's verdict and the whole line.
+// mask, the one health token's verdict and the whole line. The input card's scanners, over the
+// same lines: "INPUT_MASK=" of a STATUS line is the first such token of digits among words split
+// at any white space or 1C to 1F, refused when the line does not begin "OK " or has none, out of
+// range above 255 by its true value; "MASK=" of a query reply is its first token's true value's
+// low 8 bits.
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +24,7 @@
 
 #include "common/errors.h"
 #include "fuzz/fuzz_support.h"
+#include "net/input_reply.h"
 #include "net/text_reply.h"
 
 namespace {
@@ -191,6 +196,73 @@ void check_tokens(const std::string& line) {
     }
 }
 
+bool input_delimiter(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' ||
+           (code >= 0x1C && code <= 0x1F);
+}
+
+// The first word "{prefix}{one or more ASCII digits}" of an input card's line, by its true value.
+struct InputToken {
+    bool above_255 = false;
+    int value = 0;     // when not above 255
+    int low_byte = 0;  // the true value mod 256
+};
+
+std::optional<InputToken> first_input_token(const std::string& line, const std::string& prefix) {
+    std::string word;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && !input_delimiter(line[i])) {
+            word.push_back(line[i]);
+            continue;
+        }
+        if (word.size() > prefix.size() && word.compare(0, prefix.size(), prefix) == 0) {
+            std::string digits = word.substr(prefix.size());
+            if (std::all_of(digits.begin(), digits.end(),
+                            [](char c) { return c >= '0' && c <= '9'; })) {
+                InputToken token;
+                for (const char c : digits) {
+                    token.low_byte = (token.low_byte * 10 + (c - '0')) % 256;
+                }
+                digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+                token.above_255 = digits.size() > 3 || std::stoi(digits) > 255;
+                token.value = token.above_255 ? 0 : std::stoi(digits);
+                return token;
+            }
+        }
+        word.clear();
+    }
+    return std::nullopt;
+}
+
+void check_input_tokens(const std::string& line) {
+    const auto token = line.compare(0, 3, "OK ") == 0 ? first_input_token(line, "INPUT_MASK=")
+                                                      : std::nullopt;
+    std::optional<velquor::InputTextMask> status;
+    std::optional<std::string> refused;
+    try {
+        status = velquor::parse_input_text_mask(line);
+    } catch (const NetworkError& error) {
+        refused = error.message();
+    }
+    if (!token) {
+        FUZZ_CHECK(refused == "Respuesta STATUS de entradas no válida: " + line,
+                   "took an input mask from " + printable(line));
+    } else if (token->above_255) {
+        FUZZ_CHECK(refused == "La máscara de entradas está fuera de rango",
+                   "took an input mask above 255 from " + printable(line));
+    } else {
+        FUZZ_CHECK(status && status->mask == token->value &&
+                       status->healthy == (line.find("IO=OK") != std::string::npos),
+                   "input status of " + printable(line));
+    }
+
+    const auto mask = first_input_token(line, "MASK=");
+    const std::optional<int> expected =
+        mask ? std::optional<int>(mask->low_byte) : std::nullopt;
+    FUZZ_CHECK(velquor::input_reply_mask(line) == expected, "reply mask of " + printable(line));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -198,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Bytes> pieces = input.pieces();
     if (const auto line = judge_pieces(pieces)) {
         check_tokens(*line);
+        check_input_tokens(*line);
     }
     // The scanners also meet lines that never passed the reply rules (the event pump reads raw
     // replies): the concatenated pieces up to their first line feed.
@@ -206,5 +279,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         raw.append(piece.begin(), piece.end());
     }
     check_tokens(raw.substr(0, raw.find('\n')));
+    check_input_tokens(raw);
     return 0;
 }

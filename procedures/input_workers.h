@@ -8,29 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "net/input_reply.h"
 #include "procedures/event_channel.h"
 #include "procedures/tcp_settings.h"
 
 namespace velquor {
-
-// An input card's "STATUS" reply, read.
-struct InputTextMask {
-    int mask = 0;  // 0 to 255; bit 0 is DI1
-    bool healthy = false;
-
-    bool operator==(const InputTextMask&) const = default;
-};
-
-// Reads an input card's "STATUS" reply line: the first "INPUT_MASK={digits}" token delimited by
-// white space (space, tab, CR, LF, VT, FF, 1C to 1F) or the line's ends, and health = the line
-// holds "IO=OK" anywhere. NetworkError "Respuesta STATUS de entradas no válida: {line}" when the
-// line does not begin "OK " or has no such token; "La máscara de entradas está fuera de rango" when
-// the value, judged by its true value however many digits it has, is above 255.
-InputTextMask parse_input_text_mask(std::string_view line);
-
-// The first "MASK={digits}" token of a reply line (same delimiters), as its true value's low 8
-// bits, which is all of it that the inputs tab shows; nothing when the line holds no such token.
-std::optional<int> input_reply_mask(std::string_view line);
 
 // "Modbus TCP": FC02 inputs 0 to 7 and FC03 registers 0 to 3, refusing a card whose register 3 is
 // not 1; any other protocol: "STATUS" over the text protocol, refusing a card without "IO=OK".
