@@ -376,12 +376,13 @@ void RtuTab::_set_sequence_controls(bool running) {
         spin->setEnabled(idle);
     }
     add_card_button->setEnabled(idle && visible_card_count < CARD_COUNT);
-    play_button->setEnabled(idle);
+    play_button->setEnabled(host_.may_enable_traffic(idle));
     stop_button->setEnabled(running);
     _set_manual_controls(idle);
 }
 
-void RtuTab::_set_manual_controls(bool enabled) {
+void RtuTab::_set_manual_controls(bool wanted) {
+    const bool enabled = host_.may_enable_traffic(wanted);
     for (const auto& row : manual_buttons) {
         for (QPushButton* relay : row) {
             relay->setEnabled(enabled);

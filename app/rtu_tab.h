@@ -107,7 +107,7 @@ class RtuTab : public QObject {
     void _bind_manual_scroll(QWidget* widget);
     void _on_manual_mousewheel(QWheelEvent* event);
     void _set_sequence_controls(bool running);
-    void _set_manual_controls(bool enabled);
+    void _set_manual_controls(bool wanted);
     void _set_baud_change_controls(bool running);
     void _refresh_all_manual_buttons();
     void _refresh_card_buttons(int index);

@@ -146,6 +146,9 @@ std::optional<SequenceSettings> RtuTab::_sequence_settings() {
 }
 
 void RtuTab::start_sequence() {
+    if (host_.closing()) {
+        return;
+    }
     if (host_.worker_alive(baud_change_thread)) {
         host_.show_info(QStringLiteral("Comunicacion ocupada"),
                         QStringLiteral("Espere a que termine el cambio de baud."));
@@ -195,7 +198,8 @@ void RtuTab::manual_all_off(int index) {
 }
 
 void RtuTab::_start_manual_command(int index, int mask) {
-    if (sequence_running || baud_change_running || host_.worker_alive(manual_thread)) {
+    if (host_.closing() || sequence_running || baud_change_running ||
+        host_.worker_alive(manual_thread)) {
         return;
     }
     const auto port = _selected_port();
@@ -227,6 +231,9 @@ std::optional<std::vector<CardConfig>> RtuTab::_baud_change_cards() {
 }
 
 void RtuTab::start_baud_change() {
+    if (host_.closing()) {
+        return;
+    }
     if (host_.worker_alive(baud_change_thread)) {
         return;
     }

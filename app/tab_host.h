@@ -39,8 +39,12 @@ class TabHost {
     // The stop signals of the RTU and of the Ethernet relay walk.
     virtual StopSignal& stop_event() = 0;
     virtual StopSignal& tcp_stop_event() = 0;
-    // True from the first close request on: nothing may start device traffic any more.
+    // True from the first close request on: nothing may start device traffic any more. Every
+    // start operation returns at once, silently, and enabling rules ask may_enable_traffic().
     virtual bool closing() const = 0;
+    // Whether a control that starts device traffic may be enabled: as wanted, but never once the
+    // window is closing, so a worker's finish event cannot open the way to new traffic.
+    bool may_enable_traffic(bool wanted) const { return wanted && !closing(); }
 
     // The one serial port, shared by the RTU workers.
     virtual SharedSerialPort& serial() = 0;

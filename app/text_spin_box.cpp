@@ -53,20 +53,37 @@ QValidator::State TextSpinBox::validate(QString& /*input*/, int& /*pos*/) const 
 
 void TextSpinBox::fixup(QString& /*input*/) const {}
 
+std::optional<std::int64_t> TextSpinBox::number_in_range() const {
+    const auto number = parse_whole_number(text().toStdString());
+    if (!number || *number < minimum_ || *number > maximum_) {
+        return std::nullopt;
+    }
+    return number;
+}
+
 void TextSpinBox::stepBy(int steps) {
-    // Text that is not a number steps from the bottom of the range, as an empty field would.
-    const auto parsed = parse_whole_number(text().toStdString());
-    const std::int64_t current = parsed ? *parsed : minimum_;
+    const auto current = number_in_range();
+    if (!current) {
+        return;
+    }
     const std::int64_t next =
-        std::clamp<std::int64_t>(current + std::int64_t{steps} * step_, minimum_, maximum_);
+        std::clamp<std::int64_t>(*current + std::int64_t{steps} * step_, minimum_, maximum_);
     lineEdit()->setText(QString::number(next));
 }
 
 QAbstractSpinBox::StepEnabled TextSpinBox::stepEnabled() const {
-    if (isReadOnly()) {
+    const auto current = number_in_range();
+    if (isReadOnly() || !current) {
         return StepNone;
     }
-    return StepUpEnabled | StepDownEnabled;
+    StepEnabled enabled = StepNone;
+    if (*current < maximum_) {
+        enabled |= StepUpEnabled;
+    }
+    if (*current > minimum_) {
+        enabled |= StepDownEnabled;
+    }
+    return enabled;
 }
 
 }  // namespace velquor::app

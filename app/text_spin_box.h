@@ -1,9 +1,13 @@
 #pragma once
-// A spin box that holds whatever the user types. Its arrows step the number within its range, but
-// typed text is never corrected or refused here: the operation that uses the value validates it and
-// says what is wrong, which a silently clamped field could not do.
+// A spin box that holds whatever the user types. Its arrows step a whole number within its range
+// and never take it out of the range; they leave any other text (not a number, or a number outside
+// the range) as typed, and are not offered for it. Typed text is never corrected or refused here:
+// the operation that uses the value validates it and says what is wrong, which a silently clamped
+// field could not do.
 
 #include <QAbstractSpinBox>
+#include <cstdint>
+#include <optional>
 
 class QLineEdit;
 
@@ -33,6 +37,9 @@ class TextSpinBox : public QAbstractSpinBox {
     StepEnabled stepEnabled() const override;
 
   private:
+    // The text as a number, when it is a whole number within the range.
+    std::optional<std::int64_t> number_in_range() const;
+
     int minimum_;
     int maximum_;
     int step_;

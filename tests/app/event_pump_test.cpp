@@ -244,6 +244,49 @@ TEST_F(EventPumpTest, SecondCloseRequestChangesNothingMore) {
     EXPECT_EQ(enabling_state(app->rtu.play_button), "disabled");
 }
 
+// ---- after the close request nothing starts device traffic
+
+TEST_F(EventPumpTest, FinishEventsAfterTheCloseRequestReenableNothingThatStartsTraffic) {
+    HeldWorker walk;  // keeps the window open while the test looks
+    app->rtu.sequence_thread = walk.thread();
+    app->rtu.sequence_running = true;
+    app->rtu._set_sequence_controls(true);
+    request_close(root);
+    app->events.put(ev::SequenceFinished{false});
+    app->events.put(ev::ManualFinished{});
+    app->events.put(ev::BaudChangeFinished{});
+    app->_process_events();
+    EXPECT_EQ(enabling_state(app->rtu.play_button), "disabled");
+    EXPECT_EQ(enabling_state(app->rtu.stop_button), "disabled");
+    EXPECT_EQ(enabling_state(app->rtu.manual_buttons[0][0]), "disabled");
+    EXPECT_EQ(enabling_state(app->rtu.all_off_buttons[0]), "disabled");
+    EXPECT_EQ(enabling_state(app->rtu.target_baud_combo), "disabled");
+    EXPECT_EQ(enabling_state(app->rtu.change_baud_button), "disabled");
+    // Settings that start nothing come back as usual.
+    EXPECT_EQ(enabling_state(app->rtu.port_combo), "readonly");
+    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Secuencia detenida; puerto conectado"));
+    app->rtu.sequence_thread = nullptr;
+}
+
+TEST_F(EventPumpTest, EveryStartRefusesSilentlyOnceClosing) {
+    HeldWorker input_read;  // keeps the window open while the test looks
+    app->inputs.input_read_thread = input_read.thread();
+    request_close(root);
+    app->rtu.start_sequence();
+    app->rtu.toggle_manual_relay(0, 0);
+    app->rtu.manual_all_off(0);
+    app->rtu.start_baud_change();  // 9600 to 19200 would ask first
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(app->rtu.sequence_thread, nullptr);
+    EXPECT_EQ(app->rtu.manual_thread, nullptr);
+    EXPECT_EQ(app->rtu.baud_change_thread, nullptr);
+    EXPECT_FALSE(app->rtu.sequence_running);
+    EXPECT_FALSE(app->rtu.baud_change_running);
+    EXPECT_TRUE(app->stop_event.is_set()) << "a walk that started would have cleared it";
+    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Cerrando..."));
+    app->inputs.input_read_thread = nullptr;
+}
+
 // ---- a fast walk: the window keeps listening
 
 // Plays a relay walk against a card that answers at once: about 5 000 confirmed writes a second,
