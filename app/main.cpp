@@ -11,6 +11,7 @@
 
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
+#include "app/qt_translations.h"
 #include "selftest/command_line.h"
 #include "selftest/communication_selftest.h"
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Ties the window to its menu entry, whose name and icon the desktop then shows.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velquor.CommunicationTester"));
+    // Without the catalogue Qt's own buttons stay English; the program still works.
+    velquor::app::install_qt_translations(application);
 
     velquor::app::AppOptions options;
     try {

@@ -32,6 +32,7 @@
 
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
+#include "app/qt_translations.h"
 #include "common/errors.h"
 #include "rtu/serial_port.h"
 #if VELQUOR_PROBE_HAS_SIMULATED_BUS
@@ -44,6 +45,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    velquor::app::install_qt_translations(application);
     const QStringList args = QApplication::arguments();
     const auto value_after = [&args](const QString& flag, const QString& fallback) {
         const qsizetype at = args.indexOf(flag);
