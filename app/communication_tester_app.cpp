@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QWheelEvent>
@@ -182,6 +183,8 @@ void CommunicationTesterApp::_build_ui() {
     // Row 1: the notebook. All three pages are made scrollable before any tab is built.
     notebook = new QTabWidget(root);
     notebook->setDocumentMode(true);
+    // The notebook has no border: no base line runs along its tab strip either.
+    notebook->tabBar()->setDrawBase(false);
     const std::array<QString, 3> tab_texts = {QStringLiteral("RTU · Salidas"),
                                               QStringLiteral("Ethernet · Salidas"),
                                               QStringLiteral("Ethernet · Entradas")};

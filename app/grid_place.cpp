@@ -16,7 +16,7 @@ class PaddedWidgetItem : public QWidgetItem {
     QSize minimumSize() const override { return grow(QWidgetItem::minimumSize()); }
     QSize maximumSize() const override {
         QSize size = QWidgetItem::maximumSize();
-        if (isEmpty()) {
+        if (isEmpty() || placing_) {
             return size;
         }
         if (size.width() < QWIDGETSIZE_MAX) {
@@ -28,22 +28,30 @@ class PaddedWidgetItem : public QWidgetItem {
         return size;
     }
     int heightForWidth(int width) const override {
+        if (placing_) {
+            return QWidgetItem::heightForWidth(width);
+        }
         return QWidgetItem::heightForWidth(width - gaps_.left - gaps_.right) + gaps_.top +
                gaps_.bottom;
     }
     void setGeometry(const QRect& rect) override {
+        // The base class sizes an aligned widget by this item's hints; within the gaps those
+        // must be the widget's own, or the widget grows by the gaps and its content drifts.
+        placing_ = true;
         QWidgetItem::setGeometry(rect.adjusted(gaps_.left, gaps_.top, -gaps_.right, -gaps_.bottom));
+        placing_ = false;
     }
 
   private:
     QSize grow(QSize size) const {
-        if (isEmpty()) {
+        if (isEmpty() || placing_) {
             return size;
         }
         return size + QSize(gaps_.left + gaps_.right, gaps_.top + gaps_.bottom);
     }
 
     Gaps gaps_;
+    bool placing_ = false;
 };
 
 }  // namespace

@@ -70,7 +70,12 @@ QPushButton[relay="on"]:hover { background-color: @GREEN_HOVER; color: #FFFFFF; 
 QPushButton[relay="off"] { background-color: #E8EDF5; color: @TEXT; }
 QPushButton[relay="off"]:hover { background-color: #D8E1EE; color: @TEXT; }
 QPushButton[relay]:disabled { color: #94A3B8; }
+QPushButton[relay="on"]:disabled { color: #FFFFFF; }
 QPushButton[relay][tcp="true"] { padding: 6px 5px; font-size: 9pt; }
+QComboBox:disabled, QAbstractSpinBox:disabled {
+    color: @LOCKED_TEXT; background-color: @LOCKED_FACE;
+}
+QCheckBox:disabled { color: @LOCKED_TEXT; }
 QLabel[variant="Status"] { color: @BLUE; @SEMIBOLD }
 QLabel[variant="Footer"] { color: @MUTED; font-size: 8pt; }
 QLabel[variant="Muted"] { color: @MUTED; }
@@ -85,7 +90,7 @@ QPlainTextEdit[log="true"] {
 }
 QFrame#header { background-color: @NAVY; }
 QFrame#header QLabel { background-color: @NAVY; }
-QLabel#header_logo { background-color: @CARD; border: 0; }
+QFrame#header QLabel#header_logo { background-color: @CARD; border: 0; }
 QLabel#header_title { color: #FFFFFF; @SEMIBOLD font-size: 19pt; }
 QLabel#header_subtitle { color: #AFC7EA; font-size: 10pt; }
 QLabel#header_version { color: #93A9C8; @SEMIBOLD }
@@ -104,6 +109,8 @@ QLabel#header_version { color: #93A9C8; @SEMIBOLD }
         .replace(QStringLiteral("@CARD"), QLatin1String(COLOR_CARD))
         .replace(QStringLiteral("@TEXT"), QLatin1String(COLOR_TEXT))
         .replace(QStringLiteral("@MUTED"), QLatin1String(COLOR_MUTED))
+        .replace(QStringLiteral("@LOCKED_TEXT"), QStringLiteral("#94A3B8"))
+        .replace(QStringLiteral("@LOCKED_FACE"), QStringLiteral("#E9EEF5"))
         .replace(QStringLiteral("@BORDER"), QLatin1String(COLOR_BORDER));
     return sheet;
 }

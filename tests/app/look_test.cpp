@@ -1,0 +1,229 @@
+// The look as the user sees it, measured on the rendered window: locked controls look locked, the
+// lit relay stays readable, the header logo has its own backing, and the footer, the row check
+// boxes and the tab strip sit where they should.
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "app/style.h"
+#include "app/text_spin_box.h"
+#include "app_fixture.h"
+
+namespace velquor::app::testing {
+namespace {
+
+bool near(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int pixels_near(const QImage& image, QColor colour, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += near(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+QColor most_common_colour(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    return QColor(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                  })->first);
+}
+
+double luminance(QColor c) {
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixel of the image that stands out most from the given background.
+QColor strongest_against(const QImage& image, QColor background) {
+    QColor best = background;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (contrast(c, background) > contrast(best, background)) {
+                best = c;
+            }
+        }
+    }
+    return best;
+}
+
+class LookTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        show_window();
+    }
+
+    // The window as painted, and a widget's place in that picture.
+    QImage window_picture() const {
+        return root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QRect place_of(const QWidget* widget) const {
+        return QRect(widget->mapTo(root.data(), QPoint(0, 0)), widget->size());
+    }
+
+    QLabel* label_with_text(const QString& text) const {
+        for (QLabel* l : root->findChildren<QLabel*>()) {
+            if (l->text() == text) {
+                return l;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// ---- locked controls look locked
+
+struct LockedCase {
+    const char* name;
+    std::function<QWidget*(CommunicationTesterApp&)> widget;
+    bool field = true;  // a field with a face of its own; a check box has none
+};
+
+class LockedLookTest : public LookTest, public ::testing::WithParamInterface<LockedCase> {};
+
+// While a walk runs these are locked; they must not keep the ink of a control that takes input.
+TEST_P(LockedLookTest, LockedControlLosesTheTextColour) {
+    QWidget* widget = GetParam().widget(*app);
+    const QColor text{QLatin1String(COLOR_TEXT)};
+    widget->setEnabled(true);
+    const QImage open = widget->grab().toImage();
+    ASSERT_GT(pixels_near(open, text, 24), 0) << "the enabled control is drawn in the text colour";
+    widget->setEnabled(false);
+    const QImage locked = widget->grab().toImage();
+    EXPECT_EQ(pixels_near(locked, text, 24), 0)
+        << "a locked control is still drawn in the colour of one that takes input";
+    if (GetParam().field) {
+        EXPECT_NE(most_common_colour(locked), most_common_colour(open))
+            << "a locked field keeps the face of one that takes input";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, LockedLookTest,
+    ::testing::Values(
+        LockedCase{"port_combo",
+                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.port_combo; }},
+        LockedCase{"baud_combo",
+                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.baud_combo; }},
+        LockedCase{"repeat_check",
+                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.repeat_check; }, false},
+        LockedCase{
+            "row_check",
+            [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.card_enable_checks[0]; },
+            false},
+        LockedCase{"pause_spin",
+                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.pause_spin; }},
+        LockedCase{"row_id_spin",
+                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.card_id_spins[0]; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LookTest, LitRelayStaysReadableWhileLocked) {
+    QPushButton* relay = app->rtu.manual_buttons[0][2];
+    paint_relay_button(relay, true);
+    relay->setEnabled(false);
+    const QImage picture = relay->grab().toImage();
+    const QColor face = most_common_colour(picture);
+    EXPECT_TRUE(near(face, QColor(QLatin1String(COLOR_GREEN)), 8))
+        << "the lit relay still shows green: " << face.name().toStdString();
+    const QColor ink = strongest_against(picture, face);
+    EXPECT_GE(contrast(ink, face), 3.0)
+        << "\"ON\" in " << ink.name().toStdString() << " on " << face.name().toStdString();
+}
+
+// ---- the header, the footer, the row check boxes and the tab strip
+
+TEST_F(LookTest, HeaderLogoSitsOnTheCardColour) {
+    auto* logo = root->findChild<QLabel*>(QStringLiteral("header_logo"));
+    ASSERT_NE(logo, nullptr);
+    const QImage picture = window_picture().copy(place_of(logo));
+    // The logo's rounded corners are transparent: the backing shows there.
+    EXPECT_EQ(picture.pixelColor(0, 0).name(), QColor(QLatin1String(COLOR_CARD)).name());
+}
+
+TEST_F(LookTest, FooterEndsTwentyPixelsFromTheRightEdge) {
+    QLabel* footer = label_with_text(
+        QStringLiteral("Velquor Electronics  ·  Herramienta de servicio para equipos autorizados"));
+    ASSERT_NE(footer, nullptr);
+    const QImage picture = window_picture();
+    const QRect band = place_of(footer);
+    const QColor background{QLatin1String(COLOR_BG)};
+    int rightmost_ink = -1;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (!near(picture.pixelColor(x, y), background, 6)) {
+                rightmost_ink = std::max(rightmost_ink, x);
+            }
+        }
+    }
+    ASSERT_GE(rightmost_ink, 0) << "the footer text is painted";
+    const int gap = picture.width() - 1 - rightmost_ink;
+    EXPECT_GE(gap, 19);
+    EXPECT_LE(gap, 22);
+}
+
+TEST_F(LookTest, RowCheckBoxSitsUnderTheCentreOfItsHeader) {
+    QLabel* header = label_with_text(QStringLiteral("Sec."));
+    ASSERT_NE(header, nullptr);
+    QCheckBox* check = app->rtu.card_enable_checks[0];
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.rect = check->rect();
+    const QRect indicator =
+        check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+    const double indicator_centre = check->mapTo(root.data(), indicator.center()).x() + 0.5;
+    const double header_centre = place_of(header).center().x() + 0.5;
+    EXPECT_LE(std::abs(indicator_centre - header_centre), 1.5)
+        << "indicator at " << indicator_centre << ", header at " << header_centre;
+}
+
+TEST_F(LookTest, NoLineRunsAlongTheTabStrip) {
+    QTabBar* strip = app->notebook->tabBar();
+    const QRect last = strip->tabRect(strip->count() - 1);
+    ASSERT_LT(last.right() + 2, strip->width() - 1) << "the strip reaches past its tabs";
+    const QImage picture = strip->grab().toImage().copy(
+        QRect(QPoint(last.right() + 2, 0), QPoint(strip->width() - 1, strip->height() - 1)));
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            colours.insert(picture.pixel(x, y));
+        }
+    }
+    EXPECT_EQ(colours.size(), 1u) << "the strip beside the tabs is one plain colour";
+}
+
+}  // namespace
+}  // namespace velquor::app::testing
