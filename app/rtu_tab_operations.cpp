@@ -26,8 +26,7 @@ namespace velquor::app {
 void RtuTab::refresh_ports() {
     if (!host_.options().serial_available) {
         port_combo->clear();
-        status_var.set(QStringLiteral("Falta el componente de puerto serie (%1); instalelo con: %2")
-                           .arg(serial_component_name(), serial_component_install_command()));
+        status_var.set(missing_serial_component_status());
         return;
     }
     const QString remembered = port_var.get();
@@ -66,9 +65,7 @@ void RtuTab::_on_baud_selected() {
 std::optional<QString> RtuTab::_selected_port() {
     if (!host_.options().serial_available) {
         host_.show_error(QStringLiteral("Falta el componente de puerto serie"),
-                         QStringLiteral("Instale el componente de puerto serie (%1) para usar el "
-                                        "bus RS485.\n\n%2")
-                             .arg(serial_component_name(), serial_component_install_command()));
+                         missing_serial_component_text());
         return std::nullopt;
     }
     const auto port = check_port_name(port_var.get().toStdString());

@@ -1,27 +1,38 @@
 #include "app/serial_component.h"
 
+#include "rtu/serial_component.h"
+
 namespace velquor::app {
 
-QString serial_component_name() {
-    return QStringLiteral("Qt Serial Port");
+namespace {
+
+// The reason as a sentence of its own.
+QString missing_reason_sentence() {
+    QString reason = QString::fromStdString(rtu::serial_component_missing_reason());
+    reason[0] = reason[0].toUpper();
+    return reason;
 }
 
-QString serial_component_install_command() {
-#if defined(Q_OS_WIN)
-    // On Windows the component is a library shipped beside the program; windeployqt puts it there.
-    return QStringLiteral("windeployqt velquor-communication-tester.exe");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("brew install qt");
-#else
-    return QStringLiteral("sudo apt-get install libqt6serialport6");
-#endif
+}  // namespace
+
+QString serial_component_name() {
+    return QString::fromLatin1(rtu::SERIAL_COMPONENT_NAME);
+}
+
+QString serial_component_build_command() {
+    return QString::fromStdString(rtu::serial_component_build_command());
 }
 
 QString missing_serial_component_text() {
     return QStringLiteral(
-               "No se encontro el componente de puerto serie (%1). Instalelo con el comando "
-               "siguiente:\n\n%2")
-        .arg(serial_component_name(), serial_component_install_command());
+               "%1 y no puede usar el bus RS485. Instale los archivos de desarrollo del "
+               "componente con el comando siguiente y vuelva a compilar el programa:\n\n%2")
+        .arg(missing_reason_sentence(), serial_component_build_command());
+}
+
+QString missing_serial_component_status() {
+    return QStringLiteral("%1; vuelva a compilarlo tras: %2")
+        .arg(missing_reason_sentence(), serial_component_build_command());
 }
 
 }  // namespace velquor::app

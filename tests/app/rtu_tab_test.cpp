@@ -16,6 +16,7 @@
 #include "app/text_spin_box.h"
 #include "app/widget_state.h"
 #include "app_fixture.h"
+#include "rtu/serial_port.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -347,10 +348,10 @@ class MissingSerialPortTest : public AppTest {
     }
 };
 
-TEST_F(MissingSerialPortTest, StatusLineNamesTheComponentAndItsInstallCommand) {
+TEST_F(MissingSerialPortTest, StatusLineNamesTheComponentAndTheBuildCommand) {
     EXPECT_EQ(app->rtu.port_combo->count(), 0);
     EXPECT_TRUE(app->rtu.status_var.get().contains(serial_component_name()));
-    EXPECT_TRUE(app->rtu.status_var.get().contains(serial_component_install_command()));
+    EXPECT_TRUE(app->rtu.status_var.get().contains(serial_component_build_command()));
     app->rtu.refresh_button->click();
     EXPECT_EQ(app->rtu.port_combo->count(), 0);
 }
@@ -368,9 +369,45 @@ TEST_F(MissingSerialPortTest, WarningComesOneHundredMillisecondsAfterStart) {
     const QStringList parts = dialogs[0].text.split(QStringLiteral("\n\n"));
     ASSERT_EQ(parts.size(), 2);
     EXPECT_TRUE(parts[0].contains(serial_component_name()));
-    EXPECT_EQ(parts[1], serial_component_install_command());
+    EXPECT_EQ(parts[1], serial_component_build_command());
     run_for(200);
     EXPECT_EQ(dialogs.size(), 1u) << "shown once";
+}
+
+// Nothing installed beside a program built without the component can add it: every text says
+// the program was built without it and names what a new build needs.
+TEST_F(MissingSerialPortTest, EveryTextSaysTheBuildLacksTheComponent) {
+    const QString status = app->rtu.status_var.get();
+    app->warn_if_serial_port_missing();
+    ASSERT_TRUE(wait_until([this] { return !dialogs.empty(); }, 2000));
+    app->rtu.play_button->click();
+    ASSERT_EQ(dialogs.size(), 2u);
+    const QString warning = dialogs[0].text;
+    for (const QString& text : {status, warning, dialogs[1].text}) {
+        EXPECT_TRUE(text.contains(QStringLiteral("compilo sin el componente de puerto serie")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("vuelva a compilar"), Qt::CaseInsensitive))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("libqt6serialport6")))
+            << "a run-time package cannot add the component to this build";
+    }
+#if defined(Q_OS_LINUX)
+    EXPECT_EQ(serial_component_build_command(),
+              QStringLiteral("sudo apt-get install qt6-serialport-dev"));
+#endif
+#if !VELQUOR_HAVE_SERIALPORT
+    // What the port's own open error says in such a build, the warning says too. (Nothing is
+    // opened: this build has no serial code at all.)
+    try {
+        rtu::open_serial_port("COM3", 9600);
+        ADD_FAILURE() << "a build without the component opened a port";
+    } catch (const SerialPortError& error) {
+        const QString reason = QString::fromUtf8(error.what()).section(QStringLiteral(": "), 1);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_TRUE(warning.contains(reason, Qt::CaseInsensitive))
+            << warning.toStdString() << " / " << reason.toStdString();
+    }
+#endif
 }
 
 TEST_F(RtuTabTest, NoWarningWhenTheSerialPortComponentIsThere) {
