@@ -10,6 +10,9 @@
 //                                 picture, to show the tab at work.
 //   --port PATH                   as the program's option; PATH (say, the bus of velquor-card-sim)
 //                                 is then the only port listed and opened, and a walk runs on it.
+//   --screenshot FILE --question  asks the bus baud-change question in the program's own message
+//                                 box and saves the screen with the box over the window (then
+//                                 answers "No": nothing starts).
 //   --screenshot FILE --inputs modbus|text
 //                                 shows the inputs tab after a read of a simulated Modbus TCP input
 //                                 card, or after a guided query of a simulated text input card,
@@ -22,7 +25,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
@@ -176,6 +182,33 @@ int main(int argc, char** argv) {
             app.rtu.pause_var.set(QStringLiteral("150"));
             app.rtu.start_sequence();
             delay_ms = static_cast<int>(walk_seconds * 1000);
+        }
+        if (args.contains(QStringLiteral("--question"))) {
+            // The question box runs its own loop; this timer photographs it from inside that.
+            auto* watch = new QTimer(&application);
+            QObject::connect(watch, &QTimer::timeout, [&, watch] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (box == nullptr) {
+                    return;
+                }
+                watch->stop();
+                QApplication::processEvents();
+                const QRect area = window->frameGeometry().united(box->frameGeometry());
+                const bool saved =
+                    window->screen()
+                        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(file);
+                std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+                if (auto* question = qobject_cast<QMessageBox*>(box)) {
+                    question->button(QMessageBox::No)->click();
+                }
+                QTimer::singleShot(0, [saved] { QApplication::exit(saved ? 0 : 1); });
+            });
+            QTimer::singleShot(delay_ms, [&app, watch] {
+                watch->start(200);
+                app.rtu.start_baud_change();
+            });
+            return application.exec();
         }
         // Let the window map, lay out and paint before it is photographed.
         QTimer::singleShot(delay_ms, [&] {

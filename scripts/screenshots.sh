@@ -62,3 +62,5 @@ shoot_probe() {
 shoot_probe docs/screenshots/outputs-modbus.png --tab 1
 shoot_probe docs/screenshots/outputs-text.png --text-commands
 shoot_probe docs/screenshots/outputs-walk-running.png --tcp-walk-for 3
+# The program's own yes/no question (the bus baud change) with Qt's buttons in Spanish.
+shoot_probe docs/screenshots/question-spanish.png --question
