@@ -36,8 +36,17 @@ struct PiecesUsedUp {};
 
 class PiecePort : public velquor::rtu::SerialPort {
   public:
-    PiecePort(std::vector<Bytes> pieces, bool run_into_deadline)
-        : pieces_(pieces.begin(), pieces.end()), run_into_deadline_(run_into_deadline) {}
+    // Runs of empty polls shrink to one: each costs the scan a real 1 ms pause, and a second one
+    // in a row reaches nothing the first did not, while it slows the fuzzer a hundredfold.
+    PiecePort(const std::vector<Bytes>& pieces, bool run_into_deadline)
+        : run_into_deadline_(run_into_deadline) {
+        for (const Bytes& piece : pieces) {
+            if (piece.empty() && !pieces_.empty() && pieces_.back().empty()) {
+                continue;
+            }
+            pieces_.push_back(piece);
+        }
+    }
 
     std::size_t bytes_waiting() override {
         if (pieces_.empty()) {
