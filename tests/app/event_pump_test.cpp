@@ -80,6 +80,16 @@ TEST_F(EventPumpTest, LogPanesStayReadOnlyForTheUser) {
 
 // ---- shutdown
 
+// Every RTU control that starts device traffic, and the stop button, are disabled.
+void expect_rtu_traffic_controls_locked(const RtuTab& rtu) {
+    EXPECT_EQ(enabling_state(rtu.play_button), "disabled");
+    EXPECT_EQ(enabling_state(rtu.stop_button), "disabled");
+    EXPECT_EQ(enabling_state(rtu.manual_buttons[0][0]), "disabled");
+    EXPECT_EQ(enabling_state(rtu.all_off_buttons[0]), "disabled");
+    EXPECT_EQ(enabling_state(rtu.target_baud_combo), "disabled");
+    EXPECT_EQ(enabling_state(rtu.change_baud_button), "disabled");
+}
+
 // A worker that stays alive until the test lets it go, and never longer than a deadline.
 class HeldWorker {
   public:
@@ -125,12 +135,7 @@ TEST_F(EventPumpTest, CloseRequestStopsWalksAndLocksTheControls) {
     EXPECT_TRUE(app->tcp_stop_event.is_set());
     EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Cerrando..."));
     EXPECT_EQ(app->outputs.tcp_status_var.get(), QStringLiteral("Cerrando..."));
-    EXPECT_EQ(enabling_state(app->rtu.play_button), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.stop_button), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.manual_buttons[0][0]), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.all_off_buttons[0]), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.target_baud_combo), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.change_baud_button), "disabled");
+    expect_rtu_traffic_controls_locked(app->rtu);
     EXPECT_EQ(enabling_state(app->outputs.tcp_play_button), "disabled");
     EXPECT_EQ(enabling_state(app->outputs.tcp_stop_button), "disabled");
     EXPECT_EQ(enabling_state(app->inputs.input_read_button), "disabled");
@@ -256,12 +261,7 @@ TEST_F(EventPumpTest, FinishEventsAfterTheCloseRequestReenableNothingThatStartsT
     app->events.put(ev::ManualFinished{});
     app->events.put(ev::BaudChangeFinished{});
     app->_process_events();
-    EXPECT_EQ(enabling_state(app->rtu.play_button), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.stop_button), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.manual_buttons[0][0]), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.all_off_buttons[0]), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.target_baud_combo), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.change_baud_button), "disabled");
+    expect_rtu_traffic_controls_locked(app->rtu);
     // Settings that start nothing come back as usual.
     EXPECT_EQ(enabling_state(app->rtu.port_combo), "readonly");
     EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Secuencia detenida; puerto conectado"));
