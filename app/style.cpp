@@ -72,7 +72,7 @@ QPushButton[relay="off"]:hover { background-color: #D8E1EE; color: @TEXT; }
 QPushButton[relay]:disabled { color: #94A3B8; }
 QPushButton[relay="on"]:disabled { color: #FFFFFF; }
 QPushButton[relay][tcp="true"] { padding: 6px 5px; font-size: 9pt; }
-QComboBox:disabled, QAbstractSpinBox:disabled {
+QComboBox:disabled, QAbstractSpinBox:disabled, QLineEdit:disabled {
     color: @LOCKED_TEXT; background-color: @LOCKED_FACE;
 }
 QCheckBox:disabled { color: @LOCKED_TEXT; }

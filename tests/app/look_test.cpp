@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -145,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
             "row_check",
             [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.card_enable_checks[0]; },
             false},
+        LockedCase{"host_entry",
+                   [](CommunicationTesterApp& a) -> QWidget* { return a.outputs.tcp_host_entry; }},
         LockedCase{"pause_spin",
                    [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.pause_spin; }},
         LockedCase{"row_id_spin",
