@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
         // Loopback only: the card listens on 127.0.0.1 and the tab is aimed at it.
         std::unique_ptr<velquor::sim::ModbusTcpCard> card;
         if (tcp_walk_seconds > 0) {
-            card = std::make_unique<velquor::sim::ModbusTcpCard>(
-                velquor::sim::ModbusCardKind::relay);
+            card =
+                std::make_unique<velquor::sim::ModbusTcpCard>(velquor::sim::ModbusCardKind::relay);
             app.notebook->setCurrentIndex(1);
             outputs.tcp_host_var.set(QString::fromStdString(card->host()));
             outputs.tcp_port_var.set(QString::number(card->port()));

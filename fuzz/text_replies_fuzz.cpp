@@ -236,8 +236,8 @@ std::optional<InputToken> first_input_token(const std::string& line, const std::
 }
 
 void check_input_tokens(const std::string& line) {
-    const auto token = line.compare(0, 3, "OK ") == 0 ? first_input_token(line, "INPUT_MASK=")
-                                                      : std::nullopt;
+    const auto token =
+        line.compare(0, 3, "OK ") == 0 ? first_input_token(line, "INPUT_MASK=") : std::nullopt;
     std::optional<velquor::InputTextMask> status;
     std::optional<std::string> refused;
     try {
@@ -258,8 +258,7 @@ void check_input_tokens(const std::string& line) {
     }
 
     const auto mask = first_input_token(line, "MASK=");
-    const std::optional<int> expected =
-        mask ? std::optional<int>(mask->low_byte) : std::nullopt;
+    const std::optional<int> expected = mask ? std::optional<int>(mask->low_byte) : std::nullopt;
     FUZZ_CHECK(velquor::input_reply_mask(line) == expected, "reply mask of " + printable(line));
 }
 

@@ -24,7 +24,8 @@ using namespace std::chrono_literals;
 
 // The status line of a walk that ended without a failure.
 const std::string kFinished = "Secuencia detenida; comprobaciones finalizadas";
-const std::string kFinalOffUnconfirmed = "No se pudo confirmar el apagado final. Revise la tarjeta.";
+const std::string kFinalOffUnconfirmed =
+    "No se pudo confirmar el apagado final. Revise la tarjeta.";
 
 struct TcpFaultCase {
     std::string name;
@@ -89,8 +90,8 @@ std::string with_protocol_texts(std::string text, bool is_text) {
     const std::string closed = is_text ? "El equipo cerro TCP antes de terminar su respuesta"
                                        : "El equipo cerro la conexion";
     const std::string protocol = is_text ? "TCP de texto" : "Modbus TCP";
-    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{closed}", closed},
-                                      {"{protocol}", protocol}}) {
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{"{closed}", closed}, {"{protocol}", protocol}}) {
         if (const auto at = text.find(mark); at != std::string::npos) {
             text.replace(at, mark.size(), value);
         }
@@ -169,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                              } else {
                                  card.modbus_card().set_faults(
                                      {.delivery = {.cut_after = 3}, .when = [](const Bytes& adu) {
-                                          return adu.size() >= 14 && adu[7] == 0x0F &&
-                                                 adu[13] == 4;
+                                          return adu.size() >= 14 && adu[7] == 0x0F && adu[13] == 4;
                                       }});
                              }
                          },
@@ -206,12 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Error {protocol}: K3 fallo despues de 3 intentos"},
                      .card_reachable = false},
         // Every reply names another unit: none is taken for the card's own, nothing goes on.
-        TcpFaultCase{.name = "card_answers_for_the_wrong_unit",
-                     .protocols = {false},
-                     .arrange =
-                         [](RelayCard& card) { card.modbus_card().set_faults({.unit_id = 9}); },
-                     .status = kFinalOffUnconfirmed,
-                     .logged = {"Apagado final, intento 3/3: "}},
+        TcpFaultCase{
+            .name = "card_answers_for_the_wrong_unit",
+            .protocols = {false},
+            .arrange = [](RelayCard& card) { card.modbus_card().set_faults({.unit_id = 9}); },
+            .status = kFinalOffUnconfirmed,
+            .logged = {"Apagado final, intento 3/3: "}},
         // Every second request goes unanswered.
         TcpFaultCase{.name = "card_answers_every_other_request",
                      .answer_every_other = true,
