@@ -115,18 +115,11 @@ void InputsTab::_build_input_ui(QWidget* content) {
     input_host_entry->setMinimumWidth(char_width(input_host_entry) * 18);
     bind(input_host_entry, input_host_var);
     place(d, input_host_entry, 0, 1, Gaps{6, 14, 0, 0});
-    place(d, label(QStringLiteral("Puerto:"), destination), 0, 2, {}, left);
-    input_port_entry = new TextSpinBox(1, 65535, 1, 7, destination);
-    bind(input_port_entry, input_port_var);
-    place(d, input_port_entry, 0, 3, Gaps{6, 14, 0, 0}, left);
-    place(d, label(QStringLiteral("Unit ID:"), destination), 0, 4, {}, left);
-    input_unit_entry = new TextSpinBox(1, 247, 1, 5, destination);
-    bind(input_unit_entry, input_unit_var);
-    place(d, input_unit_entry, 0, 5, Gaps{6, 14, 0, 0}, left);
-    place(d, label(QStringLiteral("Timeout (ms):"), destination), 0, 6, {}, left);
-    input_timeout_entry = new TextSpinBox(100, 10000, 100, 7, destination);
-    bind(input_timeout_entry, input_timeout_var);
-    place(d, input_timeout_entry, 0, 7, Gaps{6, 0, 0, 0}, left);
+    const DestinationSpins spins =
+        place_destination_spins(d, destination, input_port_var, input_unit_var, input_timeout_var);
+    input_port_entry = spins.port;
+    input_unit_entry = spins.unit_id;
+    input_timeout_entry = spins.timeout;
     place(grid, destination, 1, 0, Gaps{0, 0, 8, 0});
 
     // Row 2: the read and its outcome.

@@ -158,18 +158,11 @@ QWidget* OutputsTab::_build_destination_frame(QWidget* parent) {
     tcp_host_entry = entry(frame, 18);
     bind(tcp_host_entry, tcp_host_var);
     place(g, tcp_host_entry, 0, 1, Gaps{6, 14, 0, 0}, LEFT);
-    place(g, label(QStringLiteral("Puerto:"), frame), 0, 2, {}, LEFT);
-    tcp_port_spin = new TextSpinBox(1, 65535, 1, 7, frame);
-    bind(tcp_port_spin, tcp_port_var);
-    place(g, tcp_port_spin, 0, 3, Gaps{6, 14, 0, 0}, LEFT);
-    place(g, label(QStringLiteral("Unit ID:"), frame), 0, 4, {}, LEFT);
-    tcp_unit_id_spin = new TextSpinBox(1, 247, 1, 5, frame);
-    bind(tcp_unit_id_spin, tcp_unit_id_var);
-    place(g, tcp_unit_id_spin, 0, 5, Gaps{6, 14, 0, 0}, LEFT);
-    place(g, label(QStringLiteral("Timeout (ms):"), frame), 0, 6, {}, LEFT);
-    tcp_timeout_spin = new TextSpinBox(100, 10000, 100, 7, frame);
-    bind(tcp_timeout_spin, tcp_timeout_var);
-    place(g, tcp_timeout_spin, 0, 7, Gaps{6, 0, 0, 0}, LEFT);
+    const DestinationSpins spins =
+        place_destination_spins(g, frame, tcp_port_var, tcp_unit_id_var, tcp_timeout_var);
+    tcp_port_spin = spins.port;
+    tcp_unit_id_spin = spins.unit_id;
+    tcp_timeout_spin = spins.timeout;
     g->setColumnStretch(8, 1);
     return frame;
 }

@@ -8,8 +8,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/bindings.h"
 #include "app/grid_place.h"
 #include "app/style.h"
+#include "app/text_spin_box.h"
 
 namespace velquor::app {
 
@@ -82,6 +84,24 @@ QPlainTextEdit* log_pane(QWidget* parent) {
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+DestinationSpins place_destination_spins(QGridLayout* grid, QWidget* parent, BoundText& port,
+                                         BoundText& unit_id, BoundText& timeout) {
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    DestinationSpins spins{new TextSpinBox(1, 65535, 1, 7, parent),
+                           new TextSpinBox(1, 247, 1, 5, parent),
+                           new TextSpinBox(100, 10000, 100, 7, parent)};
+    place(grid, label(QStringLiteral("Puerto:"), parent), 0, 2, {}, left);
+    bind(spins.port, port);
+    place(grid, spins.port, 0, 3, Gaps{6, 14, 0, 0}, left);
+    place(grid, label(QStringLiteral("Unit ID:"), parent), 0, 4, {}, left);
+    bind(spins.unit_id, unit_id);
+    place(grid, spins.unit_id, 0, 5, Gaps{6, 14, 0, 0}, left);
+    place(grid, label(QStringLiteral("Timeout (ms):"), parent), 0, 6, {}, left);
+    bind(spins.timeout, timeout);
+    place(grid, spins.timeout, 0, 7, Gaps{6, 0, 0, 0}, left);
+    return spins;
 }
 
 }  // namespace velquor::app

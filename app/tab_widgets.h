@@ -7,6 +7,8 @@
 #include <Qt>
 #include <string>
 
+#include "app/bound_value.h"
+
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
@@ -16,6 +18,8 @@ class QPushButton;
 class QWidget;
 
 namespace velquor::app {
+
+class TextSpinBox;
 
 // The width of one average character ("0") in the widget's font, the unit of the layout's widths.
 int char_width(const QWidget* widget);
@@ -32,6 +36,16 @@ QComboBox* pick_list(const QStringList& choices, QWidget* parent, int chars);
 QGroupBox* titled_frame(const QString& title, QWidget* parent);
 // The grid of a titled frame, with `margin` pixels of inner margin on every side.
 QGridLayout* frame_grid(QGroupBox* frame, int margin = 8);
+
+// The port, unit ID and time-out fields of an Ethernet tab's "Destino de red" row, each with its
+// label, bound to its value and placed in columns 2 to 7 of the grid's first row.
+struct DestinationSpins {
+    TextSpinBox* port;
+    TextSpinBox* unit_id;
+    TextSpinBox* timeout;
+};
+DestinationSpins place_destination_spins(QGridLayout* grid, QWidget* parent, BoundText& port,
+                                         BoundText& unit_id, BoundText& timeout);
 
 // A log pane: read-only for the user, word-wrapped, in the dark log style, 118 characters by 6
 // lines of its own font.

@@ -287,16 +287,23 @@ std::string command_help(const CommandSpec& c) {
     return out;
 }
 
+// One line per order of the group, name and summary, with its example under it.
+std::string order_lines(const std::string& group, const std::string& indent) {
+    std::string out;
+    for (const auto& entry : command_specs()) {
+        if (entry.group == group) {
+            out += indent + entry.name +
+                   std::string(8 - std::min<std::size_t>(7, entry.name.size()), ' ') +
+                   entry.summary + "\n" + indent + "    Ejemplo: " + entry.example + "\n";
+        }
+    }
+    return out;
+}
+
 std::string group_help(const std::string& group) {
     std::string out = "Uso: " + std::string(PROGRAM) + " " + group + " ORDEN [opciones]\n\n" +
                       group + ": " + group_summary(group) + ".\n\nORDENES\n";
-    for (const auto& spec : command_specs()) {
-        if (spec.group == group) {
-            out += "    " + spec.name +
-                   std::string(8 - std::min<std::size_t>(7, spec.name.size()), ' ') + spec.summary +
-                   "\n        Ejemplo: " + spec.example + "\n";
-        }
-    }
+    out += order_lines(group, "    ");
     out += "\nAyuda de cada orden: " + std::string(PROGRAM) + " " + group + " ORDEN --help\n";
     return out;
 }
@@ -309,13 +316,7 @@ std::string program_help() {
         "estaciones de prueba y scripts.\n\nGRUPOS Y ORDENES\n";
     for (const auto& group : groups()) {
         out += "    " + group + ": " + group_summary(group) + "\n";
-        for (const auto& spec : command_specs()) {
-            if (spec.group == group) {
-                out += "        " + spec.name +
-                       std::string(8 - std::min<std::size_t>(7, spec.name.size()), ' ') +
-                       spec.summary + "\n            Ejemplo: " + spec.example + "\n";
-            }
-        }
+        out += order_lines(group, "        ");
     }
     out +=
         "\nOPCIONES GENERALES\n    --json    flujo JSON, un objeto por linea\n"

@@ -29,13 +29,13 @@ class CommandHelp : public ::testing::TestWithParam<HelpCase> {};
 
 TEST_P(CommandHelp, IsManStyleSpanishAndShowsEveryOptionAndAnExampleOfTheOrder) {
     const auto& c = GetParam();
-    const cli::CommandSpec* spec = nullptr;
+    const cli::CommandSpec* order = nullptr;
     for (const auto& s : cli::command_specs()) {
         if (s.group == c.group && s.name == c.command) {
-            spec = &s;
+            order = &s;
         }
     }
-    ASSERT_NE(spec, nullptr);
+    ASSERT_NE(order, nullptr);
     // --help counts wherever it stands, also after options with bad values.
     const auto r = run_cli({c.group, c.command, "--json", "--mask", "999", "--help"});
     ASSERT_EQ(r.exit_code, 0) << r;
@@ -45,7 +45,7 @@ TEST_P(CommandHelp, IsManStyleSpanishAndShowsEveryOptionAndAnExampleOfTheOrder) 
                                 "\nCODIGOS DE SALIDA\n", "\nEJEMPLO\n"}) {
         EXPECT_THAT(r.out, HasSubstr(section));
     }
-    for (const auto& option : spec->options) {
+    for (const auto& option : order->options) {
         EXPECT_THAT(r.out, HasSubstr("\n    --" + option.name)) << option.name;
     }
     EXPECT_THAT(r.out, HasSubstr("\n    --json\n"));
@@ -70,7 +70,7 @@ TEST_P(CommandHelp, IsManStyleSpanishAndShowsEveryOptionAndAnExampleOfTheOrder) 
     }
     const auto parsed = cli::parse_command_line(words);
     EXPECT_FALSE(parsed.usage_error.has_value()) << *parsed.usage_error;
-    EXPECT_EQ(parsed.command, spec);
+    EXPECT_EQ(parsed.command, order);
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
@@ -92,10 +92,10 @@ TEST(ProgramHelp, TheProgramAndEachGroupListTheirOrdersWithAnExampleEach) {
         const auto r = run_cli({group, "-h"});
         ASSERT_EQ(r.exit_code, 0) << r;
         EXPECT_THAT(r.out, StartsWith(std::string("Uso: velquor-cli ") + group + " ORDEN"));
-        for (const auto& spec : cli::command_specs()) {
-            if (spec.group == group) {
-                EXPECT_THAT(r.out, HasSubstr("Ejemplo: " + spec.example));
-                EXPECT_THAT(top.out, HasSubstr("Ejemplo: " + spec.example));
+        for (const auto& order : cli::command_specs()) {
+            if (order.group == group) {
+                EXPECT_THAT(r.out, HasSubstr("Ejemplo: " + order.example));
+                EXPECT_THAT(top.out, HasSubstr("Ejemplo: " + order.example));
             }
         }
     }
