@@ -91,7 +91,9 @@ void CommunicationTesterApp::_process_events() {
     pump_stats_.largest_pass_events = std::max(pump_stats_.largest_pass_events, taken);
     pump_stats_.longest_pass_ns =
         std::max<std::int64_t>(pump_stats_.longest_pass_ns, pass_clock.nsecsElapsed());
-    if (closing && !_any_worker_alive()) {
+    // A worker may post its last events after this pass took the queue and still end before the
+    // check below; the window goes away only once those were applied too, by one more pass.
+    if (closing && !_any_worker_alive() && events.empty()) {
         try {
             auto lease = serial.lock();
             lease.close();
