@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include "common/errors.h"
 #include "rtu/output_drain.h"
@@ -144,10 +145,16 @@ void PosixSerialPort::fill(int wait_ms) {
 }
 
 std::size_t PosixSerialPort::bytes_waiting() {
+    return bytes_waiting_within(std::chrono::milliseconds(1));
+}
+
+std::size_t PosixSerialPort::bytes_waiting_within(std::chrono::milliseconds up_to) {
     ensure_usable();
     if (received_at_ == received_.size()) {
-        // At most 1 ms: the pause between a scanner's polls, ended early by the first byte.
-        fill(1);
+        // Ended early by the first byte. One long wait costs far less than many short ones: each
+        // wait arms a timer, and a timer due soon is the costly kind to arm.
+        fill(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+            up_to.count(), 0, std::numeric_limits<int>::max())));
     }
     return received_.size() - received_at_;
 }

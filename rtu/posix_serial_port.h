@@ -17,6 +17,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -34,6 +35,7 @@ class PosixSerialPort final : public SerialPort {
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
     std::size_t bytes_waiting() override;
+    std::size_t bytes_waiting_within(std::chrono::milliseconds up_to) override;
     Bytes read(std::size_t n) override;
     void write(const Bytes& data) override;
     void flush() override;

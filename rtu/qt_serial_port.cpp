@@ -6,6 +6,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 
 #include "common/errors.h"
 #if defined(VELQUOR_POSIX_SERIAL)
@@ -83,12 +85,18 @@ void QtSerialPort::ensure_usable() {
 }
 
 std::size_t QtSerialPort::bytes_waiting() {
+    return bytes_waiting_within(std::chrono::milliseconds(1));
+}
+
+std::size_t QtSerialPort::bytes_waiting_within(std::chrono::milliseconds up_to) {
     ensure_usable();
     if (port_->bytesAvailable() == 0) {
         port_->clearError();
-        // Blocks in poll() for at most 1 ms: the pause between the scanner's polls. A hang-up (the
-        // adapter unplugged, the pty master closed) ends the wait at once with a read error.
-        if (!port_->waitForReadyRead(1) && port_->error() != QSerialPort::NoError &&
+        // Blocks in poll() for at most up_to, ended early by the first byte. A hang-up (the adapter
+        // unplugged, the pty master closed) ends the wait at once with a read error.
+        const int wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+            up_to.count(), 0, std::numeric_limits<int>::max()));
+        if (!port_->waitForReadyRead(wait_ms) && port_->error() != QSerialPort::NoError &&
             port_->error() != QSerialPort::TimeoutError) {
             fail();
         }

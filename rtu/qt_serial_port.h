@@ -35,6 +35,7 @@ class QtSerialPort final : public SerialPort {
     QtSerialPort& operator=(const QtSerialPort&) = delete;
 
     std::size_t bytes_waiting() override;
+    std::size_t bytes_waiting_within(std::chrono::milliseconds up_to) override;
     Bytes read(std::size_t n) override;
     void write(const Bytes& data) override;
     void flush() override;

@@ -7,6 +7,7 @@
 // Every failure of a port operation (the write time-out included) raises SerialPortError with the
 // port library's own text.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -21,12 +22,19 @@ class SerialPort {
     virtual ~SerialPort() = default;
 
     // How many received bytes can be read now. When none are, it may wait for them up to the
-    // scanners' poll interval (SCAN_POLL_INTERVAL, 1 ms) and should, returning as soon as a byte
-    // is in: that is how a reply is taken the moment it arrives. It must not wait much longer, or
-    // the scan's deadline slips. The scanners do not depend on the wait: after a poll that brought
-    // nothing they sleep out whatever is left of the interval, so a port that never waits costs
-    // one poll per interval, not a busy loop.
+    // scanners' poll interval (SCAN_POLL_INTERVAL, 1 ms), returning as soon as a byte is in.
     virtual std::size_t bytes_waiting() = 0;
+    // The same, except that when none are it may wait for them up to `up_to` (and should, returning
+    // as soon as a byte is in): the reply scanners pass the time left to their deadline, so a reply
+    // is taken the moment it arrives and a quiet line costs one wait, not one per millisecond. It
+    // must not wait longer than `up_to`, or the scan's deadline slips. The scanners do not depend
+    // on the wait: after a poll that brought nothing they sleep out whatever is left of the poll
+    // interval, so a port that never waits costs one poll per interval, not a busy loop. By default
+    // it is bytes_waiting().
+    virtual std::size_t bytes_waiting_within(std::chrono::milliseconds up_to) {
+        static_cast<void>(up_to);
+        return bytes_waiting();
+    }
     // Reads up to n bytes; returns fewer only when the port's read time-out passes first.
     virtual Bytes read(std::size_t n) = 0;
     // Writes all bytes; raises SerialPortError when they cannot be handed over in the write

@@ -100,17 +100,17 @@ std::optional<Bytes> find_frame(const Bytes& buffer, std::uint8_t slave_id, std:
     return std::nullopt;
 }
 
-// The scan shared by both scanners. A poll that brings nothing is followed by the rest of
-// SCAN_POLL_INTERVAL: a port that already waited that long in bytes_waiting() (taking a reply the
-// moment it is in) costs no extra sleep, and one that does not wait cannot turn the scan into a
-// busy loop.
+// The scan shared by both scanners. Each poll lets the port wait for the first byte up to the
+// deadline, so a reply is taken the moment it is in. A poll that brings nothing is followed by the
+// rest of SCAN_POLL_INTERVAL: a port that waited costs no extra sleep, and one that does not wait
+// cannot turn the scan into a busy loop.
 Bytes scan_for_reply(SerialPort& port, std::uint8_t slave_id, double timeout_s, std::size_t window,
                      FrameLength frame_length, const std::string& timeout_text) {
     const auto deadline = Clock::now() + bounded_wait(timeout_s);
     Bytes buffer;
-    while (Clock::now() < deadline) {
-        const auto poll_start = Clock::now();
-        const std::size_t waiting = port.bytes_waiting();
+    for (auto poll_start = Clock::now(); poll_start < deadline; poll_start = Clock::now()) {
+        const std::size_t waiting = port.bytes_waiting_within(
+            std::chrono::floor<std::chrono::milliseconds>(deadline - poll_start));
         if (waiting == 0) {
             std::this_thread::sleep_until(poll_start + SCAN_POLL_INTERVAL);
             continue;

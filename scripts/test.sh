@@ -33,7 +33,7 @@ scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=thread \
   -DVELQUOR_BUILD_BENCH=OFF
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build-tsan --timeout 300 -j 2 \
-  -R '^(Sequence|Manual|Baud|Codes|Shared|EventChannel|StopSignal|app\.RtuOperations)|(^|/)(Tcp(Sequence|Manual)[A-Za-z]*Test|InputWorkerTest)\.'
+  -R '^(Sequence|Manual|Baud|Codes|Shared|EventChannel|StopSignal|DrainLimit|app\.RtuOperations)|(^|/)(Tcp(Sequence|Manual)[A-Za-z]*Test|InputWorkerTest)\.'
 
 echo "== without the serial-port component"
 scripts/build.sh build-noserial -DVELQUOR_WITH_SERIALPORT=OFF -DVELQUOR_BUILD_BENCH=OFF

@@ -8,6 +8,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/errors.h"
 #include "rtu/frames.h"
@@ -450,6 +452,45 @@ TEST(ScanPacing, APortThatNeverWaitsIsNotPolledInABusyLoop) {
     EXPECT_EQ(hex_dump(rtu::read_fc15_response(answering, 1, 1.0)), "01 0F 00 00 00 08 54 0D");
     EXPECT_EQ(answering.polls(), 21);
     EXPECT_GE(velquor::testing::seconds_since(asked), 0.019);
+}
+
+}  // namespace
+
+namespace {
+
+// A port that waits as long as the scan lets it when nothing is in, the way the program's own port
+// waits on a quiet line, and records every wait it was offered.
+class PatientPort : public ScriptedPort {
+  public:
+    PatientPort() { never_wait(); }
+    std::size_t bytes_waiting_within(std::chrono::milliseconds up_to) override {
+        offered.push_back(up_to);
+        const std::size_t waiting = bytes_waiting();
+        if (waiting == 0) {
+            std::this_thread::sleep_for(up_to);
+        }
+        return waiting;
+    }
+    std::vector<std::chrono::milliseconds> offered;
+};
+
+// The scan offers the port the time left to its deadline, and a port that uses every wait it is
+// offered still ends the scan at its deadline, not later.
+TEST(ScanPacing, APortMayWaitUpToTheDeadlineAndNoLonger) {
+    PatientPort silent;
+    const auto start = Clock::now();
+    EXPECT_THROW(rtu::read_fc15_response(silent, 1, 0.2), TimeoutError);
+    const double elapsed = velquor::testing::seconds_since(start);
+    EXPECT_GE(elapsed, 0.2);
+    EXPECT_LT(elapsed, 0.5);
+    ASSERT_FALSE(silent.offered.empty());
+    EXPECT_GE(silent.offered.front(), std::chrono::milliseconds(190));
+    std::chrono::milliseconds all_offered{0};
+    for (const auto offered : silent.offered) {
+        all_offered += offered;
+    }
+    EXPECT_LE(all_offered, std::chrono::milliseconds(200));
+    EXPECT_LE(silent.polls(), 5);
 }
 
 }  // namespace
