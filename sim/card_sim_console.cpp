@@ -119,6 +119,16 @@ std::string RunningCard::set_health(bool) {
     throw CommandRefused("esta tarjeta no informa de su salud");
 }
 
+std::string unanswered_text(std::size_t count) {
+    if (count == 0) {
+        return "se responde de nuevo a todas las peticiones";
+    }
+    if (count == 1) {
+        return "la petición siguiente queda sin respuesta";
+    }
+    return "las " + std::to_string(count) + " peticiones siguientes quedan sin respuesta";
+}
+
 std::string run_typed_command(RunningCard& card, std::string_view line) {
     const std::vector<std::string_view> words = words_of(line);
     if (words.empty()) {

@@ -46,6 +46,9 @@ class RunningCard {
     virtual std::string plug() = 0;
 };
 
+// The acknowledgement of "quiet N", for every kind of card.
+std::string unanswered_text(std::size_t count);
+
 // Carries out one typed line and returns what to print: one line, or several for help and
 // status; empty for a blank line.
 std::string run_typed_command(RunningCard& card, std::string_view line);

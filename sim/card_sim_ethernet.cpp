@@ -136,9 +136,7 @@ class RunningEthernetCard : public RunningCard {
     }
     std::string leave_unanswered(std::size_t count) override {
         server().leave_unanswered(count);
-        return count == 0
-                   ? "se responde de nuevo a todas las peticiones"
-                   : "las " + std::to_string(count) + " peticiones siguientes quedan sin respuesta";
+        return unanswered_text(count);
     }
     std::string unplug() override {
         server().unplug();

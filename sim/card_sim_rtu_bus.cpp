@@ -200,9 +200,7 @@ class RunningRtuBus final : public RunningCard {
 
     std::string leave_unanswered(std::size_t count) override {
         bus_.leave_unanswered(count);
-        return count == 0
-                   ? "se responde de nuevo a todas las peticiones"
-                   : "las " + std::to_string(count) + " peticiones siguientes quedan sin respuesta";
+        return unanswered_text(count);
     }
 
     std::string unplug() override {

@@ -179,7 +179,7 @@ TEST_P(EthernetCardProgram, ServesTheClientAndObeysTypedCommands) {
     EXPECT_TRUE(kind.read_healthy(port));
 
     // One held-back reply: the next request times out, the one after is answered again.
-    EXPECT_EQ(sim.command("quiet 1").rfind("OK ", 0), 0u);
+    EXPECT_EQ(sim.command("quiet 1"), "OK la petición siguiente queda sin respuesta");
     EXPECT_THROW(kind.read_mask(port), velquor::TimeoutError);
     EXPECT_TRUE(sim.next_line_containing("sin respuesta (quiet)"));
     EXPECT_EQ(kind.read_mask(port), 0x81);

@@ -88,7 +88,7 @@ TEST_F(RtuBusProgram, TypedCommandsChangeTheCardsAndWhatTheBusAnswers) {
     EXPECT_TRUE(starts_with(sim_->command("mask 9 1"), "ERROR no hay tarjeta con ID 9"));
 
     // quiet 2: the card carries both writes out but answers neither; the third is answered.
-    EXPECT_TRUE(starts_with(sim_->command("quiet 2"), "OK "));
+    EXPECT_EQ(sim_->command("quiet 2"), "OK las 2 peticiones siguientes quedan sin respuesta");
     EXPECT_THROW(rtu::write_relay_mask(*port_, 1, 0x02), TimeoutError);
     EXPECT_THROW(rtu::write_relay_mask(*port_, 1, 0x03), TimeoutError);
     EXPECT_TRUE(sim_->next_line_containing("sin respuesta (quiet) | relés 0x03"));
