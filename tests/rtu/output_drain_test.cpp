@@ -1,10 +1,6 @@
 // The drain's time limit, on the program's own drain: a drain that cannot finish ends at its limit
 // with the write time-out, on any thread, on several threads at once, and also after a quiet spell
 // long enough for the watcher that cuts drains short to have gone to sleep.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "pty_pair.h"
 #include "rtu/output_drain.h"
 #include "stalled_drain.h"
 #include "tests/support/test_helpers.h"
@@ -27,28 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The slave side of a fresh pseudo-terminal, the line the drains wait on.
-class Pty {
-  public:
-    Pty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(master_, 0);
-        EXPECT_EQ(::grantpt(master_), 0);
-        EXPECT_EQ(::unlockpt(master_), 0);
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-        EXPECT_GE(slave_, 0);
-    }
-    ~Pty() {
-        ::close(slave_);
-        ::close(master_);
-    }
-    int line() const { return slave_; }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-};
-
 class DrainLimit : public ::testing::Test {
   protected:
     void SetUp() override { rtu::testing::stall_drains(true); }
@@ -57,12 +32,12 @@ class DrainLimit : public ::testing::Test {
     // Seconds a stalled drain with this limit took; it must have ended in the write time-out.
     double stalled_drain(std::chrono::milliseconds limit) {
         const auto start = Clock::now();
-        EXPECT_EQ(message_of<SerialPortError>([&] { rtu::drain_output(pty_.line(), limit); }),
+        EXPECT_EQ(message_of<SerialPortError>([&] { rtu::drain_output(pty_.slave(), limit); }),
                   "Tiempo de escritura agotado");
         return seconds_since(start);
     }
 
-    Pty pty_;
+    rtu::testing::PtyPair pty_;
 };
 
 TEST_F(DrainLimit, ADrainThatCannotFinishEndsAtItsLimit) {
@@ -102,7 +77,7 @@ TEST_F(DrainLimit, ADrainAfterAQuietSpellIsStillCutShort) {
 TEST_F(DrainLimit, ALineThatDrainsReturnsAtOnce) {
     rtu::testing::stall_drains(false);
     const auto start = Clock::now();
-    EXPECT_NO_THROW(rtu::drain_output(pty_.line(), 1000ms));
+    EXPECT_NO_THROW(rtu::drain_output(pty_.slave(), 1000ms));
     EXPECT_LT(seconds_since(start), 0.5);
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/errors.h"
+#include "pty_pair.h"
 #include "rtu/frames.h"
 #include "rtu/serial_port.h"
 #include "rtu/transactions.h"
@@ -317,27 +318,7 @@ TEST_F(QtPortOnPty, DetachingOnAThreadThatDoesNotOwnThePortDoesNothing) {
 }
 
 // A pty whose master side nobody reads: the slave's output fills up and writes stall.
-class UnreadPty {
-  public:
-    UnreadPty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(master_, 0);
-        EXPECT_EQ(::grantpt(master_), 0);
-        EXPECT_EQ(::unlockpt(master_), 0);
-        path_ = ::ptsname(master_);
-        slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
-    }
-    ~UnreadPty() {
-        ::close(slave_);
-        ::close(master_);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-};
+using UnreadPty = rtu::testing::PtyPair;
 
 TEST(QtSerialPortWrite, AWriteNotHandedOverInTheWriteTimeoutIsASerialPortError) {
     UnreadPty pty;
