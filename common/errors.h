@@ -24,49 +24,58 @@
 namespace velquor {
 
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
     // The whole message. what() ends at the first NUL byte, and a message that quotes a device's
     // reply may hold one; show message() wherever such a message reaches the technician.
     const std::string& message() const { return message_; }
 
-private:
+  private:
     std::string message_;
 };
 
 class OsError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 class TimeoutError : public OsError {
-public:
+  public:
     using OsError::OsError;
 };
 
 class SerialPortError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 class RuntimeError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 class NetworkError : public RuntimeError {
-public:
+  public:
     using RuntimeError::RuntimeError;
 };
 
 class ModbusTcpError : public NetworkError {
-public:
+  public:
     using NetworkError::NetworkError;
 };
 
 class ValueError : public Error {
-public:
+  public:
     using Error::Error;
 };
+
+// The whole text of a caught error: message() for the program's own errors, whose what() would
+// stop at a NUL byte of a quoted reply, and what() for any other.
+inline std::string error_text(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Error*>(&e)) {
+        return own->message();
+    }
+    return e.what();
+}
 
 }  // namespace velquor

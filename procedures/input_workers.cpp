@@ -56,7 +56,7 @@ void input_read_worker(const InputReadSettings& settings, EventChannel& events) 
         events.put(ev::InputStatus{"Lectura correcta · " + settings.protocol + " · máscara 0x" +
                                    hex_number(mask, 2)});
     } catch (const std::exception& e) {
-        events.put(ev::InputStatus{"Error " + settings.protocol + ": " + e.what()});
+        events.put(ev::InputStatus{"Error " + settings.protocol + ": " + error_text(e)});
     }
     events.put(ev::InputReadFinished{});
 }
@@ -78,7 +78,7 @@ void input_text_command_worker(const InputConnectionSettings& settings, const st
         }
         events.put(ev::InputCommandReply{command, reply});
     } catch (const std::exception& e) {
-        events.put(ev::InputCommandError{"Error al enviar " + command + ": " + e.what()});
+        events.put(ev::InputCommandError{"Error al enviar " + command + ": " + error_text(e)});
     }
     events.put(ev::InputCommandFinished{});
 }

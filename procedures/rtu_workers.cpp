@@ -22,7 +22,7 @@ bool is_bus_failure(const std::exception& e) {
 }
 
 std::string unexpected(const std::exception& e) {
-    return std::string("Error inesperado: ") + e.what();
+    return "Error inesperado: " + error_text(e);
 }
 
 void plain_wait(double seconds) {
@@ -84,7 +84,7 @@ class SequenceRun {
                 events_.put(ev::Errors{errors_});
                 events_.put(ev::Log{description + ", ID " + std::to_string(card.slave_id) +
                                     ", intento " + std::to_string(attempt) + "/" +
-                                    std::to_string(MAX_RETRIES) + ": " + e.what()});
+                                    std::to_string(MAX_RETRIES) + ": " + error_text(e)});
             }
             if (attempt < MAX_RETRIES && stop_.wait(RETRY_DELAY_S) && mask != 0) {
                 return false;
@@ -160,7 +160,7 @@ class SequenceRun {
                     throw;
                 }
                 events_.put(ev::Log{"No se confirmo apagado final del ID " +
-                                    std::to_string(card.slave_id) + ": " + e.what()});
+                                    std::to_string(card.slave_id) + ": " + error_text(e)});
             }
         }
     }
@@ -214,7 +214,7 @@ void run_baud_change(SharedSerialPort& serial, EventChannel& events, const std::
             throw RuntimeError(
                 "La orden ya fue enviada a las relevadoras, pero el puerto " + port_name +
                 " no pudo cambiar a " + std::to_string(target_baud) +
-                ". Seleccione esa velocidad e intente verificar nuevamente: " + e.what());
+                ". Seleccione esa velocidad e intente verificar nuevamente: " + error_text(e));
         }
         events.put(ev::BaudActive{target_baud});
         events.put(ev::BaudChangeProgress{"Orden enviada; verificando a " +
@@ -233,7 +233,7 @@ void run_baud_change(SharedSerialPort& serial, EventChannel& events, const std::
                                    std::to_string(code));
             }
         } catch (const RuntimeError& e) {
-            failures.push_back(e.what());
+            failures.push_back(error_text(e));
         }
     }
     if (!failures.empty()) {
@@ -270,7 +270,7 @@ void sequence_worker(const SequenceSettings& settings, SharedSerialPort& serial,
         } catch (const std::exception&) {
             // The port is forgotten either way; the open error is the one worth showing.
         }
-        events.put(ev::Fatal{"Error del puerto " + settings.port + ": " + e.what()});
+        events.put(ev::Fatal{"Error del puerto " + settings.port + ": " + error_text(e)});
     } catch (const std::exception& e) {
         fatal_failure = true;
         events.put(ev::Fatal{unexpected(e)});
@@ -290,7 +290,7 @@ void manual_worker(SharedSerialPort& serial, EventChannel& events, const std::st
     } catch (const std::exception& e) {
         if (is_bus_failure(e)) {
             events.put(ev::ManualError{"Tarjeta " + std::to_string(card_index + 1) + ", ID " +
-                                       std::to_string(slave_id) + ": " + e.what()});
+                                       std::to_string(slave_id) + ": " + error_text(e)});
         } else {
             events.put(ev::ManualError{unexpected(e)});
         }
@@ -305,7 +305,7 @@ void baud_change_worker(SharedSerialPort& serial, EventChannel& events,
         run_baud_change(serial, events, port_name, current_baud, target_baud, cards);
     } catch (const std::exception& e) {
         const bool expected = is_bus_failure(e) || dynamic_cast<const ValueError*>(&e) != nullptr;
-        events.put(ev::BaudChangeError{expected ? std::string(e.what()) : unexpected(e)});
+        events.put(ev::BaudChangeError{expected ? error_text(e) : unexpected(e)});
     }
     events.put(ev::BaudChangeFinished{});
 }
@@ -320,7 +320,7 @@ int read_code_with_retries(rtu::SerialPort& port, const CardConfig& card, const 
             if (!is_bus_failure(e)) {
                 throw;
             }
-            last_message = e.what();
+            last_message = error_text(e);
             events.put(ev::Log{phase + ", ID " + std::to_string(card.slave_id) + ", intento " +
                                std::to_string(attempt) + "/" + std::to_string(MAX_RETRIES) + ": " +
                                last_message});

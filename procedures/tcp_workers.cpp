@@ -25,9 +25,9 @@ bool is_tcp_failure(const std::exception& e) {
 
 std::string failure_text(const std::string& protocol, const std::exception& e) {
     if (is_tcp_failure(e)) {
-        return "Error " + protocol + ": " + e.what();
+        return "Error " + protocol + ": " + error_text(e);
     }
-    return std::string("Error inesperado: ") + e.what();
+    return "Error inesperado: " + error_text(e);
 }
 
 // One Ethernet relay walk in progress: its connection, its counters and what it reports.
@@ -54,7 +54,7 @@ class TcpSequenceRun {
                 }
             } catch (const std::exception& e) {
                 fatal = true;
-                events_.put(ev::TcpFatal{std::string("Apagado final sin confirmar: ") + e.what()});
+                events_.put(ev::TcpFatal{"Apagado final sin confirmar: " + error_text(e)});
             }
         }
         close_client();
@@ -155,7 +155,7 @@ class TcpSequenceRun {
                 ++errors_;
                 events_.put(ev::TcpErrors{errors_});
                 events_.put(ev::TcpLog{description + ", intento " + std::to_string(attempt) + "/" +
-                                       std::to_string(MAX_RETRIES) + ": " + e.what()});
+                                       std::to_string(MAX_RETRIES) + ": " + error_text(e)});
                 close_client();
             }
             if (attempt < MAX_RETRIES && stop_.wait(RETRY_DELAY_S) && mask != 0) {

@@ -211,6 +211,14 @@ TEST_F(InputWorkerTest, CardRefusalIsReportedWithTheCardsLine) {
                 ElementsAre("Error al enviar GET 9: Tarjeta: ERR BAD_ARGUMENT"));
 }
 
+TEST_F(InputWorkerTest, ARefusalHoldingANulByteIsReportedWhole) {
+    using namespace std::string_literals;
+    sim::TextTcpCard card(sim::TextCardKind::input);
+    card.set_faults({.reply_line = "ERR \0busy"s});
+    EXPECT_THAT(texts<ev::InputCommandError>(command(at(card), "PING")),
+                ElementsAre("Error al enviar PING: Tarjeta: ERR \0busy"s));
+}
+
 // The inputs tab sets no upper bound on the time-out: the largest one a user can type must still
 // be a (very long) wait, not a wrap into an instant or negative one.
 TEST_F(InputWorkerTest, HugeTimeoutIsALongWaitNotAnInstantFailure) {

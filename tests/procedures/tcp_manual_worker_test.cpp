@@ -231,5 +231,21 @@ TEST_F(TcpManualRawTest, ACardRefusalIsReportedWithTheCardsLine) {
     EXPECT_TRUE(of_kind<ev::TcpRawReply>(events).empty());
 }
 
+// A garbled reply may hold NUL bytes: the technician must see the line as it came, not one cut
+// short at the NUL ("OK\0X" must not read as a bare "OK").
+TEST_F(TcpManualRawTest, AReplyHoldingANulByteIsReportedWhole) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string line;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{"OK\0X"s, "Error TCP de texto: Respuesta TCP sin prefijo OK: OK\0X"s},
+          Case{"ERR \0busy"s, "Error TCP de texto: Tarjeta: ERR \0busy"s}}) {
+        card_.set_faults({.reply_line = c.line});
+        EXPECT_THAT(texts<ev::TcpManualError>(send("PING")), ElementsAre(c.error));
+    }
+}
+
 }  // namespace
 }  // namespace velquor::testing
