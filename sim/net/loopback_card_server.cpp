@@ -190,16 +190,17 @@ bool LoopbackCardServer::follow_plug(std::vector<Connection>& connections) {
             count_card_close();
         }
         connections.clear();
-    } else {
-        pollfd listener{listen_fd_, POLLIN, 0};
-        while (::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0) {
-            const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
-                break;
-            }
-            ::close(fd);
-            count_card_close();
+    }
+    // Unplugging drops also the connections the system completed but the card had not taken yet;
+    // plugging back in drops those that came while it was unplugged.
+    pollfd listener{listen_fd_, POLLIN, 0};
+    while (::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0) {
+        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            break;
         }
+        ::close(fd);
+        count_card_close();
     }
     {
         std::lock_guard lock(mutex_);

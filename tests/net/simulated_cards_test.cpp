@@ -3,6 +3,12 @@
 
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -149,6 +155,39 @@ TEST(SimulatedModbusCard, StopsPromptlyInTheMiddleOfASlowReply) {
     EXPECT_THROW(client.read_relay_mask(), velquor::ModbusTcpError);  // the card went away
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     ASSERT_TRUE(stopper->wait(QDeadlineTimer(5000)));
+}
+
+// True when the card ends the connection on fd within two seconds.
+bool closed_by_card(int fd) {
+    pollfd watched{fd, POLLIN, 0};
+    if (::poll(&watched, 1, 2000) <= 0) {
+        return false;
+    }
+    char byte = 0;
+    return ::recv(fd, &byte, 1, 0) <= 0;
+}
+
+// An unplugged card drops every connection, also one the system has completed but the card's
+// thread has not taken yet: a connection made just before the unplug is dropped at once, not
+// left open until the card is plugged back in.
+TEST(SimulatedCard, UnpluggingDropsEveryConnectionAlsoOneNotYetTaken) {
+    TextTcpCard card(TextCardKind::relay);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(card.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int round = 0; round < 20; ++round) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        card.unplug();
+        EXPECT_TRUE(closed_by_card(fd)) << "round " << round;
+        ::close(fd);
+        card.plug();
+    }
+    VelquorTextClient client(card.host(), card.port(), 1.0);
+    client.connect();
+    EXPECT_EQ(client.send_command("PING"), "OK PONG");
 }
 
 }  // namespace
