@@ -35,6 +35,18 @@ using velquor::fuzz::InputReader;
 using velquor::fuzz::printable;
 namespace tr = velquor::text_reply;
 
+// Runs one parser into `result`: its refusal text when it throws NetworkError, nothing when it
+// took the input.
+template <typename Value, typename Parse>
+std::optional<std::string> refusal_of(std::optional<Value>& result, Parse parse) {
+    try {
+        result = parse();
+        return std::nullopt;
+    } catch (const NetworkError& error) {
+        return error.message();
+    }
+}
+
 bool white(std::uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -91,12 +103,7 @@ std::optional<std::string> judge_pieces(const std::vector<Bytes>& pieces) {
                         piece.begin() + static_cast<std::ptrdiff_t>(take));
         const auto reason = reason_to_refuse(received);
         std::optional<std::string> line;
-        std::optional<std::string> refused;
-        try {
-            line = tr::complete_line(received);
-        } catch (const NetworkError& error) {
-            refused = error.message();
-        }
+        const auto refused = refusal_of(line, [&] { return tr::complete_line(received); });
         FUZZ_CHECK(refused == reason, "refused " + printable(refused.value_or("-")) +
                                           ", expected " + printable(reason.value_or("-")) +
                                           " for " +
@@ -163,12 +170,7 @@ void check_tokens(const std::string& line) {
     const bool valid = tokens == 1 && value <= 255;
 
     std::optional<int> mask;
-    std::optional<std::string> refused;
-    try {
-        mask = tr::relay_mask(line);
-    } catch (const NetworkError& error) {
-        refused = error.message();
-    }
+    auto refused = refusal_of(mask, [&] { return tr::relay_mask(line); });
     if (valid) {
         FUZZ_CHECK(mask == value, "mask of " + printable(line));
     } else {
@@ -177,12 +179,7 @@ void check_tokens(const std::string& line) {
     }
 
     std::optional<velquor::DeviceStatus> status;
-    refused.reset();
-    try {
-        status = tr::device_status(line);
-    } catch (const NetworkError& error) {
-        refused = error.message();
-    }
+    refused = refusal_of(status, [&] { return tr::device_status(line); });
     if (!valid) {
         FUZZ_CHECK(refused == "La respuesta TCP no contiene una mascara valida de 8 reles",
                    "status without a mask from " + printable(line));
@@ -239,12 +236,7 @@ void check_input_tokens(const std::string& line) {
     const auto token =
         line.compare(0, 3, "OK ") == 0 ? first_input_token(line, "INPUT_MASK=") : std::nullopt;
     std::optional<velquor::InputTextMask> status;
-    std::optional<std::string> refused;
-    try {
-        status = velquor::parse_input_text_mask(line);
-    } catch (const NetworkError& error) {
-        refused = error.message();
-    }
+    const auto refused = refusal_of(status, [&] { return velquor::parse_input_text_mask(line); });
     if (!token) {
         FUZZ_CHECK(refused == "Respuesta STATUS de entradas no válida: " + line,
                    "took an input mask from " + printable(line));
