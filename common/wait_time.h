@@ -4,6 +4,7 @@
 // no wait at all, a huge or infinite one is LONGEST_WAIT, so nothing wraps into a short, negative
 // or endless wait and a clock reading plus the result cannot overflow.
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -15,5 +16,11 @@ inline constexpr std::chrono::milliseconds LONGEST_WAIT{INT_MAX};
 // seconds as a duration from 0 to LONGEST_WAIT, rounded up to the next nanosecond so a tiny
 // positive time-out still waits.
 std::chrono::nanoseconds bounded_wait(double seconds);
+
+// A wait in whole milliseconds as poll() and Qt's waits take it: from 0 to LONGEST_WAIT.
+inline int wait_call_milliseconds(std::chrono::milliseconds wait) {
+    return static_cast<int>(
+        std::clamp(wait, std::chrono::milliseconds::zero(), LONGEST_WAIT).count());
+}
 
 }  // namespace velquor

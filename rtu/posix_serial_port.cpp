@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <limits>
 
 #include "common/errors.h"
+#include "common/wait_time.h"
 #include "rtu/output_drain.h"
 
 namespace velquor::rtu {
@@ -49,8 +49,8 @@ speed_t speed_of(int baud_rate) {
 }
 
 int remaining_ms(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    return wait_call_milliseconds(
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
 }
 
 }  // namespace
@@ -153,8 +153,7 @@ std::size_t PosixSerialPort::bytes_waiting_within(std::chrono::milliseconds up_t
     if (received_at_ == received_.size()) {
         // Ended early by the first byte. One long wait costs far less than many short ones: each
         // wait arms a timer, and a timer due soon is the costly kind to arm.
-        fill(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
-            up_to.count(), 0, std::numeric_limits<int>::max())));
+        fill(wait_call_milliseconds(up_to));
     }
     return received_.size() - received_at_;
 }

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 #include "common/errors.h"
+#include "common/wait_time.h"
 #if defined(VELQUOR_POSIX_SERIAL)
 #include "rtu/posix_serial_port.h"
 #endif
@@ -94,10 +94,8 @@ std::size_t QtSerialPort::bytes_waiting_within(std::chrono::milliseconds up_to) 
         port_->clearError();
         // Blocks in poll() for at most up_to, ended early by the first byte. A hang-up (the adapter
         // unplugged, the pty master closed) ends the wait at once with a read error.
-        const int wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
-            up_to.count(), 0, std::numeric_limits<int>::max()));
-        if (!port_->waitForReadyRead(wait_ms) && port_->error() != QSerialPort::NoError &&
-            port_->error() != QSerialPort::TimeoutError) {
+        if (!port_->waitForReadyRead(wait_call_milliseconds(up_to)) &&
+            port_->error() != QSerialPort::NoError && port_->error() != QSerialPort::TimeoutError) {
             fail();
         }
     }
