@@ -25,8 +25,8 @@ inline std::set<std::string> completions(const std::string& script,
         COMP_LINE="$*"
         COMP_POINT=${#COMP_LINE}
         command=${COMP_WORDS[0]##*/}
-        spec=$(complete -p "$command") || exit 4
-        function=${spec#*-F }
+        rule=$(complete -p "$command") || exit 4
+        function=${rule#*-F }
         function=${function%% *}
         "$function" "$command" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
         printf '%s\n' "${COMPREPLY[@]}"

@@ -9,7 +9,7 @@
 
 #include "bash_completion.h"
 #include "cli/command_line.h"
-#include "cli_spec_printer.h"
+#include "cli_order_printer.h"
 
 namespace velquor::testing {
 namespace {
@@ -26,17 +26,17 @@ std::set<std::string> cli_offers(std::vector<std::string> words) {
 
 std::set<std::string> groups() {
     std::set<std::string> names;
-    for (const auto& spec : cli::command_specs()) {
-        names.insert(spec.group);
+    for (const auto& order : cli::command_specs()) {
+        names.insert(order.group);
     }
     return names;
 }
 
 std::set<std::string> orders_of(const std::string& group) {
     std::set<std::string> names;
-    for (const auto& spec : cli::command_specs()) {
-        if (spec.group == group) {
-            names.insert(spec.name);
+    for (const auto& order : cli::command_specs()) {
+        if (order.group == group) {
+            names.insert(order.name);
         }
     }
     return names;

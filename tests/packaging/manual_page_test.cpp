@@ -11,7 +11,7 @@
 #include "../tools/card_sim_process.h"
 #include "card_sim_switches.h"
 #include "cli/command_line.h"
-#include "cli_spec_printer.h"
+#include "cli_order_printer.h"
 
 namespace velquor::testing {
 namespace {

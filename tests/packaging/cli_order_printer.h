@@ -7,8 +7,8 @@
 
 namespace velquor::cli {
 
-inline void PrintTo(const CommandSpec& spec, std::ostream* out) {
-    *out << spec.group << " " << spec.name;
+inline void PrintTo(const CommandSpec& order, std::ostream* out) {
+    *out << order.group << " " << order.name;
 }
 
 }  // namespace velquor::cli
