@@ -68,6 +68,32 @@ struct JsonOf {
     static void payload(JsonLine& line, const ev::InputCommandReply& e) {
         line.add("command", e.command).add("response", e.response);
     }
+    static void payload(JsonLine& line, const ev::ScanProbe& e) {
+        line.add("baud_rate", e.baud_rate)
+            .add("slave_id", e.slave_id)
+            .add("step", e.step)
+            .add("total", e.total);
+    }
+    static void payload(JsonLine& line, const ev::ScanFound& e) {
+        line.add("slave_id", e.slave_id).add("baud_rate", e.baud_rate).add("code", e.code);
+    }
+    static void payload(JsonLine& line, const ev::ScanRefused& e) {
+        line.add("slave_id", e.slave_id).add("baud_rate", e.baud_rate).add("text", e.text);
+    }
+    static void payload(JsonLine& line, const ev::ScanFinished& e) {
+        std::vector<JsonLine> cards;
+        for (const auto& card : e.cards) {
+            cards.push_back(JsonLine()
+                                .add("slave_id", card.slave_id)
+                                .add("baud_rate", card.baud_rate)
+                                .add("code", card.code));
+        }
+        line.add("cards", cards)
+            .add("refused", e.refused)
+            .add("probes", e.probes)
+            .add("stopped", e.stopped)
+            .add("failed", e.failed);
+    }
     // No payload.
     static void payload(JsonLine&, const ev::ManualFinished&) {}
     static void payload(JsonLine&, const ev::BaudChangeFinished&) {}
@@ -109,6 +135,10 @@ std::string event_json(const Event& event) {
     return std::visit(JsonOf{}, event);
 }
 
+std::string event_json(const ScanEvent& event) {
+    return std::visit(JsonOf{}, event);
+}
+
 Output::Output(bool json, std::FILE* out, std::FILE* err, bool progress)
     : json_(json), out_(out), err_(err), progress_(progress) {}
 
@@ -132,6 +162,19 @@ void Output::event(const Event& event) {
         print_entry(*label);
     }
     update_progress(event);
+}
+
+void Output::event(const ScanEvent& event) {
+    if (json_) {
+        std::fputs((event_json(event) + "\n").c_str(), out_);
+        std::fflush(out_);
+    } else if (auto text = log_entry(event)) {
+        print_entry(*text);
+    }
+    if (const auto* probe = std::get_if<ev::ScanProbe>(&event); probe && progress_) {
+        status_ = scan_probe_text(*probe);
+        draw_progress();
+    }
 }
 
 void Output::print_entry(const std::string& text) {

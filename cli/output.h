@@ -14,6 +14,7 @@ namespace velquor::cli {
 // The event as one JSON object: "event" holds its kind, then its payload under the names the
 // program gives them; a payload of one value is "value".
 std::string event_json(const Event& event);
+std::string event_json(const ScanEvent& event);
 
 class Output {
   public:
@@ -28,6 +29,7 @@ class Output {
     void entry(const std::string& text);
     // One worker event, as it is taken off the channel.
     void event(const Event& event);
+    void event(const ScanEvent& event);
     // The refusal of the command line or of a value: standard error, or a JSON line.
     void rejected(const ValidationFailure& failure);
     // A question the window would ask; the command line needs an explicit option instead.

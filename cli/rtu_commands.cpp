@@ -1,15 +1,16 @@
 // rtu set, rtu walk and rtu baud: the RTU tab's manual relay control, relay walk and bus baud-rate
-// change, over the shared serial port, with the RTU tab's field rules.
+// change, over the shared serial port, with the RTU tab's field rules. rtu scan is in rtu_scan.cpp.
 #include <deque>
 #include <string>
 
 #include "cli/cli_rules.h"
 #include "cli/commands.h"
+#include "cli/rtu_scan.h"
+#include "cli/serial_session.h"
 #include "cli/worker_run.h"
 #include "procedures/log_texts.h"
 #include "procedures/rtu_validation.h"
 #include "procedures/rtu_workers.h"
-#include "procedures/shared_serial_port.h"
 #include "rtu/serial_port.h"
 
 namespace velquor::cli {
@@ -20,27 +21,6 @@ const ValidationFailure MISSING_SERIAL_COMPONENT{
     "Dependencia necesaria",
     "No se encontro el componente de puerto serie (Qt Serial Port); este programa se compilo "
     "sin el."};
-
-// The serial side of one run: the shared port as the window keeps it, closed when the run ends
-// (the window closes it when it shuts down).
-class SerialSession {
-  public:
-    SerialSession() : serial_(events) {}
-    ~SerialSession() {
-        try {
-            auto lease = serial_.lock();
-            lease.close();
-        } catch (const std::exception&) {
-            // Nothing is left to report to: the port is forgotten either way.
-        }
-    }
-    SharedSerialPort& serial() { return serial_; }
-
-    EventChannel events;
-
-  private:
-    SharedSerialPort serial_;
-};
 
 int rtu_set(const Invocation& inv, Output& out) {
     const auto port = check_port_name(inv.value("port"));
@@ -221,6 +201,9 @@ int run_rtu(const Invocation& inv, Output& out) {
     }
     if (inv.command->name == "walk") {
         return rtu_walk(inv, out);
+    }
+    if (inv.command->name == "scan") {
+        return rtu_scan(inv, out);
     }
     return rtu_baud(inv, out);
 }

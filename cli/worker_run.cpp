@@ -34,14 +34,18 @@ bool stop_requested() {
 
 void run_worker(const std::function<void()>& body, EventChannel& events, StopSignal* stop,
                 const std::function<void(const Event&)>& on_event) {
-    std::unique_ptr<QThread> thread(QThread::create(body));
-    thread->start();
-    bool stop_passed_on = false;
-    auto hand_over = [&] {
+    run_worker(body, stop, [&] {
         while (auto event = events.try_take()) {
             on_event(*event);
         }
-    };
+    });
+}
+
+void run_worker(const std::function<void()>& body, StopSignal* stop,
+                const std::function<void()>& hand_over) {
+    std::unique_ptr<QThread> thread(QThread::create(body));
+    thread->start();
+    bool stop_passed_on = false;
     for (;;) {
         const bool ended = thread->wait(POLL_MS);
         if (stop != nullptr && !stop_passed_on && stop_requested()) {

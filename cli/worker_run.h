@@ -22,4 +22,9 @@ bool stop_requested();
 void run_worker(const std::function<void()>& body, EventChannel& events, StopSignal* stop,
                 const std::function<void(const Event&)>& on_event);
 
+// The same for a body that posts to more than one channel: `hand_over` takes what is waiting in
+// them and shows it; it is called while the body runs and once more after it has ended.
+void run_worker(const std::function<void()>& body, StopSignal* stop,
+                const std::function<void()>& hand_over);
+
 }  // namespace velquor::cli
