@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"
+#include "tests/support/case_names.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -337,7 +338,10 @@ TEST_P(InputsMaskTest, IndicatorsShowTheLowEightBits) {
 INSTANTIATE_TEST_SUITE_P(Masks, InputsMaskTest,
                          ::testing::Values(MaskCase{129, "Máscara DI: 0x81  (129)", 129},
                                            MaskCase{300, "Máscara DI: 0x2C  (44)", 44},
-                                           MaskCase{0, "Máscara DI: 0x00  (0)", 0}));
+                                           MaskCase{0, "Máscara DI: 0x00  (0)", 0}),
+                         velquor::test::described_by([](const MaskCase& c) {
+                             return "mask " + std::to_string(c.mask);
+                         }));
 
 TEST_F(InputsTabTest, ConnectionSettingsRaiseShortTimeOutsAndKeepLongOnes) {
     struct Case {

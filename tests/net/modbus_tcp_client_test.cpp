@@ -14,6 +14,7 @@
 #include "common/bytes.h"
 #include "common/errors.h"
 #include "sim/net/modbus_tcp_card.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -258,7 +259,10 @@ TEST_P(ModbusEarlyClose, IsReportedAsTheCardClosing) {
 }
 
 // Before any byte, after 4 of the 7 header bytes, after the header, inside the body.
-INSTANTIATE_TEST_SUITE_P(CutAfter, ModbusEarlyClose, ::testing::Values(0, 4, 7, 9));
+INSTANTIATE_TEST_SUITE_P(CutAfter, ModbusEarlyClose, ::testing::Values(0, 4, 7, 9),
+                         velquor::test::described_by([](int bytes) {
+                             return "after " + std::to_string(bytes) + " bytes";
+                         }));
 
 // ---- Reply checks of every operation ------------------------------------------------------------
 
@@ -397,7 +401,11 @@ TEST_P(DiscreteInputRange, IsRefusedBeforeAnythingIsSent) {
 
 INSTANTIATE_TEST_SUITE_P(Ranges, DiscreteInputRange,
                          ::testing::Values(std::pair{4, 5}, std::pair{8, 1}, std::pair{0, 0},
-                                           std::pair{0, 9}, std::pair{-1, 1}, std::pair{7, 2}));
+                                           std::pair{0, 9}, std::pair{-1, 1}, std::pair{7, 2}),
+                         velquor::test::described_by([](const auto& c) {
+                             return "first " + std::to_string(c.first) + " count " +
+                                    std::to_string(c.second);
+                         }));
 
 // ---- Card-level reads
 // ------------------------------------------------------------------------------
@@ -451,35 +459,46 @@ INSTANTIATE_TEST_SUITE_P(Readings, InputIndicators,
                          ::testing::Values(IndicatorCase{0x81, 1, {0x81, true}},
                                            IndicatorCase{0x81, 2, {0x81, false}},
                                            IndicatorCase{0x00, 0, {0x00, false}},
-                                           IndicatorCase{0xFF, 1, {0xFF, true}}));
+                                           IndicatorCase{0xFF, 1, {0xFF, true}}),
+                         velquor::test::described_by([](const IndicatorCase& c) {
+                             return ::testing::PrintToString(c);
+                         }));
 
 // ---- Without a connection
 // -------------------------------------------------------------------------
 
-class ModbusNotConnected : public ::testing::TestWithParam<std::function<void(ModbusTcpClient&)>> {
+struct ModbusOperation {
+    std::string name;
+    std::function<void(ModbusTcpClient&)> run;
 };
+
+class ModbusNotConnected : public ::testing::TestWithParam<ModbusOperation> {};
 
 TEST_P(ModbusNotConnected, FailsAndSendsNothing) {
     ModbusTcpCard card(ModbusCardKind::relay);
     ModbusTcpClient client(card.host(), card.port(), 1, kTimeout);
-    EXPECT_EQ(modbus_error_of([&] { GetParam()(client); }), "La conexion TCP no esta abierta");
+    EXPECT_EQ(modbus_error_of([&] { GetParam().run(client); }), "La conexion TCP no esta abierta");
     client.connect();
     client.close();
-    EXPECT_EQ(modbus_error_of([&] { GetParam()(client); }), "La conexion TCP no esta abierta");
+    EXPECT_EQ(modbus_error_of([&] { GetParam().run(client); }), "La conexion TCP no esta abierta");
     EXPECT_EQ(card.request_count(), 0u);
     EXPECT_EQ(client.transaction_id(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, ModbusNotConnected,
-                         ::testing::Values([](ModbusTcpClient& c) { c.read_relay_mask(); },
-                                           [](ModbusTcpClient& c) { c.write_relay_mask(1); },
-                                           [](ModbusTcpClient& c) { c.verify_relay_mask(1); },
-                                           [](ModbusTcpClient& c) { c.read_discrete_inputs(); },
-                                           [](ModbusTcpClient& c) {
-                                               c.read_holding_registers(0, 4);
-                                           },
-                                           [](ModbusTcpClient& c) { c.read_device_status(); },
-                                           [](ModbusTcpClient& c) { c.read_input_indicators(); }));
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ModbusNotConnected,
+    ::testing::Values(
+        ModbusOperation{"read_relay_mask", [](ModbusTcpClient& c) { c.read_relay_mask(); }},
+        ModbusOperation{"write_relay_mask", [](ModbusTcpClient& c) { c.write_relay_mask(1); }},
+        ModbusOperation{"verify_relay_mask", [](ModbusTcpClient& c) { c.verify_relay_mask(1); }},
+        ModbusOperation{"read_discrete_inputs",
+                        [](ModbusTcpClient& c) { c.read_discrete_inputs(); }},
+        ModbusOperation{"read_holding_registers",
+                        [](ModbusTcpClient& c) { c.read_holding_registers(0, 4); }},
+        ModbusOperation{"read_device_status", [](ModbusTcpClient& c) { c.read_device_status(); }},
+        ModbusOperation{"read_input_indicators",
+                        [](ModbusTcpClient& c) { c.read_input_indicators(); }}),
+    velquor::test::NamedCase());
 
 // ---- Timing: each receive waits on its own, there is no overall deadline
 // -------------------------

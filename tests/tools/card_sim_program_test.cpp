@@ -22,6 +22,7 @@
 #include "common/errors.h"
 #include "net/modbus_tcp_client.h"
 #include "net/text_client.h"
+#include "tests/support/case_names.h"
 #include "tests/tools/card_sim_process.h"
 
 using velquor::ModbusTcpClient;
@@ -282,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"text-relay", "--unit", "3"}, "--unit no vale"},
                       BadArguments{{"text-relay", "--exception", "2"}, "--exception no vale"},
                       BadArguments{{"text-relay", "--refuse", "TWO WORDS"}, "--refuse"},
-                      BadArguments{{"modbus-relay", "extra"}, "argumento inesperado 'extra'"}));
+                      BadArguments{{"modbus-relay", "extra"}, "argumento inesperado 'extra'"}),
+    velquor::test::described_by([](const BadArguments& c) { return ::testing::PrintToString(c); }));
 
 TEST(CardSimProgram, ExitsWith1WhenItsPortIsTaken) {
     CardSimProcess first({"text-relay"});
@@ -386,14 +388,15 @@ TEST_P(CardSimStops, CleanlyWithStatus0AndNoLinkLeft) {
     EXPECT_TRUE(sim.next_line_starting("Simulador detenido."));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWay, CardSimStops,
-                         ::testing::Values(StopCase{{"rtu", "--ids", "1,2,3"},
-                                                    StopBy::end_of_input},
-                                           StopCase{{"rtu", "--ids", "1,2,3"}, StopBy::sigint},
-                                           StopCase{{"rtu", "--ids", "1,2,3"}, StopBy::sigterm},
-                                           StopCase{{"modbus-relay"}, StopBy::end_of_input},
-                                           StopCase{{"modbus-input"}, StopBy::sigint},
-                                           StopCase{{"text-relay"}, StopBy::sigterm},
-                                           StopCase{{"text-input"}, StopBy::sigint}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, CardSimStops,
+    ::testing::Values(StopCase{{"rtu", "--ids", "1,2,3"}, StopBy::end_of_input},
+                      StopCase{{"rtu", "--ids", "1,2,3"}, StopBy::sigint},
+                      StopCase{{"rtu", "--ids", "1,2,3"}, StopBy::sigterm},
+                      StopCase{{"modbus-relay"}, StopBy::end_of_input},
+                      StopCase{{"modbus-input"}, StopBy::sigint},
+                      StopCase{{"text-relay"}, StopBy::sigterm},
+                      StopCase{{"text-input"}, StopBy::sigint}),
+    velquor::test::described_by([](const StopCase& c) { return ::testing::PrintToString(c); }));
 
 }  // namespace
