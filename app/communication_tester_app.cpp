@@ -309,7 +309,7 @@ void CommunicationTesterApp::_show_warning(const QString& title, const QString& 
 }
 
 bool CommunicationTesterApp::_ask_yes_no(const QString& title, const QString& text) {
-    return dialog(DialogKind::Question, title, text);
+    return dialog(DialogKind::QuestionDefaultNo, title, text);
 }
 
 bool CommunicationTesterApp::eventFilter(QObject* watched, QEvent* event) {
