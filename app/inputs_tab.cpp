@@ -16,6 +16,7 @@
 #include "app/number_texts.h"
 #include "app/style.h"
 #include "app/tab_widgets.h"
+#include "app/text_line.h"
 #include "app/text_spin_box.h"
 #include "commands/velquor_input_commands.h"
 #include "common/errors.h"
@@ -47,14 +48,16 @@ bool is_text_protocol(const QString& protocol) {
     return protocol == QLatin1String(TEXT_TCP);
 }
 
-// A label that wraps its text within 1040 pixels. It is placed stretched over its cell: a
-// wrapping label asked for its own width would take the narrowest one its words allow.
-QLabel* wrapping(const QString& text, QWidget* parent) {
-    QLabel* l = label(text, parent);
-    l->setWordWrap(true);
-    l->setMaximumWidth(1040);
+// A text that wraps within 1040 pixels, from the left edge of its cell.
+constexpr int WRAP_PX = 1040;
+TextLine* wrapping(const QString& text, QWidget* parent) {
+    TextLine* l = TextLine::wrapping(parent, WRAP_PX, 0);
+    l->set_text(text);
     return l;
 }
+// A card's reply wraps the same way, but a long one keeps to a few lines: the rest is in the
+// tooltip.
+constexpr int RESPONSE_LINES = 3;
 
 }  // namespace
 
@@ -98,9 +101,10 @@ void InputsTab::_build_input_ui(QWidget* content) {
     place(k, input_protocol_combo, 0, 1, Gaps{6, 14, 0, 0}, left);
     place(k, label(QStringLiteral("Conexión: Ethernet"), kind), 0, 2, Gaps{0, 14, 0, 0}, left);
     place(k, label(QStringLiteral("Tarjeta actual: 8 entradas digitales"), kind), 0, 4, {}, left);
-    k->setColumnStretch(3, 1);
+    // The card's name follows the connection, as on the outputs tab; the space is left after it.
+    k->setColumnStretch(5, 1);
     place(k,
-          muted(QStringLiteral("Solo lectura: consulta el estado de las entradas; no envía "
+          label(QStringLiteral("Solo lectura: consulta el estado de las entradas; no envía "
                                "órdenes de activación."),
                 kind),
           1, 0, Gaps{0, 0, 6, 0}, left, 1, 5);
@@ -131,10 +135,10 @@ void InputsTab::_build_input_ui(QWidget* content) {
     QObject::connect(input_read_button, &QPushButton::clicked, this,
                      [this] { read_input_indicators(); });
     place(r, input_read_button, 0, 0, Gaps{0, 12, 0, 0}, left);
-    QLabel* status = label(QString(), read_row);
+    auto* status = new TextLine(read_row);
     set_named_style(status, "Status");
     bind(status, input_status_var);
-    place(r, status, 0, 1, {}, left);
+    place(r, status, 0, 1, {}, Qt::AlignVCenter);
     place(grid, read_row, 2, 0, Gaps{0, 0, 10, 8});
 
     // Row 3: the read-only text queries, shown under the text protocol only.
@@ -166,7 +170,7 @@ void InputsTab::_build_input_ui(QWidget* content) {
     bind(input_command_number_combo, input_command_number_var);
     place(g, input_command_number_combo, 0, 2, Gaps{6, 10, 0, 0}, left);
     place(g, label(QStringLiteral("Comando:"), guided), 0, 3, {}, left);
-    QLabel* preview = label(QString(), guided, 18);
+    auto* preview = new TextLine(guided, 18);
     bind(preview, input_command_preview_var);
     place(g, preview, 0, 4, Gaps{6, 10, 0, 0}, left);
     input_command_send_button = button(QStringLiteral("Enviar comando"), nullptr, guided);
@@ -178,7 +182,7 @@ void InputsTab::_build_input_ui(QWidget* content) {
     QLabel* description = label(QString(), input_text_commands_frame);
     bind(description, input_command_description_var);
     place(t, description, 2, 0, {}, left);
-    QLabel* response = wrapping(QString(), input_text_commands_frame);
+    TextLine* response = TextLine::wrapping(input_text_commands_frame, WRAP_PX, RESPONSE_LINES);
     set_named_style(response, "Status");
     bind(response, input_command_response_var);
     place(t, response, 3, 0, Gaps{0, 0, 6, 0});
@@ -235,13 +239,13 @@ void InputsTab::_build_input_ui(QWidget* content) {
                                   "10001–10008).  TCP de texto, puerto inicial 5000: PING, "
                                   "STATUS, GET 1–8 y HELP."),
                    map),
-          0, 0);
+          0, 0, {}, Qt::AlignLeft | Qt::AlignTop);
     place(m,
           wrapping(QStringLiteral("La tarjeta de entradas Ethernet es de solo lectura: esta "
                                   "pestaña consulta las ocho entradas y no envía órdenes de "
                                   "escritura."),
                    map),
-          1, 0, Gaps{0, 0, 4, 0});
+          1, 0, Gaps{0, 0, 4, 0}, Qt::AlignLeft | Qt::AlignTop);
     place(grid, map, 5, 0, Gaps{0, 0, 10, 0});
 
     _input_protocol_changed();

@@ -24,6 +24,7 @@
 #include "app/number_texts.h"
 #include "app/style.h"
 #include "app/tab_widgets.h"
+#include "app/text_line.h"
 #include "app/text_spin_box.h"
 #include "commands/velquor_commands.h"
 #include "common/errors.h"
@@ -108,11 +109,11 @@ void OutputsTab::_build_tcp_ui(QWidget* content) {
     place(grid, _build_start_stop(main), 5, 0, Gaps{0, 0, 8, 8}, Qt::AlignHCenter);
     place(grid, _build_status_frame(main), 6, 0);
 
-    // Row 7: the status line; row 8 stays empty.
-    QLabel* status = label(QString(), main);
+    // Row 7: the status line, as wide as the page, whatever it says; row 8 stays empty.
+    auto* status = new TextLine(main);
     set_named_style(status, "Status");
     bind(status, tcp_status_var);
-    place(grid, status, 7, 0, Gaps{0, 0, 7, 3}, LEFT);
+    place(grid, status, 7, 0, Gaps{0, 0, 7, 3}, Qt::AlignVCenter);
 
     // Row 9: the Ethernet log.
     tcp_log = log_pane(main);
@@ -143,7 +144,7 @@ QWidget* OutputsTab::_build_protocol_frame(QWidget* parent) {
     place(g, label(QStringLiteral("Conexion: Ethernet"), frame), 0, 2, Gaps{0, 14, 0, 0}, LEFT);
     place(g, label(QStringLiteral("Tarjeta actual: 8 salidas de rele"), frame), 0, 4, {}, LEFT);
     place(g,
-          muted(QStringLiteral("Usa la IP real de la tarjeta. No cambia la IP ni las rutas de la "
+          label(QStringLiteral("Usa la IP real de la tarjeta. No cambia la IP ni las rutas de la "
                                "PC o de la tarjeta."),
                 frame),
           1, 0, Gaps{0, 0, 6, 0}, LEFT, 1, 5);
@@ -199,8 +200,7 @@ QWidget* OutputsTab::_build_text_commands_frame(QWidget* parent) {
     command_mask_spin = new TextSpinBox(0, 255, 1, 5, guided);
     bind(command_mask_spin, command_mask_var);
     place(r, command_mask_spin, 0, 4, Gaps{6, 10, 0, 0}, LEFT);
-    QLabel* preview = label(QString(), guided, 18);
-    set_named_style(preview, "Muted");
+    auto* preview = new TextLine(guided, 18);
     bind(preview, command_preview_var);
     place(r, preview, 0, 5, Gaps{0, 10, 0, 0}, LEFT);
     command_send_button = button(QStringLiteral("Enviar comando"), nullptr, guided);
@@ -286,14 +286,14 @@ QWidget* OutputsTab::_build_manual_frame(QWidget* parent) {
     QObject::connect(tcp_all_off_button, &QPushButton::clicked, this,
                      [this] { tcp_manual_all_off(); });
     place(g, tcp_all_off_button, 2, 3, Gaps{2, 2, 6, 0}, {}, 1, 2);
-    QLabel* mask = label(QString(), frame, 17);
+    auto* mask = new TextLine(frame, 17);
     bind(mask, tcp_mask_var);
     place(g, mask, 2, 5, Gaps{8, 0, 6, 0}, LEFT, 1, 2);
     place(g, label(QStringLiteral("Salidas:"), frame), 3, 0, Gaps{0, 6, 6, 0},
           Qt::AlignRight | Qt::AlignVCenter);
-    QLabel* health = label(QString(), frame, 38);
-    bind(health, tcp_health_var);
-    place(g, health, 3, 1, Gaps{0, 0, 6, 0}, LEFT, 1, 5);
+    health_line_ = new TextLine(frame, 38);
+    bind(health_line_, tcp_health_var);
+    place(g, health_line_, 3, 1, Gaps{0, 0, 6, 0}, LEFT, 1, 5);
     g->setColumnStretch(8, 1);
     return frame;
 }
@@ -324,7 +324,7 @@ QWidget* OutputsTab::_build_status_frame(QWidget* parent) {
         std::pair{QStringLiteral("Errores:"), &tcp_errors_var}};
     for (int i = 0; i < 4; ++i) {
         place(g, label(values[i].first, frame), 0, 2 * i, {}, LEFT);
-        QLabel* value = label(QString(), frame, i == 0 ? 34 : 8);
+        auto* value = new TextLine(frame, i == 0 ? 34 : 8);
         bind(value, *values[i].second);
         place(g, value, 0, 2 * i + 1, Gaps{6, i < 3 ? 14 : 0, 0, 0}, LEFT);
     }
@@ -476,7 +476,14 @@ void OutputsTab::apply(const ev::TcpErrors& e) {
 }
 
 void OutputsTab::apply(const ev::TcpHealth& e) {
-    tcp_health_var.set(qs(e.text));
+    _show_health(qs(e.text));
+}
+
+void OutputsTab::_show_health(const QString& text) {
+    tcp_health_var.set(text);
+    if (health_line_ != nullptr && health_line_->cut()) {
+        _append_tcp_log(QStringLiteral("Salidas: %1").arg(text));
+    }
 }
 
 void OutputsTab::apply(const ev::TcpStatus& e) {
@@ -512,7 +519,7 @@ void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
 void OutputsTab::apply(const ev::TcpManualSuccess& e) {
     tcp_mask = e.mask & 0xFF;
     _refresh_tcp_buttons();
-    tcp_health_var.set(qs(e.health_text));
+    _show_health(qs(e.health_text));
     const QString description = qs(e.description);
     tcp_status_var.set(
         QStringLiteral("%1; mascara 0x%2 confirmada").arg(description, hex2(tcp_mask)));

@@ -36,6 +36,7 @@ class QWidget;
 
 namespace velquor::app {
 
+class TextLine;
 class TextSpinBox;
 
 class OutputsTab : public QObject {
@@ -187,8 +188,11 @@ class OutputsTab : public QObject {
     QWidget* _build_manual_frame(QWidget* parent);
     QWidget* _build_start_stop(QWidget* parent);
     QWidget* _build_status_frame(QWidget* parent);
+    // Shows the card's health text; one the line cannot hold goes whole into the log as well.
+    void _show_health(const QString& text);
 
     TabHost& host_;
+    TextLine* health_line_ = nullptr;
 };
 
 }  // namespace velquor::app

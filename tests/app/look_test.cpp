@@ -205,6 +205,53 @@ TEST_F(LookTest, LitRelayStaysReadableWhileLocked) {
         << "\"ON\" in " << ink.name().toStdString() << " on " << face.name().toStdString();
 }
 
+// ---- labels in the colour the look gives them
+
+struct LabelColourCase {
+    const char* name;
+    int tab;
+    const char* text;
+    const char* colour;
+};
+
+class LabelColourTest : public LookTest, public ::testing::WithParamInterface<LabelColourCase> {};
+
+// The darkest ink of a label is its text colour: plain labels are drawn in the text colour, the
+// muted ones in the muted grey.
+TEST_P(LabelColourTest, InkIsTheColourOfItsStyle) {
+    app->notebook->setCurrentIndex(GetParam().tab);
+    run_for(20);
+    QLabel* found = nullptr;
+    for (QLabel* l : app->tab_contents[GetParam().tab]->findChildren<QLabel*>()) {
+        if (l->text() == QString::fromUtf8(GetParam().text)) {
+            found = l;
+        }
+    }
+    ASSERT_NE(found, nullptr) << GetParam().text;
+    const QImage picture = window_picture().copy(place_of(found));
+    const QColor ink = strongest_against(picture, QColor(QLatin1String(COLOR_BG)));
+    EXPECT_TRUE(near(ink, QColor(QLatin1String(GetParam().colour)), 12))
+        << "drawn in " << ink.name().toStdString() << ", wanted " << GetParam().colour;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, LabelColourTest,
+    ::testing::Values(
+        LabelColourCase{"outputs_real_ip_hint", 1,
+                        "Usa la IP real de la tarjeta. No cambia la IP ni las rutas de la PC o de "
+                        "la tarjeta.",
+                        COLOR_TEXT},
+        LabelColourCase{"outputs_command_preview", 1, "PING", COLOR_TEXT},
+        LabelColourCase{"inputs_read_only_note", 2,
+                        "Solo lectura: consulta el estado de las entradas; no envía órdenes de "
+                        "activación.",
+                        COLOR_TEXT},
+        // The RTU tab keeps its muted labels.
+        LabelColourCase{"rtu_adapter_note", 0,
+                        "Compatible con adaptadores USB-RS485 genericos y con el Mega actualizado.",
+                        COLOR_MUTED}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the header, the footer, the row check boxes and the tab strip
 
 TEST_F(LookTest, HeaderLogoSitsOnTheCardColour) {
