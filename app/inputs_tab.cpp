@@ -86,6 +86,8 @@ void InputsTab::_build_input_ui(QWidget* content) {
     page->setRowStretch(1, 1);
     auto* main = new QWidget(content);
     place(page, main, 0, 0);
+    read_focus_.set_page(main);
+    query_focus_.set_page(main);
     QGridLayout* grid = bare_grid(main);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setColumnStretch(0, 1);
@@ -132,8 +134,7 @@ void InputsTab::_build_input_ui(QWidget* content) {
     r->setColumnStretch(1, 1);
     input_read_button =
         button(QStringLiteral("Probar conexión / leer entradas"), "Primary", read_row);
-    QObject::connect(input_read_button, &QPushButton::clicked, this,
-                     [this] { read_input_indicators(); });
+    _on_click(input_read_button, read_focus_, &InputsTab::read_input_indicators);
     place(r, input_read_button, 0, 0, Gaps{0, 12, 0, 0}, left);
     auto* status = new TextLine(read_row);
     set_named_style(status, "Status");
@@ -174,8 +175,7 @@ void InputsTab::_build_input_ui(QWidget* content) {
     bind(preview, input_command_preview_var);
     place(g, preview, 0, 4, Gaps{6, 10, 0, 0}, left);
     input_command_send_button = button(QStringLiteral("Enviar comando"), nullptr, guided);
-    QObject::connect(input_command_send_button, &QPushButton::clicked, this,
-                     [this] { send_selected_input_command(); });
+    _on_click(input_command_send_button, query_focus_, &InputsTab::send_selected_input_command);
     place(g, input_command_send_button, 0, 5, {}, left);
     g->setColumnStretch(6, 1);
     place(t, guided, 1, 0, Gaps{0, 0, 6, 6});
@@ -198,13 +198,14 @@ void InputsTab::_build_input_ui(QWidget* content) {
     input_raw_command_entry = new QLineEdit(input_raw_advanced_frame);
     input_raw_command_entry->setMinimumWidth(char_width(input_raw_command_entry) * 55);
     bind(input_raw_command_entry, input_raw_command_var);
-    QObject::connect(input_raw_command_entry, &QLineEdit::returnPressed, this,
-                     [this] { send_raw_input_command(); });
+    QObject::connect(input_raw_command_entry, &QLineEdit::returnPressed, this, [this] {
+        const ActionFocus::Starter from(query_focus_, input_raw_command_entry);
+        send_raw_input_command();
+    });
     place(a, input_raw_command_entry, 0, 0, Gaps{0, 8, 0, 0});
     input_raw_send_button =
         button(QStringLiteral("Enviar manual"), nullptr, input_raw_advanced_frame);
-    QObject::connect(input_raw_send_button, &QPushButton::clicked, this,
-                     [this] { send_raw_input_command(); });
+    _on_click(input_raw_send_button, query_focus_, &InputsTab::send_raw_input_command);
     place(a, input_raw_send_button, 0, 1);
     place(t, input_raw_advanced_frame, 5, 0, Gaps{0, 0, 6, 0});
     input_raw_advanced_frame->hide();
@@ -322,6 +323,14 @@ void InputsTab::_paint_indicator(QLabel* indicator, std::optional<bool> on) {
                  QLatin1String(lit ? "#FFFFFF" : COLOR_TEXT), indicator_font_));
 }
 
+void InputsTab::_on_click(QPushButton* control, ActionFocus& focus,
+                          void (InputsTab::*operation)()) {
+    QObject::connect(control, &QPushButton::clicked, this, [control, &focus, this, operation] {
+        const ActionFocus::Starter from(focus, control);
+        (this->*operation)();
+    });
+}
+
 void InputsTab::on_close_request() {
     input_read_button->setEnabled(false);
     input_command_busy = true;
@@ -343,6 +352,7 @@ void InputsTab::apply(const ev::InputStatus& e) {
 void InputsTab::apply(const ev::InputReadFinished&) {
     // After the close request nothing starts a new read.
     input_read_button->setEnabled(!host_.closing());
+    read_focus_.give_back();
 }
 
 void InputsTab::apply(const ev::InputCommandReply& e) {
@@ -361,6 +371,7 @@ void InputsTab::apply(const ev::InputCommandFinished&) {
     // The close request keeps the panel locked for good.
     input_command_busy = host_.closing();
     _set_input_command_controls(!input_command_busy);
+    query_focus_.give_back();
 }
 
 }  // namespace velquor::app

@@ -96,6 +96,7 @@ void OutputsTab::_build_tcp_ui(QWidget* content) {
     page->setRowStretch(1, 1);
     auto* main = new QWidget(content);
     place(page, main, 0, 0);
+    focus_.set_page(main);
     QGridLayout* grid = bare_grid(main);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setColumnStretch(0, 1);
@@ -204,8 +205,7 @@ QWidget* OutputsTab::_build_text_commands_frame(QWidget* parent) {
     bind(preview, command_preview_var);
     place(r, preview, 0, 5, Gaps{0, 10, 0, 0}, LEFT);
     command_send_button = button(QStringLiteral("Enviar comando"), nullptr, guided);
-    QObject::connect(command_send_button, &QPushButton::clicked, this,
-                     [this] { send_selected_tcp_command(); });
+    _on_click(command_send_button, &OutputsTab::send_selected_tcp_command);
     place(r, command_send_button, 0, 6);
     r->setColumnStretch(5, 1);
     place(g, guided, 1, 0, Gaps{0, 0, 7, 0});
@@ -227,12 +227,13 @@ QWidget* OutputsTab::_build_text_commands_frame(QWidget* parent) {
     a->setColumnStretch(0, 1);
     raw_command_entry = entry(raw_advanced_frame, 55);
     bind(raw_command_entry, raw_command_var);
-    QObject::connect(raw_command_entry, &QLineEdit::returnPressed, this,
-                     [this] { send_raw_tcp_command(); });
+    QObject::connect(raw_command_entry, &QLineEdit::returnPressed, this, [this] {
+        const ActionFocus::Starter from(focus_, raw_command_entry);
+        send_raw_tcp_command();
+    });
     place(a, raw_command_entry, 0, 0, Gaps{0, 10, 0, 0});
     raw_send_button = button(QStringLiteral("Enviar manual"), nullptr, raw_advanced_frame);
-    QObject::connect(raw_send_button, &QPushButton::clicked, this,
-                     [this] { send_raw_tcp_command(); });
+    _on_click(raw_send_button, &OutputsTab::send_raw_tcp_command);
     place(a, raw_send_button, 0, 1);
     place(g, raw_advanced_frame, 4, 0, Gaps{0, 0, 6, 0});
     raw_advanced_frame->hide();
@@ -274,17 +275,18 @@ QWidget* OutputsTab::_build_manual_frame(QWidget* parent) {
         relay->setCursor(Qt::PointingHandCursor);
         relay->setFocusPolicy(Qt::TabFocus);
         relay->setMinimumWidth(char_width(relay) * 7 + 10);
-        QObject::connect(relay, &QPushButton::clicked, this,
-                         [this, bit] { toggle_tcp_manual_relay(bit); });
+        QObject::connect(relay, &QPushButton::clicked, this, [this, bit, relay] {
+            const ActionFocus::Starter from(focus_, relay);
+            toggle_tcp_manual_relay(bit);
+        });
         place(g, relay, 1, bit, Gaps{2, 2, 3, 3});
         tcp_manual_buttons.push_back(relay);
     }
     tcp_read_button = button(QStringLiteral("Probar conexion / leer"), "Primary", frame);
-    QObject::connect(tcp_read_button, &QPushButton::clicked, this, [this] { read_tcp_status(); });
+    _on_click(tcp_read_button, &OutputsTab::read_tcp_status);
     place(g, tcp_read_button, 2, 0, Gaps{2, 2, 6, 0}, {}, 1, 3);
     tcp_all_off_button = button(QStringLiteral("Todo OFF"), "Danger", frame);
-    QObject::connect(tcp_all_off_button, &QPushButton::clicked, this,
-                     [this] { tcp_manual_all_off(); });
+    _on_click(tcp_all_off_button, &OutputsTab::tcp_manual_all_off);
     place(g, tcp_all_off_button, 2, 3, Gaps{2, 2, 6, 0}, {}, 1, 2);
     auto* mask = new TextLine(frame, 17);
     bind(mask, tcp_mask_var);
@@ -304,8 +306,7 @@ QWidget* OutputsTab::_build_start_stop(QWidget* parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     tcp_play_button = button(QStringLiteral("▶  Iniciar prueba"), "Primary", frame, 18);
-    QObject::connect(tcp_play_button, &QPushButton::clicked, this,
-                     [this] { start_tcp_sequence(); });
+    _on_click(tcp_play_button, &OutputsTab::start_tcp_sequence);
     tcp_stop_button = button(QStringLiteral("■  Detener"), "Danger", frame, 18);
     tcp_stop_button->setEnabled(false);
     QObject::connect(tcp_stop_button, &QPushButton::clicked, this, [this] { stop_tcp_sequence(); });
@@ -336,6 +337,13 @@ QWidget* OutputsTab::_build_status_frame(QWidget* parent) {
     place(g, tcp_progress, 1, 0, Gaps{0, 0, 7, 0}, {}, 1, 8);
     g->setColumnStretch(8, 1);
     return frame;
+}
+
+void OutputsTab::_on_click(QPushButton* control, void (OutputsTab::*operation)()) {
+    QObject::connect(control, &QPushButton::clicked, this, [this, control, operation] {
+        const ActionFocus::Starter from(focus_, control);
+        (this->*operation)();
+    });
 }
 
 // ---- protocol switch, guided command, free command
@@ -512,6 +520,7 @@ void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
         tcp_status_var.set(tcp_last_failure);
     }
     _set_tcp_sequence_controls(false);
+    focus_.give_back();
 }
 
 // ---- events of the manual actions
@@ -550,6 +559,7 @@ void OutputsTab::apply(const ev::TcpManualFinished&) {
     // A walk that started meanwhile owns the manual controls until its own end.
     if (!tcp_sequence_running) {
         _set_tcp_manual_controls(true);
+        focus_.give_back();
     }
 }
 
