@@ -58,6 +58,7 @@ QPushButton {
     padding: 6px 10px; background-color: #E8EDF5; color: @TEXT; border: 0;
 }
 QPushButton:hover { background-color: #D8E1EE; }
+QPushButton:default { border: 1px solid @BLUE; }
 QPushButton:disabled { background-color: @LOCKED_BUTTON; color: @LOCKED_TEXT; }
 QPushButton[variant="Primary"] { background-color: @BLUE; color: #FFFFFF; @SEMIBOLD }
 QPushButton[variant="Primary"]:hover { background-color: @BLUE_HOVER; }

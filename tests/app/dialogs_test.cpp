@@ -1,6 +1,8 @@
 // The program's own message boxes, the real ones the window shows: a question that would start
 // device traffic answers "No" to a stray Return, and a text is shown as the characters it is.
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -8,21 +10,26 @@
 #include <QPushButton>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "app/dialogs.h"
+#include "app/style.h"
 #include "app_fixture.h"
 
 namespace velquor::app::testing {
 namespace {
 
-// Opens one message box through the program's seam, hands it to `look` once it is up and then
-// presses Return on it, as a technician would. Returns the seam's answer. A box that never shows
-// up, or that Return does not close, is closed after a few seconds so the test cannot hang.
+// Opens one message box through the program's seam on a window with the given look, hands it to
+// `look` once it is up and then presses Return on it, as a technician would. Returns the seam's
+// answer. A box that never shows up, or that Return does not close, is closed after a few seconds
+// so the test cannot hang.
 bool answer_with_return(DialogKind kind, const QString& text,
-                        const std::function<void(QMessageBox&)>& look) {
+                        const std::function<void(QMessageBox&)>& look,
+                        const QString& style_sheet = QString()) {
     QWidget parent;
+    parent.setStyleSheet(style_sheet);
     parent.show();
     const DialogSeam seam = message_box_dialogs(&parent);
     bool looked = false;
@@ -67,6 +74,38 @@ TEST(DialogsTest, ReturnAnswersNoToAQuestion) {
             EXPECT_EQ(box.escapeButton(), box.button(QMessageBox::No));
         });
     EXPECT_FALSE(yes) << "Return answered " << default_button.toStdString();
+}
+
+// Return's answer is marked on screen: in the window's look the default button, "No", has a blue
+// outline and "Sí" has none.
+TEST(DialogsTest, TheDefaultAnswerIsMarked) {
+    const QColor blue{QLatin1String(COLOR_BLUE)};
+    const auto blue_pixels = [&blue](QAbstractButton* button) {
+        const QImage picture = button->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                count += std::abs(c.red() - blue.red()) + std::abs(c.green() - blue.green()) +
+                                     std::abs(c.blue() - blue.blue()) <
+                                 30
+                             ? 1
+                             : 0;
+            }
+        }
+        return count;
+    };
+    int on_no = -1;
+    int on_yes = -1;
+    answer_with_return(
+        DialogKind::QuestionDefaultNo, QStringLiteral("¿Continuar?"),
+        [&](QMessageBox& box) {
+            on_no = blue_pixels(box.button(QMessageBox::No));
+            on_yes = blue_pixels(box.button(QMessageBox::Yes));
+        },
+        window_style_sheet(pick_fonts()));
+    EXPECT_GT(on_no, 0) << "the default button is not marked";
+    EXPECT_EQ(on_yes, 0);
 }
 
 struct TextCase {
