@@ -293,9 +293,12 @@ QWidget* OutputsTab::_build_manual_frame(QWidget* parent) {
     place(g, mask, 2, 5, Gaps{8, 0, 6, 0}, LEFT, 1, 2);
     place(g, label(QStringLiteral("Salidas:"), frame), 3, 0, Gaps{0, 6, 6, 0},
           Qt::AlignRight | Qt::AlignVCenter);
+    // At least 38 characters, and the whole of its five columns: a Modbus card's health text
+    // ("... puerto reportado 502 · IO=OK") then shows to its last token.
     health_line_ = new TextLine(frame, 38);
+    health_line_->grow_in_cell();
     bind(health_line_, tcp_health_var);
-    place(g, health_line_, 3, 1, Gaps{0, 0, 6, 0}, LEFT, 1, 5);
+    place(g, health_line_, 3, 1, Gaps{0, 0, 6, 0}, Qt::AlignVCenter, 1, 5);
     g->setColumnStretch(8, 1);
     return frame;
 }

@@ -48,6 +48,10 @@ TextLine* TextLine::wrapping(QWidget* parent, int wrap_px, int max_lines) {
     return line;
 }
 
+void TextLine::grow_in_cell() {
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
 void TextLine::set_text(const QString& text) {
     QLabel::setText(text);
     if (wrap_px_ > 0) {

@@ -5,7 +5,8 @@
 // is: a text that does not fit is cut with an ellipsis and shown whole in the tooltip.
 //
 // Three shapes:
-//   TextLine(parent, 38)           one line, 38 average characters wide whatever the text;
+//   TextLine(parent, 38)           one line, 38 average characters wide whatever the text (at
+//                                  least that, with grow_in_cell());
 //   TextLine(parent)               one line as wide as its cell, asking for no width of its own
 //                                  (a status line placed across the page);
 //   TextLine::wrapping(p, 1040, 3) lines wrapped within 1040 pixels (or the cell, if narrower),
@@ -25,6 +26,10 @@ class TextLine : public QLabel {
     explicit TextLine(QWidget* parent, int chars = 0);
     // `max_lines` 0: as many lines as the text needs.
     static TextLine* wrapping(QWidget* parent, int wrap_px, int max_lines);
+
+    // A sized line that also takes whatever extra width its cell has (placed without a horizontal
+    // alignment); it still asks for no more than its characters.
+    void grow_in_cell();
 
     // Shows `text` (the whole text stays in text()).
     void set_text(const QString& text);

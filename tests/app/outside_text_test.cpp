@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/text_line.h"
 #include "outputs_cards_fixture.h"
 #include "sim/net/text_tcp_card.h"
 
@@ -205,7 +206,7 @@ TEST_F(OutsideTextTest, LongStatusReplyKeepsTheStopButtonWithinReachDuringAWalk)
         << "the page is " << content->width() << " px wide in a view of "
         << area->viewport()->width() << " px";
     EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
-    EXPECT_EQ(health->width(), health_width) << "the health line keeps its 38 characters";
+    EXPECT_EQ(health->width(), health_width) << "the health line keeps its width";
     EXPECT_EQ(tooltip_shown(health), reply) << "the whole reply is in the tooltip";
     EXPECT_TRUE(log_has(reply)) << "the whole reply is in the log";
     EXPECT_EQ(tab().tcp_log->horizontalScrollBar()->maximum(), 0)
@@ -224,6 +225,24 @@ TEST_F(OutsideTextTest, LongStatusReplyKeepsTheStopButtonWithinReachDuringAWalk)
     stop->click();
     ASSERT_TRUE(walk_ended());
     EXPECT_EQ(card.mask(), 0) << "the final switch-off went out";
+}
+
+// A Modbus card's usual health text fits its line to the last token: only what is longer than the
+// line's room is cut.
+TEST_F(OutsideTextTest, UsualModbusHealthTextIsShownWhole) {
+    show_window();
+    app->notebook->setCurrentIndex(1);
+    RelayCard card(false);
+    aim_at(card);
+    tab().read_tcp_status();
+    ASSERT_TRUE(manual_ended());
+    const QString health = tab().tcp_health_var.get();
+    ASSERT_TRUE(health.endsWith(QStringLiteral("IO=OK"))) << health.toStdString();
+    auto* line = qobject_cast<TextLine*>(labels_showing(health).at(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->shown_lines().join(QLatin1Char('|')).toStdString(), health.toStdString());
+    EXPECT_FALSE(log_has(QStringLiteral("Salidas: ") + health))
+        << "a text shown whole needs no copy in the log";
 }
 
 // A reply with no blank to break at does not widen the inputs page either.
