@@ -11,10 +11,10 @@ void ActionFocus::park() {
     if (!page_) {
         return;
     }
-    const QWidget* focus = page_->window()->focusWidget();
-    origin_ =
-        starter_ ? starter_.data() : (focus_on_page() ? page_->window()->focusWidget() : nullptr);
-    if (focus_on_page() && focus != page_) {
+    QWidget* focus = page_->window()->focusWidget();
+    const bool on_page = focus_on_page();
+    origin_ = starter_ ? starter_.data() : (on_page ? focus : nullptr);
+    if (on_page && focus != page_) {
         page_->setFocus(Qt::OtherFocusReason);
     }
 }
