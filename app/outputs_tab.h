@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/action_focus.h"
 #include "app/bound_value.h"
 #include "app/tab_host.h"
 #include "net/relay_client.h"
@@ -36,6 +37,7 @@ class QWidget;
 
 namespace velquor::app {
 
+class TextLine;
 class TextSpinBox;
 
 class OutputsTab : public QObject {
@@ -187,8 +189,15 @@ class OutputsTab : public QObject {
     QWidget* _build_manual_frame(QWidget* parent);
     QWidget* _build_start_stop(QWidget* parent);
     QWidget* _build_status_frame(QWidget* parent);
+    // Connects a control's click to an operation it starts: the focus comes back to the control
+    // once the action is over.
+    void _on_click(QPushButton* control, void (OutputsTab::*operation)());
+    // Shows the card's health text; one the line cannot hold goes whole into the log as well.
+    void _show_health(const QString& text);
 
     TabHost& host_;
+    ActionFocus focus_;
+    TextLine* health_line_ = nullptr;
 };
 
 }  // namespace velquor::app

@@ -319,8 +319,9 @@ std::string program_help() {
         out += order_lines(group, "        ");
     }
     out +=
-        "\nOPCIONES GENERALES\n    --json    flujo JSON, un objeto por linea\n"
-        "    --help    ayuda del programa, de un grupo o de una orden\n\nSALIDA\n" +
+        "\nOPCIONES GENERALES\n    --json       flujo JSON, un objeto por linea\n"
+        "    --help       ayuda del programa, de un grupo o de una orden\n"
+        "    --version    nombre y version del programa\n\nSALIDA\n" +
         wrapped(COMMON_OUTPUT, 4) + "\nCODIGOS DE SALIDA\n" + EXIT_CODES +
         "\nAyuda de un grupo: " + PROGRAM + " GRUPO --help; de una orden: " + PROGRAM +
         " GRUPO ORDEN --help\n";

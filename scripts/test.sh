@@ -8,7 +8,8 @@
 #   3. the tests labelled "threads" (workers, drains, the window's RTU operations) under
 #      ThreadSanitizer;
 #   4. the program built without its serial-port component, and that build's RTU tests;
-#   5. the Debian package of the normal build: built, validated, unpacked and self-tested;
+#   5. the three Debian packages, built with Debian's hardening flags in a build of their own: each
+#      checked by lintian (no error, no warning), validated, unpacked and run (the self-test);
 #   6. every parser's fuzz target for 30 s from its seed corpus (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,8 +19,10 @@ export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== build and test"
-scripts/build.sh build -DVELQUOR_BUILD_APP=ON -DVELQUOR_BUILD_TESTS=ON -DVELQUOR_BUILD_BENCH=ON \
-  -DVELQUOR_WITH_SERIALPORT=ON -DVELQUOR_SANITIZE=
+# With Debian's flags, so the package step packs the very programs these tests ran.
+mapfile -t debian_flags < <(scripts/debian_build_flags.sh)
+scripts/build.sh build "${debian_flags[@]}" -DVELQUOR_BUILD_APP=ON -DVELQUOR_BUILD_TESTS=ON \
+  -DVELQUOR_BUILD_BENCH=ON -DVELQUOR_WITH_SERIALPORT=ON -DVELQUOR_SANITIZE=
 ctest --test-dir build --timeout 300 -j 2
 
 echo "== on Qt's own I/O classes, under AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -28,10 +31,11 @@ echo "== on Qt's own I/O classes, under AddressSanitizer + UndefinedBehaviorSani
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_QT_IO=ON \
   -DVELQUOR_SANITIZE=address,undefined,float-cast-overflow -DVELQUOR_BUILD_BENCH=OFF -- \
   velquor_common_tests velquor_rtu_tests velquor_net_tests velquor_commands_tests \
-  velquor_procedures_tests velquor_tools_tests velquor_cli_tests velquor_app_tests
+  velquor_procedures_tests velquor_tools_tests velquor_cli_tests velquor_packaging_tests \
+  velquor_app_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --timeout 300 -j 2 \
-  -L '^(common|rtu|net|commands|procedures|tools|cli|device|threads)$'
+  -L '^(common|rtu|net|commands|procedures|tools|cli|packaging|device|threads)$'
 
 echo "== the tests with threads of our own, under ThreadSanitizer"
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=thread \
@@ -44,7 +48,7 @@ scripts/build.sh build-noserial -DVELQUOR_WITH_SERIALPORT=OFF -DVELQUOR_BUILD_BE
   velquor_rtu_tests velquor_cli_tests velquor_app_tests
 ctest --test-dir build-noserial --timeout 300 -j 2 -R 'SerialPortComponent|MissingSerial'
 
-echo "== Debian package"
+echo "== Debian packages"
 scripts/check_package.sh build
 
 echo "== fuzz targets of the parsers, 30 s each"
