@@ -1,6 +1,7 @@
-// The RTU transactions through the program's real port code: the Qt serial port on a
-// pseudo-terminal, with the simulated RTU bus (sim/rtu) playing the adapter and the cards on the
-// other side.
+// The RTU transactions through the program's real port code on a pseudo-terminal: the port this
+// build opens (the descriptor port on POSIX, Qt's serial port with VELQUOR_QT_IO and on other
+// systems), with the simulated RTU bus (sim/rtu) playing the adapter and the cards on the other
+// side.
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
@@ -76,7 +77,7 @@ class QtWarningRecorder {
     QStringList messages_;
 };
 
-class QtPortOnPty : public ::testing::Test {
+class SerialPortOnPty : public ::testing::Test {
   protected:
     void SetUp() override {
         bus_.add_card({.slave_id = 1, .baud_code = 3, .mask = 0});
@@ -87,7 +88,7 @@ class QtPortOnPty : public ::testing::Test {
     std::unique_ptr<rtu::SerialPort> port_;
 };
 
-TEST_F(QtPortOnPty, OpensThePtyByItsPathAt8E1Settings) {
+TEST_F(SerialPortOnPty, OpensThePtyByItsPathAt8E1Settings) {
     EXPECT_TRUE(port_->is_open());
     EXPECT_EQ(port_->name(), bus_.port_path());
     EXPECT_EQ(port_->baud_rate(), 9600);
@@ -97,7 +98,7 @@ TEST_F(QtPortOnPty, OpensThePtyByItsPathAt8E1Settings) {
     EXPECT_THROW(port_->bytes_waiting(), SerialPortError);
 }
 
-TEST_F(QtPortOnPty, Fc15ToAnEchoingAdapterIsConfirmed) {
+TEST_F(SerialPortOnPty, Fc15ToAnEchoingAdapterIsConfirmed) {
     bus_.set_adapter_faults({.echo = true});
     rtu::write_relay_mask(*port_, 1, 0x05);
     EXPECT_EQ(bus_.card(1).mask, 0x05);
@@ -107,7 +108,7 @@ TEST_F(QtPortOnPty, Fc15ToAnEchoingAdapterIsConfirmed) {
     EXPECT_TRUE(log[0].answered);
 }
 
-TEST_F(QtPortOnPty, Fc03ReturnsTheCardsCode) {
+TEST_F(SerialPortOnPty, Fc03ReturnsTheCardsCode) {
     bus_.add_card({.slave_id = 7, .baud_code = 4});
     bus_.set_line_rate(19200);  // told by the test ...
     rtu::set_serial_baud(*port_, 19200);
@@ -117,7 +118,7 @@ TEST_F(QtPortOnPty, Fc03ReturnsTheCardsCode) {
     EXPECT_EQ(rtu::read_holding_register(*port_, 7, rtu::BAUD_RATE_REGISTER), 4);
 }
 
-TEST_F(QtPortOnPty, SilenceTimesOutAfterTheResponseTimeout) {
+TEST_F(SerialPortOnPty, SilenceTimesOutAfterTheResponseTimeout) {
     bus_.set_card_faults(1, {.silent = true});
     const auto start = Clock::now();
     EXPECT_EQ(message_of<TimeoutError>([&] { rtu::write_relay_mask(*port_, 1, 0x01); }),
@@ -128,13 +129,13 @@ TEST_F(QtPortOnPty, SilenceTimesOutAfterTheResponseTimeout) {
     EXPECT_EQ(bus_.card(1).mask, 0x01);  // the card did switch; only its answer was lost
 }
 
-TEST_F(QtPortOnPty, EchoAloneTimesOutListingTheEcho) {
+TEST_F(SerialPortOnPty, EchoAloneTimesOutListingTheEcho) {
     bus_.set_adapter_faults({.echo = true, .silent = true});
     EXPECT_EQ(message_of<TimeoutError>([&] { rtu::write_relay_mask(*port_, 1, 0x05); }),
               "Timeout sin respuesta FC15 valida. Bytes recibidos: 01 0F 00 00 00 08 01 05 3E 96");
 }
 
-TEST_F(QtPortOnPty, ExceptionReplies) {
+TEST_F(SerialPortOnPty, ExceptionReplies) {
     bus_.set_card_faults(1, {.exception_code = 0x01});
     EXPECT_EQ(message_of<RuntimeError>([&] { rtu::write_relay_mask(*port_, 1, 0x05); }),
               "Excepcion Modbus 0x01");
@@ -144,7 +145,7 @@ TEST_F(QtPortOnPty, ExceptionReplies) {
               "ID 1: excepcion Modbus 0x02");
 }
 
-TEST_F(QtPortOnPty, WrongLengthsAreUnexpectedReplies) {
+TEST_F(SerialPortOnPty, WrongLengthsAreUnexpectedReplies) {
     const Bytes long_fc03 = rtu::add_crc({0x01, 0x03, 0x04, 0x00, 0x03, 0x00, 0x00});
     bus_.set_card_faults(1, {.raw_reply = long_fc03});
     EXPECT_EQ(message_of<RuntimeError>([&] { rtu::read_holding_register(*port_, 1, 8); }),
@@ -155,7 +156,7 @@ TEST_F(QtPortOnPty, WrongLengthsAreUnexpectedReplies) {
               "Respuesta FC15 inesperada: " + hex_dump(quantity16));
 }
 
-TEST_F(QtPortOnPty, StrayBytesAndOtherIdsFramesArePassedOver) {
+TEST_F(SerialPortOnPty, StrayBytesAndOtherIdsFramesArePassedOver) {
     const Bytes other_card = rtu::add_crc({0x02, 0x0F, 0x00, 0x00, 0x00, 0x08});
     const Bytes other_read = rtu::add_crc({0x02, 0x03, 0x02, 0x00, 0x03});
     Bytes stray = {0x00, 0xFF};
@@ -168,7 +169,7 @@ TEST_F(QtPortOnPty, StrayBytesAndOtherIdsFramesArePassedOver) {
     EXPECT_EQ(rtu::read_holding_register(*port_, 1, 8), 3);
 }
 
-TEST_F(QtPortOnPty, RepliesAsAnotherIdAreNotTaken) {
+TEST_F(SerialPortOnPty, RepliesAsAnotherIdAreNotTaken) {
     bus_.set_card_faults(1, {.answer_as_id = 2});
     EXPECT_THROW(
         {
@@ -178,13 +179,13 @@ TEST_F(QtPortOnPty, RepliesAsAnotherIdAreNotTaken) {
         TimeoutError);
 }
 
-TEST_F(QtPortOnPty, CorruptCrcIsNotTaken) {
+TEST_F(SerialPortOnPty, CorruptCrcIsNotTaken) {
     bus_.set_card_faults(1, {.corrupt_crc = true});
     port_->write(rtu::build_write_relay_mask_request(1, 0x03));
     EXPECT_THROW(rtu::read_fc15_response(*port_, 1, 0.1), TimeoutError);
 }
 
-TEST_F(QtPortOnPty, SplitRepliesWithGapsAreAssembled) {
+TEST_F(SerialPortOnPty, SplitRepliesWithGapsAreAssembled) {
     bus_.set_adapter_faults({.echo = true, .split_piece = 3, .split_gap = 5ms});
     rtu::write_relay_mask(*port_, 1, 0xA5);
     EXPECT_EQ(rtu::read_holding_register(*port_, 1, 8), 3);
@@ -193,14 +194,14 @@ TEST_F(QtPortOnPty, SplitRepliesWithGapsAreAssembled) {
     EXPECT_EQ(bus_.card(1).mask, 0x5A);
 }
 
-TEST_F(QtPortOnPty, ALateReplyWithinTheTimeoutIsTaken) {
+TEST_F(SerialPortOnPty, ALateReplyWithinTheTimeoutIsTaken) {
     bus_.set_card_faults(1, {.delay = 200ms});
     const auto start = Clock::now();
     rtu::write_relay_mask(*port_, 1, 0x11);
     EXPECT_GE(seconds_since(start), 0.19);
 }
 
-TEST_F(QtPortOnPty, RateOutsideTheTableIsAValueErrorAndSendsNothing) {
+TEST_F(SerialPortOnPty, RateOutsideTheTableIsAValueErrorAndSendsNothing) {
     EXPECT_EQ(message_of<ValueError>([&] { rtu::set_serial_baud(*port_, 14400); }),
               "Baud rate RS485 no admitido: 14400");
     EXPECT_EQ(message_of<ValueError>([&] { rtu::broadcast_baud_change(*port_, 14400); }),
@@ -210,7 +211,7 @@ TEST_F(QtPortOnPty, RateOutsideTheTableIsAValueErrorAndSendsNothing) {
     EXPECT_TRUE(bus_.received().empty());
 }
 
-TEST_F(QtPortOnPty, BaudBroadcastMovesTheCardsAtTheLineRateOnly) {
+TEST_F(SerialPortOnPty, BaudBroadcastMovesTheCardsAtTheLineRateOnly) {
     bus_.add_card({.slave_id = 2, .baud_code = 3});
     bus_.add_card({.slave_id = 3, .baud_code = 0});  // at 1200: hears nothing at 9600
     rtu::broadcast_baud_change(*port_, 38400);
@@ -228,7 +229,7 @@ TEST_F(QtPortOnPty, BaudBroadcastMovesTheCardsAtTheLineRateOnly) {
     EXPECT_EQ(bus_.received_by(2).size(), 1U);
 }
 
-TEST_F(QtPortOnPty, UnpluggingMidTransactionIsASerialPortErrorNotAHang) {
+TEST_F(SerialPortOnPty, UnpluggingMidTransactionIsASerialPortErrorNotAHang) {
     bus_.set_card_faults(1, {.delay = 500ms});
     std::thread unplugger([&] {
         if (bus_.wait_for_frames(1, 2s)) {
@@ -250,14 +251,14 @@ TEST_F(QtPortOnPty, UnpluggingMidTransactionIsASerialPortErrorNotAHang) {
     EXPECT_FALSE(port_->is_open());
 }
 
-TEST_F(QtPortOnPty, UnpluggedBeforeTheRequestFailsOnTheFirstPortOperation) {
+TEST_F(SerialPortOnPty, UnpluggedBeforeTheRequestFailsOnTheFirstPortOperation) {
     bus_.unplug();
     const auto start = Clock::now();
     EXPECT_THROW(rtu::write_relay_mask(*port_, 1, 0x01), SerialPortError);
     EXPECT_LT(seconds_since(start), 0.5);
 }
 
-TEST_F(QtPortOnPty, APortOpenedOnOneQThreadIsUsedByAnotherAfterTheHandOver) {
+TEST_F(SerialPortOnPty, APortOpenedOnOneQThreadIsUsedByAnotherAfterTheHandOver) {
     port_.reset();
     QtWarningRecorder warnings;
     std::unique_ptr<rtu::SerialPort> shared;
@@ -296,7 +297,7 @@ TEST_F(QtPortOnPty, APortOpenedOnOneQThreadIsUsedByAnotherAfterTheHandOver) {
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join("\n").toStdString();
 }
 
-TEST_F(QtPortOnPty, APortStillOwnedByAnotherThreadRefusesToBeUsed) {
+TEST_F(SerialPortOnPty, APortStillOwnedByAnotherThreadRefusesToBeUsed) {
     std::string failure;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
@@ -310,7 +311,7 @@ TEST_F(QtPortOnPty, APortStillOwnedByAnotherThreadRefusesToBeUsed) {
     EXPECT_NE(failure.find("otro hilo"), std::string::npos) << failure;
 }
 
-TEST_F(QtPortOnPty, DetachingOnAThreadThatDoesNotOwnThePortDoesNothing) {
+TEST_F(SerialPortOnPty, DetachingOnAThreadThatDoesNotOwnThePortDoesNothing) {
     std::unique_ptr<QThread> thread(QThread::create([&] { port_->detach_from_thread(); }));
     thread->start();
     ASSERT_TRUE(thread->wait(QDeadlineTimer(10000)));
@@ -320,7 +321,7 @@ TEST_F(QtPortOnPty, DetachingOnAThreadThatDoesNotOwnThePortDoesNothing) {
 // A pty whose master side nobody reads: the slave's output fills up and writes stall.
 using UnreadPty = rtu::testing::PtyPair;
 
-TEST(QtSerialPortWrite, AWriteNotHandedOverInTheWriteTimeoutIsASerialPortError) {
+TEST(SerialPortWrite, AWriteNotHandedOverInTheWriteTimeoutIsASerialPortError) {
     UnreadPty pty;
     auto port = rtu::open_serial_port(pty.path(), 9600);
     const Bytes big(1 << 20, 0x55);
@@ -334,7 +335,7 @@ TEST(QtSerialPortWrite, AWriteNotHandedOverInTheWriteTimeoutIsASerialPortError) 
 
 // A bridge that stops sending holds the flush, and with it the serial lock, only for the write
 // time-out; the port then drops what it could not send and works again once the line moves.
-TEST_F(QtPortOnPty, AFlushThatCannotDrainEndsInTheWriteTimeout) {
+TEST_F(SerialPortOnPty, AFlushThatCannotDrainEndsInTheWriteTimeout) {
     rtu::testing::stall_drains(true);
     const auto start = Clock::now();
     EXPECT_EQ(message_of<SerialPortError>([&] { rtu::write_relay_mask(*port_, 1, 0x21); }),
@@ -348,12 +349,12 @@ TEST_F(QtPortOnPty, AFlushThatCannotDrainEndsInTheWriteTimeout) {
     EXPECT_EQ(rtu::read_holding_register(*port_, 1, 8), 3);
 }
 
-TEST(QtSerialPortOpen, MissingDeviceIsASerialPortError) {
+TEST(SerialPortOpen, MissingDeviceIsASerialPortError) {
     EXPECT_TRUE(rtu::serial_port_available());
     EXPECT_THROW(rtu::open_serial_port("/dev/pts/velquor-no-such-port", 9600), SerialPortError);
 }
 
-TEST(QtSerialPortList, NamesAreWhatOpenTakes) {
+TEST(SerialPortList, NamesAreWhatOpenTakes) {
     // Only the names are inspected: tests never open a real serial device.
     for (const std::string& name : rtu::list_serial_port_names()) {
         EXPECT_EQ(name.rfind("/dev/", 0), 0U) << name;
