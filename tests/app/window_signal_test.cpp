@@ -3,7 +3,6 @@
 // would end the process arriving mid-walk: the window must make its close request, let the walk
 // switch every relay off, show "Cerrando..." meanwhile, and only then end, on its own.
 #include <QProcess>
-#include <QPushButton>
 #include <QStringList>
 #include <QThread>
 
