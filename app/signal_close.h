@@ -6,8 +6,9 @@
 //
 // The handler itself only writes a byte to a pipe; a socket notifier on the UI thread reads it and
 // makes the close request there. A message box that is open at that moment is dismissed (as with
-// Escape: a question then answers no), since nobody may be there to answer it and the close must
-// not wait for it; a second signal does the same to a box the closing itself shows.
+// Escape: a question then answers no): nobody may be there to answer it, the close must not wait
+// for it, and the window must not be let go while the box still runs on it. A second signal does
+// the same to a box the closing itself shows.
 
 namespace velquor::app {
 

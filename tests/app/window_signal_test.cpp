@@ -15,6 +15,10 @@
 #include <tuple>
 #include <vector>
 
+#include <QDialog>
+#include <QTimer>
+
+#include "app/signal_close.h"
 #include "outputs_cards_fixture.h"
 #include "sim/rtu/simulated_rtu_bus.h"
 
@@ -168,6 +172,37 @@ TEST_P(WindowSignalOnRtuWalk, ClosesAfterTheFinalSwitchOffOfEveryCard) {
 INSTANTIATE_TEST_SUITE_P(EverySignal, WindowSignalOnRtuWalk,
                          ::testing::ValuesIn(TERMINATING_SIGNALS),
                          [](const auto& info) { return signal_name(info.param); });
+
+// A signal while one of the window's own message boxes waits for an answer: nobody may be there to
+// give it, so the box goes as with Escape (a question answers no, and nothing starts) and the
+// window closes.
+TEST_F(AppTest, ASignalDismissesAnOpenMessageBoxAndClosesTheWindow) {
+    app->dialog = message_box_dialogs(root.data());
+    show_window();
+    ASSERT_TRUE(close_on_terminating_signals(*app));
+    bool box_was_open = false;
+    QTimer::singleShot(200, [&box_was_open] {
+        box_was_open = QApplication::activeModalWidget() != nullptr;
+        ::raise(SIGHUP);
+    });
+    // Bounded: a box the signal left open is closed here, and the test fails.
+    bool box_outlived_the_signal = false;
+    QTimer::singleShot(5000, [&box_outlived_the_signal] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            box_outlived_the_signal = true;
+            box->reject();
+        }
+    });
+    // The bus-wide baud change asks first, in a modal box.
+    app->rtu.start_baud_change();
+    EXPECT_TRUE(box_was_open);
+    EXPECT_FALSE(box_outlived_the_signal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(app->closing);
+    EXPECT_FALSE(app->rtu.baud_change_running);
+    EXPECT_EQ(app->rtu.baud_change_thread, nullptr);
+    EXPECT_TRUE(wait_until([this] { return app->window_released(); }, 5000));
+}
 
 }  // namespace
 }  // namespace velquor::app::testing
