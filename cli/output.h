@@ -43,9 +43,6 @@ class Output {
     // The end: the JSON result line; in text mode the progress line is cleared.
     void result(int exit_code);
 
-    // True once a write to standard output has failed.
-    bool out_closed() const { return out_closed_; }
-
   private:
     void write_out(const std::string& text);
     void print_entry(const std::string& text);
