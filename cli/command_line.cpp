@@ -265,7 +265,9 @@ const char* const EXIT_CODES =
     "    0    todo confirmado (en un recorrido, tambien el apagado final en cada tarjeta)\n"
     "    1    la operacion fallo o una tarjeta no confirmo\n"
     "    2    error de uso o de validacion; no se envio nada\n"
-    "    130  detenido con Ctrl-C o SIGTERM, con todo lo pedido confirmado\n";
+    "    130  detenido con Ctrl-C, SIGTERM, SIGHUP o SIGQUIT, con todo lo pedido confirmado\n"
+    "    141  la salida estandar se cerro (por ejemplo con | head): se dejo de escribir y el\n"
+    "         trabajo se detuvo como con Ctrl-C, con todo lo pedido confirmado\n";
 
 std::string command_help(const CommandSpec& c) {
     std::string out = "NOMBRE\n    " + std::string(PROGRAM) + " " + c.group + " " + c.name + " - " +

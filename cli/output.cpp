@@ -2,6 +2,7 @@
 
 #include <QTime>
 #include <type_traits>
+#include <utility>
 
 #include "cli/json_line.h"
 #include "procedures/log_texts.h"
@@ -109,8 +110,13 @@ std::string event_json(const Event& event) {
     return std::visit(JsonOf{}, event);
 }
 
-Output::Output(bool json, std::FILE* out, std::FILE* err, bool progress)
-    : json_(json), out_(out), err_(err), progress_(progress) {}
+Output::Output(bool json, std::FILE* out, std::FILE* err, bool progress,
+               std::function<void()> out_closed)
+    : json_(json),
+      out_(out),
+      err_(err),
+      progress_(progress),
+      on_out_closed_(std::move(out_closed)) {}
 
 Output::~Output() {
     clear_progress();
@@ -122,10 +128,23 @@ void Output::entry(const std::string& text) {
     }
 }
 
+void Output::write_out(const std::string& text) {
+    if (out_closed_) {
+        return;
+    }
+    // Each line goes out at once, so a reader sees the walk as it happens; the flush is also where
+    // a reader that went away shows.
+    if (std::fputs(text.c_str(), out_) == EOF || std::fflush(out_) == EOF) {
+        out_closed_ = true;
+        if (on_out_closed_) {
+            on_out_closed_();
+        }
+    }
+}
+
 void Output::event(const Event& event) {
     if (json_) {
-        std::fputs((event_json(event) + "\n").c_str(), out_);
-        std::fflush(out_);
+        write_out(event_json(event) + "\n");
     } else if (auto text = log_entry(event)) {
         print_entry(*text);
     } else if (auto label = input_label(event)) {
@@ -138,22 +157,18 @@ void Output::print_entry(const std::string& text) {
     clear_progress();
     const std::string stamp =
         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
-    std::fputs(("[" + stamp + "] " + text + "\n").c_str(), out_);
-    std::fflush(out_);
+    write_out("[" + stamp + "] " + text + "\n");
     draw_progress();
 }
 
 void Output::rejected(const ValidationFailure& failure) {
     if (json_) {
-        std::fputs((JsonLine()
-                        .add("event", "validation_error")
-                        .add("title", failure.title)
-                        .add("text", failure.text)
-                        .str() +
-                    "\n")
-                       .c_str(),
-                   out_);
-        std::fflush(out_);
+        write_out(JsonLine()
+                      .add("event", "validation_error")
+                      .add("title", failure.title)
+                      .add("text", failure.text)
+                      .str() +
+                  "\n");
         return;
     }
     clear_progress();
@@ -164,26 +179,21 @@ void Output::rejected(const ValidationFailure& failure) {
 void Output::confirmation_required(const std::string& title, const std::string& text,
                                    const std::string& how_to_confirm) {
     if (json_) {
-        std::fputs((JsonLine()
-                        .add("event", "confirmation_required")
-                        .add("title", title)
-                        .add("text", text)
-                        .str() +
-                    "\n")
-                       .c_str(),
-                   out_);
+        write_out(JsonLine()
+                      .add("event", "confirmation_required")
+                      .add("title", title)
+                      .add("text", text)
+                      .str() +
+                  "\n");
     } else {
-        std::fputs((title + "\n\n" + text + "\n\n" + how_to_confirm + "\n").c_str(), out_);
+        write_out(title + "\n\n" + text + "\n\n" + how_to_confirm + "\n");
     }
-    std::fflush(out_);
 }
 
 void Output::result(int exit_code) {
     clear_progress();
     if (json_) {
-        std::fputs((JsonLine().add("event", "result").add("exit", exit_code).str() + "\n").c_str(),
-                   out_);
-        std::fflush(out_);
+        write_out(JsonLine().add("event", "result").add("exit", exit_code).str() + "\n");
     }
 }
 

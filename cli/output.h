@@ -2,8 +2,13 @@
 // What velquor-cli writes. In text mode: the log entries the window would show, time-stamped, on
 // standard output, and a progress line on standard error when that is a terminal. In JSON mode:
 // one object per line for every event the workers post, and always a last "result" line.
+//
+// A write to standard output that fails (the reader of a pipe went away, the terminal hung up)
+// ends the output: nothing more is written there, and the owner hears of it once, to stop the work
+// as a stop button would. Failed writes to standard error are let go.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "procedures/events.h"
@@ -17,7 +22,9 @@ std::string event_json(const Event& event);
 
 class Output {
   public:
-    Output(bool json, std::FILE* out, std::FILE* err, bool progress);
+    // `out_closed` is called once, on the first failed write to `out`.
+    Output(bool json, std::FILE* out, std::FILE* err, bool progress,
+           std::function<void()> out_closed = {});
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -37,6 +44,7 @@ class Output {
     void result(int exit_code);
 
   private:
+    void write_out(const std::string& text);
     void print_entry(const std::string& text);
     void update_progress(const Event& event);
     void draw_progress();
@@ -46,6 +54,8 @@ class Output {
     std::FILE* out_;
     std::FILE* err_;
     bool progress_;
+    std::function<void()> on_out_closed_;
+    bool out_closed_ = false;
     bool progress_shown_ = false;
     std::string status_;
     std::string current_;

@@ -1,17 +1,26 @@
 #include "cli/worker_run.h"
 
 #include <QThread>
-#include <csignal>
+#include <atomic>
 #include <memory>
+
+#include "common/terminating_signals.h"
 
 namespace velquor::cli {
 
 namespace {
 
-volatile std::sig_atomic_t stop_flag = 0;
+// Set from a signal handler, so it must not need a lock.
+std::atomic<int> stop_cause_value{static_cast<int>(StopCause::none)};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void note_stop(StopCause cause) {
+    int none = static_cast<int>(StopCause::none);
+    stop_cause_value.compare_exchange_strong(none, static_cast<int>(cause));
+}
 
 extern "C" void on_stop_signal(int) {
-    stop_flag = 1;
+    note_stop(StopCause::signal);
 }
 
 // How long the main thread sleeps between looks at the channel when the worker is quiet: short
@@ -21,15 +30,19 @@ constexpr unsigned long POLL_MS = 5;
 }  // namespace
 
 void install_stop_handlers() {
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    catch_terminating_signals(on_stop_signal);
+}
+
+void stop_for_closed_output() {
+    note_stop(StopCause::output_closed);
+}
+
+StopCause stop_cause() {
+    return static_cast<StopCause>(stop_cause_value.load());
 }
 
 bool stop_requested() {
-    return stop_flag != 0;
+    return stop_cause() != StopCause::none;
 }
 
 void run_worker(const std::function<void()>& body, EventChannel& events, StopSignal* stop,

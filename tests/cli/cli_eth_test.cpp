@@ -197,27 +197,94 @@ TEST(CliEth, ASignalDuringAWalkKeptOnLeavesTheRelayOnAndExits130) {
     EXPECT_NE(card.mask(), 0);
 }
 
-TEST(CliEth, ASignalDuringARepeatingWalkRunsTheFinalSwitchOffAndExits130) {
-    for (const int number : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(number);
-        sim::TextTcpCard card(sim::TextCardKind::relay);
-        CliProcess cli(eth("walk", "text", card, {"--cycles", "0", "--pause-ms", "100"}));
+// A relay card of either protocol, as a walk's end must leave it: its relays, and whether the last
+// requests it received were a switch-off and its read-back.
+class AnyRelayCard {
+  public:
+    explicit AnyRelayCard(const std::string& protocol) {
+        if (protocol == "modbus") {
+            modbus_ = std::make_unique<sim::ModbusTcpCard>(sim::ModbusCardKind::relay);
+        } else {
+            text_ = std::make_unique<sim::TextTcpCard>(sim::TextCardKind::relay);
+        }
+    }
+
+    const sim::LoopbackCardServer& server() const {
+        return modbus_ ? static_cast<const sim::LoopbackCardServer&>(*modbus_) : *text_;
+    }
+
+    int relays() const { return modbus_ ? modbus_->coils() : text_->mask(); }
+
+    bool wait_for_relays(int mask) const {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (card.mask() != 0x04 && std::chrono::steady_clock::now() < deadline) {
+        while (relays() != mask && std::chrono::steady_clock::now() < deadline) {
             QThread::msleep(5);
         }
-        ASSERT_EQ(card.mask(), 0x04);
-        cli.signal(number);
-        const auto r = cli.finish(20s);
-        ASSERT_EQ(r.exit_code, 130) << r;
-        EXPECT_EQ(card.mask(), 0);
-        const auto commands = card.commands();
-        ASSERT_GE(commands.size(), 2u);
-        EXPECT_EQ(commands[commands.size() - 2], "MASK 0");
-        EXPECT_EQ(commands.back(), "STATUS");  // the switch-off read back
-        EXPECT_THAT(r.out, Not(HasSubstr("No se pudo confirmar")));
+        return relays() == mask;
     }
+
+    bool ends_with_a_confirmed_switch_off() const {
+        if (modbus_) {
+            const auto requests = modbus_->requests();
+            const auto f = functions(*modbus_);
+            // FC15 of the eight coils (the mask in its last byte), then FC01 reading them back.
+            return f.size() >= 2 && f[f.size() - 2] == 0x0F && f.back() == 0x01 &&
+                   requests[requests.size() - 2].size() == 14 &&
+                   requests[requests.size() - 2][13] == 0;
+        }
+        const auto commands = text_->commands();
+        return commands.size() >= 2 && commands[commands.size() - 2] == "MASK 0" &&
+               commands.back() == "STATUS";
+    }
+
+  private:
+    std::unique_ptr<sim::ModbusTcpCard> modbus_;
+    std::unique_ptr<sim::TextTcpCard> text_;
+};
+
+class CliEthStop : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+
+// Every signal that would end the program acts as the stop button: the relay that is on goes off
+// in the final switch-off, and the program ends with the stop's own status.
+TEST_P(CliEthStop, ASignalDuringARepeatingWalkRunsTheFinalSwitchOffAndExits130) {
+    const auto& [protocol, number] = GetParam();
+    AnyRelayCard card(protocol);
+    CliProcess cli(eth("walk", protocol, card.server(), {"--cycles", "0", "--pause-ms", "100"}));
+    ASSERT_TRUE(card.wait_for_relays(0x04));
+    cli.signal(number);
+    const auto r = cli.finish(20s);
+    ASSERT_EQ(r.exit_code, 130) << r;
+    EXPECT_EQ(card.relays(), 0);
+    EXPECT_TRUE(card.ends_with_a_confirmed_switch_off());
+    EXPECT_THAT(r.out, Not(HasSubstr("No se pudo confirmar")));
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, CliEthStop,
+                         ::testing::Combine(::testing::Values("modbus", "text"),
+                                            ::testing::ValuesIn(TERMINATING_SIGNALS)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" +
+                                    signal_name(std::get<1>(info.param));
+                         });
+
+class CliEthClosedOutput : public ::testing::TestWithParam<std::string> {};
+
+// `velquor-cli eth walk ... --json | head -n 8`: once the reader has gone, writing stops and the
+// walk ends as on a stop, with its final switch-off, instead of the program dying on the pipe.
+TEST_P(CliEthClosedOutput, StopsTheWalkWithTheFinalSwitchOffAndExits141) {
+    AnyRelayCard card(GetParam());
+    const auto r = run_cli_closing_output_after(
+        eth("walk", GetParam(), card.server(), {"--cycles", "0", "--pause-ms", "100", "--json"}),
+        8);
+    ASSERT_EQ(r.lines_read.size(), 8u) << r;
+    ASSERT_TRUE(r.exited) << r;
+    EXPECT_EQ(r.exit_code, 141) << r;
+    EXPECT_EQ(card.relays(), 0);
+    EXPECT_TRUE(card.ends_with_a_confirmed_switch_off());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, CliEthClosedOutput, ::testing::Values("modbus", "text"),
+                         [](const auto& info) { return info.param; });
 
 TEST(CliEth, AnUnconfirmedFinalSwitchOffAfterASignalExitsOneNot130) {
     sim::TextTcpCard card(sim::TextCardKind::relay);

@@ -49,7 +49,8 @@ TEST_P(CommandHelp, IsManStyleSpanishAndShowsEveryOptionAndAnExampleOfTheOrder) 
         EXPECT_THAT(r.out, HasSubstr("\n    --" + option.name)) << option.name;
     }
     EXPECT_THAT(r.out, HasSubstr("\n    --json\n"));
-    EXPECT_THAT(r.out, HasSubstr("    130  detenido con Ctrl-C o SIGTERM"));
+    EXPECT_THAT(r.out, HasSubstr("    130  detenido con Ctrl-C, SIGTERM, SIGHUP o SIGQUIT"));
+    EXPECT_THAT(r.out, HasSubstr("    141  la salida estandar se cerro"));
     EXPECT_THAT(r.out, HasSubstr("\nEJEMPLO\n    " + prefix + " --"));
     // The example itself must pass the parser.
     const auto example = r.out.substr(r.out.rfind("\n    ") + 5);

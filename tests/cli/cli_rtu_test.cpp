@@ -166,11 +166,24 @@ TEST_P(CliRtuStop, ASignalDuringARepeatingWalkStopsItRunsTheFinalSwitchOffAndExi
     EXPECT_THAT(r.out, ::testing::Not(HasSubstr("No se confirmo")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliRtuStop, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) {
-                             return info.param == SIGINT ? std::string("SIGINT")
-                                                         : std::string("SIGTERM");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, CliRtuStop, ::testing::ValuesIn(TERMINATING_SIGNALS),
+                         [](const auto& info) { return signal_name(info.param); });
+
+// `velquor-cli rtu walk ... --json | head -n 12`: once the reader has gone, writing stops and the
+// walk ends as on a stop, with its final switch-off, instead of the program dying on the pipe with
+// a relay on.
+TEST_F(CliRtuTest, AClosedStandardOutputStopsTheWalkWithTheFinalSwitchOffAndExits141) {
+    const auto r = run_cli_closing_output_after(
+        args({"walk", "--ids", "1,3", "--cycles", "0", "--pause-ms", "100", "--json"}), 12);
+    ASSERT_EQ(r.lines_read.size(), 12u) << r;
+    ASSERT_TRUE(r.exited) << r;
+    EXPECT_EQ(r.exit_code, 141) << r;
+    const auto t = traffic();
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_THAT(std::vector<Write>(t.end() - 2, t.end()), ElementsAre(fc15(1, 0), fc15(3, 0)));
+    EXPECT_EQ(bus_.card(1).mask, 0);
+    EXPECT_EQ(bus_.card(3).mask, 0);
+}
 
 TEST_F(CliRtuTest, AStopWhoseFinalSwitchOffIsNotConfirmedExitsOneNot130) {
     CliProcess cli(args({"walk", "--ids", "1,3", "--cycles", "0", "--pause-ms", "100"}));
