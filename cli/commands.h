@@ -12,6 +12,7 @@ namespace velquor::cli {
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_PORT_BUSY = 3;  // another program holds the serial port: nothing sent
 inline constexpr int EXIT_STOPPED = 130;
 
 // Reports the refusal and the result line; returns EXIT_USAGE.

@@ -1,19 +1,27 @@
 #pragma once
 // What velquor-cli writes. In text mode: the log entries the window would show, time-stamped, on
 // standard output, and a progress line on standard error when that is a terminal. In JSON mode:
-// one object per line for every event the workers post, and always a last "result" line.
+// one object per line for every event the workers post, and always a last "result" line; every
+// line carries the moment it was written in "time".
+
+#include <QDateTime>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "procedures/events.h"
 #include "procedures/validation.h"
 
 namespace velquor::cli {
 
-// The event as one JSON object: "event" holds its kind, then its payload under the names the
-// program gives them; a payload of one value is "value".
-std::string event_json(const Event& event);
+// The event as one JSON object: "event" holds its kind, "time" the moment given, then its payload
+// under the names the program gives them; a payload of one value is "value".
+std::string event_json(const Event& event, std::string_view time);
+
+// The moment as every JSON line carries it: ISO 8601 local time with milliseconds and the offset
+// from UTC, "2025-03-14T09:26:53.589+01:00".
+std::string json_timestamp(const QDateTime& moment);
 
 class Output {
   public:
@@ -37,6 +45,7 @@ class Output {
     void result(int exit_code);
 
   private:
+    std::string now() const;
     void print_entry(const std::string& text);
     void update_progress(const Event& event);
     void draw_progress();
