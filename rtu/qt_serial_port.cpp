@@ -62,7 +62,8 @@ QtSerialPort::QtSerialPort(const std::string& name, int baud_rate)
     }
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_->error();
-        const std::string text = name + ": " + port_->errorString().toStdString();
+        const std::string qt_text = port_->errorString().toStdString();
+        const std::string text = name + ": " + qt_text;
 #ifdef Q_OS_UNIX
         if (error == QSerialPort::UnsupportedOperationError && open_without_parity(baud_rate)) {
             return;
@@ -70,6 +71,10 @@ QtSerialPort::QtSerialPort(const std::string& name, int baud_rate)
 #endif
         if (held_by_another_program(name, error)) {
             throw SerialPortBusyError(text);
+        }
+        if (error == QSerialPort::UnsupportedOperationError) {
+            throw SerialPortError(name + ": el puerto no acepta " + std::to_string(baud_rate) +
+                                  " baudios 8E1 (" + qt_text + ")");
         }
         throw SerialPortError(text);
     }
