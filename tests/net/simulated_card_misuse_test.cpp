@@ -19,14 +19,19 @@
 #include <vector>
 
 #include "net/modbus_tcp_client.h"
+#include "net/text_client.h"
 #include "sim/net/modbus_tcp_card.h"
+#include "sim/net/text_tcp_card.h"
 
 namespace {
 
 using velquor::Bytes;
 using velquor::ModbusTcpClient;
+using velquor::VelquorTextClient;
 using velquor::sim::ModbusCardKind;
 using velquor::sim::ModbusTcpCard;
+using velquor::sim::TextCardKind;
+using velquor::sim::TextTcpCard;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -59,25 +64,12 @@ TEST(SimulatedCardRecord, KeepsOnlyTheNewestRequestsButCountsEveryOne) {
     EXPECT_EQ(card.requests()[0][kMaskAt], 0x42);
 }
 
-Bytes fc01_request(std::uint16_t transaction) {
-    return {static_cast<std::uint8_t>(transaction >> 8),
-            static_cast<std::uint8_t>(transaction),
-            0,
-            0,
-            0,
-            6,
-            1,
-            0x01,
-            0,
-            0,
-            0,
-            8};
-}
-
 // A client that sends requests and never reads the replies: the card's replies pile up until its
 // sends cannot go on. Another client is served all the same, and the card still stops at once.
 TEST(SimulatedCardClients, OneThatSendsWithoutReadingHoldsUpNoOther) {
-    auto card = std::make_unique<ModbusTcpCard>(ModbusCardKind::relay);
+    // Long replies to HELP fill what the system buffers for the client after a few hundred.
+    auto card = std::make_unique<TextTcpCard>(TextCardKind::relay);
+    card->set_faults({.pad_to = 4000, .when = [](std::string_view c) { return c == "HELP"; }});
     // Closed before the card is destroyed, whatever happens: a card stuck in a send to it then
     // gets an error instead of waiting forever.
     struct Socket {
@@ -92,7 +84,6 @@ TEST(SimulatedCardClients, OneThatSendsWithoutReadingHoldsUpNoOther) {
     ASSERT_GE(hog, 0);
     const int small = 4096;
     ::setsockopt(hog, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    ::setsockopt(hog, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(card->port());
@@ -101,10 +92,9 @@ TEST(SimulatedCardClients, OneThatSendsWithoutReadingHoldsUpNoOther) {
     ::fcntl(hog, F_SETFL, O_NONBLOCK);
 
     // Send until the card takes no more: it is then stuck handing replies to this client.
-    Bytes flood;
-    for (std::uint16_t t = 0; t < 4096; ++t) {
-        const Bytes request = fc01_request(t);
-        flood.insert(flood.end(), request.begin(), request.end());
+    std::string flood;
+    for (int i = 0; i < 256; ++i) {
+        flood += "HELP\r\n";
     }
     const auto deadline = Clock::now() + 20s;
     auto quiet_since = Clock::now();
@@ -120,11 +110,12 @@ TEST(SimulatedCardClients, OneThatSendsWithoutReadingHoldsUpNoOther) {
     ASSERT_LT(Clock::now(), deadline) << "the card kept taking requests";
     ASSERT_GT(card->request_count(), 0U);
 
-    ModbusTcpClient other(card->host(), card->port(), 1, 2.0);
+    VelquorTextClient other(card->host(), card->port(), 2.0);
     EXPECT_NO_THROW({
         other.connect();
+        EXPECT_EQ(other.send_command("PING"), "OK PONG");
         other.write_relay_mask(0x81);
-        EXPECT_EQ(other.read_relay_mask(), 0x81);
+        EXPECT_EQ(card->mask(), 0x81);
     });
     other.close();
 
