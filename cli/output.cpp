@@ -184,7 +184,16 @@ void Output::event(const Event& event) {
 }
 
 std::string Output::now() const {
-    return json_timestamp(QDateTime::currentDateTime());
+    // Local time is costly to ask for (Qt looks at the time zone file each time), and a walk
+    // without pause writes tens of thousands of lines a second: the offset from UTC is asked for
+    // once a second, as it only ever changes on a whole second.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const qint64 second = utc.toSecsSinceEpoch();
+    if (second != offset_second_) {
+        utc_offset_s_ = QDateTime::fromSecsSinceEpoch(second).offsetFromUtc();
+        offset_second_ = second;
+    }
+    return json_timestamp(utc.toOffsetFromUtc(utc_offset_s_));
 }
 
 void Output::print_entry(const std::string& text) {
