@@ -348,10 +348,12 @@ TEST(CardSimProgram, OutOfDescriptorsItWaitsInsteadOfSpinningAndServesAgainAfter
     // The card takes what it can at once; from then on it has nothing to do but wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const double before = cpu_seconds(sim.pid());
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const double used = cpu_seconds(sim.pid()) - before;
     ASSERT_GE(before, 0);
-    EXPECT_LT(used, 0.1) << "CPU seconds used in one second while out of descriptors";
+    // Retrying at once took a whole core (on a loaded machine still 0.4 s a second); waiting
+    // costs a few milliseconds.
+    EXPECT_LT(used, 0.15) << "CPU seconds used in two seconds while out of descriptors";
 
     for (const int fd : clients) {
         ::close(fd);
