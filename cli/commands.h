@@ -12,6 +12,7 @@ namespace velquor::cli {
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_PORT_BUSY = 3;  // another program holds the serial port: nothing sent
 inline constexpr int EXIT_STOPPED = 130;
 // Standard output could no longer be written (`| head`): writing stopped and the work ended as on
 // a stop. The status a shell reports for a program that a closed pipe ends, so scripts that accept

@@ -50,22 +50,30 @@ void run_worker(const std::function<void()>& body, EventChannel& events, StopSig
     std::unique_ptr<QThread> thread(QThread::create(body));
     thread->start();
     bool stop_passed_on = false;
-    auto hand_over = [&] {
-        while (auto event = events.try_take()) {
-            on_event(*event);
-        }
-    };
-    for (;;) {
-        const bool ended = thread->wait(POLL_MS);
+    auto pass_on_a_stop = [&] {
         if (stop != nullptr && !stop_passed_on && stop_requested()) {
             stop->set();
             stop_passed_on = true;
         }
+    };
+    // Hands over what was queued when it looked, not until the channel runs dry, and passes on a
+    // stop between two events: a worker that posts faster than the output takes its events (a walk
+    // with no pause into a slow pipe) would otherwise keep a stop from the worker while it runs.
+    auto hand_over = [&] {
+        for (const Event& event : events.take_all()) {
+            on_event(event);
+            pass_on_a_stop();
+        }
+    };
+    for (;;) {
+        const bool ended = thread->wait(POLL_MS);
+        pass_on_a_stop();
         hand_over();
         if (ended) {
             break;
         }
     }
+    // The worker has ended, so nothing is added any more.
     hand_over();
 }
 

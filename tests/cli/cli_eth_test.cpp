@@ -73,8 +73,11 @@ TEST(CliEth, StatusReadsWithoutWritingOverModbus) {
     card.set_coils(0x05);
     const auto r = run_cli(eth("status", "modbus", card, {}));
     ASSERT_EQ(r.exit_code, 0) << r;
-    ASSERT_EQ(r.out_lines().size(), 1u) << r;
+    ASSERT_EQ(r.out_lines().size(), 2u) << r;
     EXPECT_EQ(entry_text(r.out_lines()[0]), "Estado leido; lectura confirmada 0x05.");
+    // The card's health, as the tab shows it beside "Salidas:" and --json gives it.
+    EXPECT_EQ(entry_text(r.out_lines()[1]),
+              "Salidas: Modbus TCP \u00B7 Unit ID 1 \u00B7 puerto reportado 502 \u00B7 IO=OK");
     EXPECT_THAT(functions(card), ElementsAre(0x03, 0x01, 0x01));
     EXPECT_EQ(card.coils(), 0x05);
 }
@@ -85,6 +88,8 @@ TEST(CliEth, StatusReadsWithoutWritingOverTextOnItsOwnPort) {
     const auto r = run_cli(eth("status", "text", card, {}));
     ASSERT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(entry_text(r.out_lines().at(0)), "Estado leido; lectura confirmada 0x03.");
+    EXPECT_THAT(entry_text(r.out_lines().at(1)),
+                StartsWith("Salidas: OK FW=2.7.4 MASK=3 IO=OK UPTIME="));
     EXPECT_THAT(card.commands(), ElementsAre("STATUS", "STATUS"));
 }
 
@@ -94,7 +99,7 @@ TEST(CliEth, SetWritesTheMaskAndReadsItBackOnBothProtocols) {
     ASSERT_EQ(m.exit_code, 0) << m;
     EXPECT_EQ(modbus.coils(), 129);
     EXPECT_THAT(functions(modbus), ElementsAre(0x03, 0x01, 0x01, 0x0F, 0x01));
-    ASSERT_EQ(m.out_lines().size(), 1u) << m;
+    ASSERT_EQ(m.out_lines().size(), 2u) << m;
     EXPECT_EQ(entry_text(m.out_lines()[0]), "Mascara 0x81 aplicada; lectura confirmada 0x81.");
 
     // A digit string of any length is judged by its true value.
@@ -131,11 +136,13 @@ TEST(CliEth, AWalkOfOneCycleConfirmsEveryRelayAndEndsSwitchedOff) {
     ASSERT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(card.coils(), 0);
     const auto lines = r.out_lines();
-    ASSERT_EQ(lines.size(), 2u) << r;
+    ASSERT_EQ(lines.size(), 3u) << r;
     EXPECT_EQ(entry_text(lines[0]),
               "Secuencia iniciada en 127.0.0.1:" + std::to_string(card.port()) +
                   "; Modbus TCP / Ethernet; pausa 0 ms.");
-    EXPECT_EQ(entry_text(lines[1]), "Ciclo 1 completado.");
+    EXPECT_EQ(entry_text(lines[1]),
+              "Salidas: Modbus TCP \u00B7 Unit ID 1 \u00B7 puerto reportado 502 \u00B7 IO=OK");
+    EXPECT_EQ(entry_text(lines[2]), "Ciclo 1 completado.");
     // Health check, initial switch-off, K1..K8, cycle-end and final switch-off, each read back.
     std::vector<int> expected = {0x03, 0x01};
     for (int write = 0; write < 11; ++write) {
@@ -333,9 +340,25 @@ TEST(CliInputs, ReadOverModbusShowsTheMaskAndNeverWrites) {
     ASSERT_EQ(r.exit_code, 0) << r;
     const auto lines = r.out_lines();
     ASSERT_EQ(lines.size(), 2u) << r;
-    EXPECT_EQ(entry_text(lines[0]), "M\u00E1scara DI: 0x81  (129)");
+    EXPECT_EQ(entry_text(lines[0]), "M\u00E1scara DI: 0x81  (129)  activas: DI1, DI8");
     EXPECT_EQ(entry_text(lines[1]), "Lectura correcta \u00B7 Modbus TCP \u00B7 m\u00E1scara 0x81");
     EXPECT_THAT(functions(card), ElementsAre(0x02, 0x03));
+}
+
+TEST(CliInputs, ReadWithNoInputActiveSaysSo) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::input);
+    const auto r = run_cli(inputs("read", card, {"--protocol", "modbus"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    ASSERT_FALSE(r.out_lines().empty()) << r;
+    EXPECT_EQ(entry_text(r.out_lines()[0]), "M\u00E1scara DI: 0x00  (0)  activas: ninguna");
+}
+
+TEST(CliEth, SetTakesTheMaskInTheHexadecimalFormItIsShownIn) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    const auto r = run_cli(eth("set", "modbus", card, {"--mask", "0xA5"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(card.coils(), 0xA5);
+    EXPECT_EQ(entry_text(r.out_lines().at(0)), "Mascara 0xA5 aplicada; lectura confirmada 0xA5.");
 }
 
 TEST(CliInputs, ReadOverTextWithAnyUnitId) {
@@ -387,7 +410,7 @@ TEST(CliInputs, SendOfAGetShowsTheReplyLineAsTheTabDoes) {
     ASSERT_EQ(r.exit_code, 0) << r;
     const auto lines = r.out_lines();
     ASSERT_EQ(lines.size(), 2u) << r;
-    EXPECT_EQ(entry_text(lines[0]), "M\u00E1scara DI: 0x04  (4)");
+    EXPECT_EQ(entry_text(lines[0]), "M\u00E1scara DI: 0x04  (4)  activas: DI3");
     EXPECT_EQ(entry_text(lines[1]), "> GET 3    < OK DI3=ON MASK=4");
 }
 
@@ -580,15 +603,15 @@ INSTANTIATE_TEST_SUITE_P(
         EthRefusal{"unknown_protocol",
                    {"eth", "status", "--protocol", "rtu"},
                    "Red",
-                   "Seleccione un protocolo Ethernet valido."},
+                   "Protocolo desconocido: rtu. Use modbus (Modbus TCP) o text (TCP de texto)."},
         EthRefusal{"mask_256",
                    {"eth", "set", "--protocol", "text", "--mask", "256"},
                    "Mascara",
-                   "La mascara debe estar entre 0 y 255."},
+                   "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
         EthRefusal{"mask_beyond_64_bits",
                    {"eth", "set", "--protocol", "text", "--mask", "99999999999999999999999"},
                    "Mascara",
-                   "La mascara debe estar entre 0 y 255."},
+                   "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
         EthRefusal{"pause_negative",
                    {"eth", "walk", "--protocol", "text", "--pause-ms", "-5"},
                    "Pausa",
@@ -624,7 +647,12 @@ INSTANTIATE_TEST_SUITE_P(
         EthRefusal{"input_unknown_protocol",
                    {"inputs", "read", "--protocol", "rtu"},
                    "Velquor Communication Tester",
-                   "Protocolo desconocido: use modbus o text."}),
+                   "Protocolo desconocido: rtu. Use modbus (Modbus TCP) o text (TCP de texto)."},
+        // A bad protocol is judged before the other values, which it would change.
+        EthRefusal{"unknown_protocol_before_a_bad_unit",
+                   {"eth", "walk", "--protocol", "tcp", "--unit", "0"},
+                   "Red",
+                   "Protocolo desconocido: tcp. Use modbus (Modbus TCP) o text (TCP de texto)."}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

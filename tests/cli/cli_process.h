@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -45,8 +46,9 @@ struct CliResult {
         return lines;
     }
 
-    // Every line of standard output as a JSON object; a test failure for a line that is not one.
-    std::vector<QJsonObject> json_lines() const {
+    // Every line of standard output as a JSON object, as written; a test failure for a line that
+    // is not one.
+    std::vector<QJsonObject> stamped_json_lines() const {
         std::vector<QJsonObject> objects;
         for (const auto& line : out_lines()) {
             QJsonParseError error{};
@@ -54,6 +56,21 @@ struct CliResult {
             EXPECT_EQ(error.error, QJsonParseError::NoError) << "not JSON: " << line;
             EXPECT_TRUE(doc.isObject()) << line;
             objects.push_back(doc.object());
+        }
+        return objects;
+    }
+
+    // The same without "time", once checked: every line must carry the moment it was written, an
+    // ISO 8601 local time with milliseconds and the offset from UTC.
+    std::vector<QJsonObject> json_lines() const {
+        static const QRegularExpression iso(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"));
+        std::vector<QJsonObject> objects = stamped_json_lines();
+        for (QJsonObject& object : objects) {
+            const QJsonValue time = object.take(QStringLiteral("time"));
+            EXPECT_TRUE(iso.match(time.toString()).hasMatch())
+                << "no ISO 8601 time with milliseconds in "
+                << QJsonDocument(object).toJson().data();
         }
         return objects;
     }
