@@ -460,6 +460,10 @@ std::vector<const QThread*> OutputsTab::worker_handles() const {
     return {tcp_sequence_thread, tcp_manual_thread};
 }
 
+std::optional<QString> OutputsTab::unconfirmed_switch_off_at_close() const {
+    return unconfirmed_at_close_;
+}
+
 // ---- events of the relay walk
 
 void OutputsTab::apply(const ev::TcpRelay& e) {
@@ -513,6 +517,11 @@ void OutputsTab::apply(const ev::TcpFatal& e) {
 }
 
 void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
+    // The log that tells the switch-off failed goes away with the window: the window says it once
+    // more before it goes.
+    if (host_.closing() && e.switch_off_unconfirmed) {
+        unconfirmed_at_close_ = QStringLiteral("Tarjeta Ethernet ") + walk_destination_;
+    }
     tcp_sequence_running = false;
     tcp_current_var.set(QStringLiteral("Detenido"));
     // After a failure the status line shows the walk's last failure text, also when the final

@@ -179,6 +179,10 @@ class OutputsTab : public QObject {
     void on_close_request();
     // The handles of this tab's workers, for the shutdown.
     std::vector<const QThread*> worker_handles() const;
+    // The card that a walk ended by the close request may have left with a relay on (its final
+    // switch-off was not confirmed), as one line for the window's last warning: "Tarjeta
+    // Ethernet 192.168.0.10:502". Nothing when it confirmed it or no walk ran.
+    std::optional<QString> unconfirmed_switch_off_at_close() const;
 
   private:
     // The sections of the layout, top to bottom; each returns its frame.
@@ -198,6 +202,10 @@ class OutputsTab : public QObject {
     TabHost& host_;
     ActionFocus focus_;
     TextLine* health_line_ = nullptr;
+    // The card of the last walk started ("host:port"), and what its end left unconfirmed while
+    // closing.
+    QString walk_destination_;
+    std::optional<QString> unconfirmed_at_close_;
 };
 
 }  // namespace velquor::app

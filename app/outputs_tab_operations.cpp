@@ -90,6 +90,8 @@ void OutputsTab::start_tcp_sequence() {
     tcp_progress->setValue(0);
     tcp_sequence_running = true;
     focus_.park();
+    walk_destination_ =
+        QStringLiteral("%1:%2").arg(qs(settings->connection.host)).arg(settings->connection.port);
     _set_tcp_sequence_controls(true);
     _append_tcp_log(qs(tcp_sequence_started_entry(*settings)));
     host_.start_worker(tcp_sequence_thread, [&host = host_, s = std::move(*settings)] {

@@ -467,6 +467,10 @@ std::vector<const QThread*> RtuTab::worker_handles() const {
     return {sequence_thread, manual_thread, baud_change_thread};
 }
 
+std::optional<QString> RtuTab::unconfirmed_switch_off_at_close() const {
+    return unconfirmed_at_close_;
+}
+
 // ---- events of the relay walk
 
 void RtuTab::apply(const ev::Relay& e) {
@@ -514,6 +518,15 @@ void RtuTab::apply(const ev::Fatal& e) {
 }
 
 void RtuTab::apply(const ev::SequenceFinished& e) {
+    // The log that tells which card did not confirm goes away with the window: the window says it
+    // once more before it goes.
+    if (host_.closing() && !e.unconfirmed_switch_off_ids.empty()) {
+        const auto& ids = e.unconfirmed_switch_off_ids;
+        unconfirmed_at_close_ =
+            QStringLiteral("Bus RTU %1: %2 %3")
+                .arg(walk_port_, ids.size() == 1 ? QStringLiteral("ID") : QStringLiteral("IDs"),
+                     join_ids(ids));
+    }
     sequence_running = false;
     current_var.set(QStringLiteral("Detenido"));
     // After a failure the status line keeps the failure text posted just before.

@@ -72,6 +72,9 @@ QPlainTextEdit* log_pane(QWidget* parent) {
     auto* pane = new QPlainTextEdit(parent);
     pane->setProperty("log", true);
     pane->setReadOnly(true);
+    // Nobody undoes a log line; an undo history would keep every line and every trim for the
+    // whole session, and the window's memory would grow with every walk cycle.
+    pane->setUndoRedoEnabled(false);
     pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Lines break between words; a card's reply with no blank in it breaks where it must rather
