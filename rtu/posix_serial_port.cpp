@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/errors.h"
+#include "common/system_failures.h"
 #include "common/wait_time.h"
 #include "rtu/output_drain.h"
 
@@ -64,11 +65,11 @@ PosixSerialPort::PosixSerialPort(const std::string& name, int baud_rate)
     }
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        throw SerialPortError(name + ": " + std::strerror(errno));
+        throw SerialPortError(name + ": " + serial_errno_text(errno));
     }
     const auto refuse = [&](int error) {
         ::close(fd);
-        throw SerialPortError(name + ": " + std::strerror(error));
+        throw SerialPortError(name + ": " + serial_errno_text(error));
     };
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         refuse(errno == EWOULDBLOCK ? EBUSY : errno);
@@ -96,11 +97,11 @@ PosixSerialPort::~PosixSerialPort() {
 }
 
 void PosixSerialPort::fail(int error) {
-    std::string text = std::strerror(error);
-    // After a hang-up the system's text is only "Input/output error"; say what happened.
+    std::string text = serial_errno_text(error);
+    // After a hang-up the system only says "Input/output error"; say what happened.
     pollfd state{fd_, 0, 0};
     if (fd_ >= 0 && ::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0) {
-        text = "Puerto " + name_ + " desconectado (" + text + ")";
+        text = name_ + ": " + system_failure_text(SystemFailure::port_disconnected);
     }
     throw SerialPortError(text);
 }

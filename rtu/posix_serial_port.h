@@ -12,8 +12,8 @@
 // A port belongs to one thread at a time, like the Qt port it stands in for: the opening thread
 // owns it; detach_from_thread() lets it go and attach_to_current_thread() (or the first use on a
 // thread, for a detached port) takes it. A use on a thread that does not own it raises
-// SerialPortError. A hang-up (adapter unplugged, pty master closed) is reported as
-// "Puerto {name} desconectado ({system text})".
+// SerialPortError. Failures are worded as common/system_failures.h words them; a hang-up (adapter
+// unplugged, pty master closed) is reported as "{name}: Puerto desconectado".
 
 #include <termios.h>
 
@@ -28,7 +28,7 @@ namespace velquor::rtu {
 
 class PosixSerialPort final : public SerialPort {
   public:
-    // Raises SerialPortError "{name}: {system text}" when the open or a setting fails.
+    // Raises SerialPortError "{name}: {wording}" when the open or a setting fails.
     PosixSerialPort(const std::string& name, int baud_rate);
     ~PosixSerialPort() override;
     PosixSerialPort(const PosixSerialPort&) = delete;
