@@ -42,15 +42,18 @@ TcpConnectionInput connection_input(const Invocation& inv) {
             protocol};
 }
 
-// Runs a worker that cannot be stopped; only an event of kind `Success` proves the order done.
+// Runs a worker that has no stop of its own: a signal cuts its request instead, through the abort
+// it watches. Only an event of kind `Success` proves the order done.
 template <typename Success>
-int run_until_done(Output& out, const std::function<void(EventChannel&)>& body) {
+int run_until_done(Output& out,
+                   const std::function<void(EventChannel&, const RequestAbort&)>& body) {
     if (stop_requested()) {
         return finish(out, true);
     }
     EventChannel events;
+    StopSignal signalled;
     bool confirmed = false;
-    run_worker([&] { body(events); }, events, nullptr,
+    run_worker([&] { body(events, signalled.request_abort()); }, events, &signalled,
                [&](const Event& e) {
                    out.event(e);
                    confirmed = confirmed || std::holds_alternative<Success>(e);
@@ -69,7 +72,9 @@ int eth_manual(const Invocation& inv, Output& out, const Validated<TcpManualActi
         return refuse(out, action.failure());
     }
     return run_until_done<ev::TcpManualSuccess>(
-        out, [&](EventChannel& events) { tcp_manual_worker(*settings, *action, events); });
+        out, [&](EventChannel& events, const RequestAbort& abort) {
+            tcp_manual_worker(*settings, *action, events, abort);
+        });
 }
 
 Validated<TcpManualAction> set_action(const Invocation& inv) {
@@ -122,8 +127,10 @@ int eth_send(const Invocation& inv, Output& out) {
         return refuse(out, settings.failure());
     }
     const auto action = TcpManualAction::raw(*command);
-    return run_until_done<ev::TcpRawReply>(
-        out, [&](EventChannel& events) { tcp_manual_worker(*settings, action, events); });
+    return run_until_done<ev::TcpRawReply>(out,
+                                           [&](EventChannel& events, const RequestAbort& abort) {
+                                               tcp_manual_worker(*settings, action, events, abort);
+                                           });
 }
 
 const ValidationFailure UNKNOWN_INPUT_PROTOCOL{INPUT_DIALOG_TITLE,
@@ -142,8 +149,9 @@ int inputs_read(const Invocation& inv, Output& out) {
         return refuse(out, UNKNOWN_INPUT_PROTOCOL);
     }
     // Only a healthy read posts the mask.
-    return run_until_done<ev::InputMask>(
-        out, [&](EventChannel& events) { input_read_worker(*settings, events); });
+    return run_until_done<ev::InputMask>(out, [&](EventChannel& events, const RequestAbort& abort) {
+        input_read_worker(*settings, events, abort);
+    });
 }
 
 int inputs_send(const Invocation& inv, Output& out) {
@@ -157,7 +165,9 @@ int inputs_send(const Invocation& inv, Output& out) {
         return refuse(out, settings.failure());
     }
     return run_until_done<ev::InputCommandReply>(
-        out, [&](EventChannel& events) { input_text_command_worker(*settings, *command, events); });
+        out, [&](EventChannel& events, const RequestAbort& abort) {
+            input_text_command_worker(*settings, *command, events, abort);
+        });
 }
 
 }  // namespace
