@@ -1,4 +1,5 @@
-// The connection on a plain POSIX descriptor, from the connect on.
+// The connection on a plain POSIX descriptor, from the connect on; only the name lookup is
+// shared with the Qt back end.
 #include <QHostAddress>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
