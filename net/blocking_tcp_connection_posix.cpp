@@ -3,6 +3,7 @@
 #include <QHostAddress>
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -82,7 +83,13 @@ socklen_t socket_address(const QHostAddress& address, std::uint16_t port, sockad
         v6.sin6_port = htons(port);
         const Q_IPV6ADDR bytes = address.toIPv6Address();
         std::memcpy(&v6.sin6_addr, &bytes, sizeof v6.sin6_addr);
-        v6.sin6_scope_id = address.scopeId().toUInt();
+        // A link-local address names its interface by number or by name ("fe80::1%eth0").
+        const QString scope = address.scopeId();
+        bool numbered = false;
+        v6.sin6_scope_id = scope.toUInt(&numbered);
+        if (!numbered && !scope.isEmpty()) {
+            v6.sin6_scope_id = ::if_nametoindex(scope.toLocal8Bit().constData());
+        }
         return sizeof v6;
     }
     auto& v4 = reinterpret_cast<sockaddr_in&>(out);
