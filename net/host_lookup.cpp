@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -119,7 +120,13 @@ std::vector<QHostAddress> look_up_host(const std::string& host,
     auto pending = std::make_shared<PendingLookup>();
     try {
         std::thread([pending, resolve, ascii] {
-            HostLookupAnswer answer = resolve(ascii);
+            // Nothing may leave a detached thread: a failure becomes the lookup's answer.
+            HostLookupAnswer answer;
+            try {
+                answer = resolve(ascii);
+            } catch (const std::exception& error) {
+                answer = {{}, SystemFailure::other, error.what()};
+            }
             {
                 std::lock_guard lock(pending->mutex);
                 pending->answer = std::move(answer);

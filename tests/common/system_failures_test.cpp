@@ -40,7 +40,7 @@ TEST_P(ErrnoWording, IsOurSpanishWithTheSystemsTextOnlyWhereNoneFits) {
     EXPECT_EQ(serial_errno_text(GetParam().error), expected(GetParam().serial, GetParam().error));
 }
 
-// The failures technicians meet: the texts the issue found in the window and the CLI first.
+// The failures technicians meet in the field, as a socket and as a serial port report them.
 INSTANTIATE_TEST_SUITE_P(
     Errors, ErrnoWording,
     ::testing::Values(

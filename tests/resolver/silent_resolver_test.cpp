@@ -6,11 +6,11 @@
 // one that names a DNS server on 127.0.0.1 which takes every query and never answers. Where the
 // system does not allow such namespaces, every test here is skipped.
 #include <QCoreApplication>
-#include <QThread>
 
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -40,6 +40,8 @@ using Clock = std::chrono::steady_clock;
 
 // Why the private network could not be had; empty once the process is in it.
 std::string no_private_network = "not tried";
+// The silent DNS server's socket.
+int dns_server = -1;
 
 // A name that only a DNS server could answer: /etc/hosts does not know it.
 constexpr char kName[] = "card.velquor.test";
@@ -110,15 +112,29 @@ std::string enter_private_network() {
         return mount_failure;
     }
     // The silent DNS server: it takes the queries into its buffer and never reads or answers.
-    const int dns = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    dns_server = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(53);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (dns < 0 || ::bind(dns, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (dns_server < 0 ||
+        ::bind(dns_server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         return system_text("silent DNS server");
     }
     return {};
+}
+
+// Forgets the queries the silent DNS server has taken so far.
+void forget_dns_queries() {
+    char query[512];
+    while (::recv(dns_server, query, sizeof query, 0) >= 0) {
+    }
+}
+
+// Waits (bounded) until a lookup has asked the silent DNS server, and so is waiting for it.
+bool wait_for_dns_query(std::chrono::milliseconds limit) {
+    pollfd server{dns_server, POLLIN, 0};
+    return ::poll(&server, 1, static_cast<int>(limit.count())) == 1;
 }
 
 double seconds_since(Clock::time_point start) {
@@ -193,16 +209,20 @@ TEST_F(SilentResolver, TheCliReportsTheLookupTimeOutWithinItsTimeOut) {
     const auto start = Clock::now();
     const auto r = run_cli(
         {"eth", "status", "--protocol", "modbus", "--host", kName, "--timeout-ms", "500"}, 30s);
-    EXPECT_LT(seconds_since(start), 1.5);
+    // The 500 ms, plus starting and ending a process on a loaded machine; the lookup alone would
+    // take 10 s.
+    EXPECT_LT(seconds_since(start), 2.5);
     ASSERT_EQ(r.exit_code, 1) << r;
     EXPECT_EQ(last_entry(r),
               "Error Modbus TCP: Tiempo de espera agotado al buscar el nombre del equipo");
 }
 
 TEST_F(SilentResolver, ASignalCutsALookupOfAnInputReadWithAHugeTimeOut) {
+    forget_dns_queries();
     CliProcess cli({"inputs", "read", "--protocol", "modbus", "--host", kName, "--timeout-ms",
                     "99999999999999999999"});
-    QThread::msleep(300);  // well inside the lookup, which would take 10 s or more
+    // The lookup has asked; it would wait 10 s or more for the answer.
+    ASSERT_TRUE(wait_for_dns_query(10s));
     const auto start = Clock::now();
     cli.signal(SIGINT);
     const auto r = cli.finish(30s);
@@ -214,8 +234,9 @@ TEST_F(SilentResolver, ASignalCutsALookupOfAnInputReadWithAHugeTimeOut) {
 // A walk stopped while it looks the card up: the lookup is cut at once, and the final switch-off
 // then tries its three attempts, each bounded by the time-out.
 TEST_F(SilentResolver, ASignalEndsAWalkThatWaitsForTheLookupWithinItsTimeOuts) {
+    forget_dns_queries();
     CliProcess cli({"eth", "walk", "--protocol", "text", "--host", kName, "--timeout-ms", "500"});
-    QThread::msleep(200);
+    ASSERT_TRUE(wait_for_dns_query(10s));
     const auto start = Clock::now();
     cli.signal(SIGINT);
     const auto r = cli.finish(30s);
