@@ -101,6 +101,10 @@ class CommunicationTesterApp : public QObject {
     void _append_to_pane(QPlainTextEdit* pane, const QString& text);
     void _on_close();
     bool _any_worker_alive() const;
+    // Once the close has let every worker end: when a walk it stopped could not confirm its final
+    // switch-off, a warning names the cards that may still have a relay on, since the log that
+    // says so goes with the window.
+    void _warn_of_unconfirmed_switch_off();
     // True once the pump has closed the port and let the window go.
     bool window_released() const { return window_released_; }
 

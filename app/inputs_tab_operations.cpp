@@ -43,6 +43,7 @@ void InputsTab::read_input_indicators() {
         _show_failure(settings.failure());
         return;
     }
+    read_focus_.park();
     input_read_button->setEnabled(false);
     input_status_var.set(
         QStringLiteral("Consultando entradas por %1…").arg(input_protocol_var.get()));
@@ -89,6 +90,7 @@ void InputsTab::start_input_text_command(const QString& command) {
         return;
     }
     input_command_busy = true;
+    query_focus_.park();
     _set_input_command_controls(false);
     input_status_var.set(QStringLiteral("Enviando %1 por TCP de texto…").arg(command));
     input_command_response_var.set(

@@ -25,7 +25,7 @@ class TabHost {
     virtual void show_error(const QString& title, const QString& text) = 0;
     virtual void show_info(const QString& title, const QString& text) = 0;
     virtual void show_warning(const QString& title, const QString& text) = 0;
-    // True for yes.
+    // True for yes. "No" is the default answer: Return alone starts nothing.
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
 
     // Starts `body` on a new worker thread and makes `handle` refer to it. The window owns the

@@ -1,6 +1,7 @@
 // velquor-cli: the procedures of the window without a window, for test stations and scripts.
 #include <unistd.h>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/worker_run.h"
+#include "common/project_version.h"
 
 int main(int argc, char** argv) {
     using namespace velquor::cli;
@@ -18,9 +20,16 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     const Invocation inv = parse_command_line(args);
-    Output out(inv.json, stdout, stderr, isatty(STDERR_FILENO) == 1);
+    Output out(inv.json, stdout, stderr, isatty(STDERR_FILENO) == 1, stop_for_closed_output);
     if (inv.help) {
         std::fputs(help_text(inv.group, inv.command).c_str(), stdout);
+        return EXIT_OK;
+    }
+    // Like --help, --version counts wherever it stands before "--"; it names the program and the
+    // version, as help2man and package tools read it.
+    const auto options_end = std::find(args.begin(), args.end(), "--");
+    if (std::find(args.begin(), options_end, "--version") != options_end) {
+        std::printf("velquor-cli %s\n", velquor::PROJECT_VERSION);
         return EXIT_OK;
     }
     if (inv.usage_error) {

@@ -11,8 +11,10 @@
 //   │   └── AbortedError        an Ethernet request cut short by a stop, a close or a signal
 //   │                           (net/request_abort.h)
 //   ├── SerialPortError         serial-port error: any failure of the serial port, its write
-//   │                           time-out included (a failed write is a port fault, not a
-//   │                           missing reply, so it is deliberately not a TimeoutError)
+//   │   │                       time-out included (a failed write is a port fault, not a
+//   │   │                       missing reply, so it is deliberately not a TimeoutError)
+//   │   └── SerialPortBusyError the port is held by another program: nothing was sent, and the
+//   │                           command line tells it apart from a card that did not answer
 //   ├── RuntimeError            protocol or verification failure (bad or unexpected reply)
 //   │   └── NetworkError        a device reply over TCP that is invalid or reports a failure
 //   │       └── ModbusTcpError  an invalid Modbus TCP reply, an exception reply, no connection
@@ -54,6 +56,11 @@ class AbortedError : public OsError {
 class SerialPortError : public Error {
   public:
     using Error::Error;
+};
+
+class SerialPortBusyError : public SerialPortError {
+  public:
+    using SerialPortError::SerialPortError;
 };
 
 class RuntimeError : public Error {

@@ -36,6 +36,9 @@ class TcpSequenceRun {
     TcpSequenceRun(const TcpSequenceSettings& settings, StopSignal& stop, EventChannel& events)
         : settings_(settings), connection_(settings.connection), stop_(stop), events_(events) {}
 
+    // Set once the final switch-off has been confirmed.
+    bool switch_off_confirmed = false;
+
     // Returns true when the run failed.
     bool run() {
         bool fatal = false;
@@ -51,7 +54,8 @@ class TcpSequenceRun {
         }
         if (settings_.turn_off_on_stop) {
             try {
-                if (!send_with_retries(0, "Apagado final")) {
+                switch_off_confirmed = send_with_retries(0, "Apagado final");
+                if (!switch_off_confirmed) {
                     fatal = true;
                     events_.put(
                         ev::TcpFatal{"No se pudo confirmar el apagado final. Revise la tarjeta."});
@@ -245,13 +249,15 @@ ev::TcpManualSuccess relay_action(RelayClient& client, const TcpManualAction& ac
 void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
                          EventChannel& events) {
     bool fatal = true;
+    bool switch_off_unconfirmed = settings.turn_off_on_stop;
     try {
         TcpSequenceRun run(settings, stop, events);
         fatal = run.run();
+        switch_off_unconfirmed = settings.turn_off_on_stop && !run.switch_off_confirmed;
     } catch (const std::exception& e) {
         events.put(ev::TcpFatal{failure_text(settings.connection.protocol, e)});
     }
-    events.put(ev::TcpSequenceFinished{fatal});
+    events.put(ev::TcpSequenceFinished{fatal, switch_off_unconfirmed});
 }
 
 void tcp_manual_worker(const TcpConnectionSettings& settings, const TcpManualAction& action,

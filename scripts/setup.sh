@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the benchmarks and the screenshots need.
+# Installs every Debian package the build, the tests, the benchmarks, the screenshots and the Debian
+# packages of the programs (lintian, help2man with the Spanish locale data, man) need.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -14,6 +15,7 @@ PACKAGES=(
   libmodbus-dev
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream
+  lintian help2man locales man-db
 )
 
 missing=()

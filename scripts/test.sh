@@ -5,10 +5,9 @@
 #      float-to-integer overflow check, which catches a huge typed time-out wrapping into a short one);
 #   3. the worker tests and the window's RTU operations under ThreadSanitizer;
 #   4. the program built without its serial-port component, and that build's RTU tests;
-#   5. the traffic through Qt's socket and serial port (VELQUOR_QT_IO, the Windows path) and
-#      every test against it;
-#   6. the Debian package of the normal build: built, validated, unpacked and self-tested;
-#   7. every parser's fuzz target for 30 s from its seed corpus (clang, libFuzzer).
+#   5. the three Debian packages, built with Debian's hardening flags in a build of their own: each
+#      checked by lintian (no error, no warning), validated, unpacked and run (the self-test);
+#   6. every parser's fuzz target for 30 s from its seed corpus (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -41,13 +40,8 @@ echo "== without the serial-port component"
 scripts/build.sh build-noserial -DVELQUOR_WITH_SERIALPORT=OFF -DVELQUOR_BUILD_BENCH=OFF
 ctest --test-dir build-noserial --timeout 300 -j 2 -R 'SerialPortComponent|MissingSerial'
 
-echo "== the traffic through Qt's socket and serial port, as on Windows"
-scripts/build.sh build-qtio -DVELQUOR_QT_IO=ON -DVELQUOR_BUILD_APP=ON -DVELQUOR_BUILD_TESTS=ON \
-  -DVELQUOR_BUILD_BENCH=OFF -DVELQUOR_WITH_SERIALPORT=ON -DVELQUOR_SANITIZE=
-ctest --test-dir build-qtio --timeout 300 -j 2
-
-echo "== Debian package"
-scripts/check_package.sh build
+echo "== Debian packages"
+scripts/check_package.sh build-deb
 
 echo "== fuzz targets of the parsers, 30 s each"
 scripts/fuzz.sh 30

@@ -8,12 +8,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "common/project_version.h"
 #include "sim/card_sim_cards.h"
 #include "sim/card_sim_console.h"
 #include "sim/card_sim_options.h"
@@ -88,6 +90,12 @@ void run_command_loop(velquor::sim::RunningCard& card, velquor::sim::LinePrinter
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // --version is answered wherever it stands, before the arguments are judged: help2man and the
+    // package checks ask for it alone.
+    if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+        std::printf("velquor-card-sim %s\n", velquor::PROJECT_VERSION);
+        return 0;
+    }
     const auto parsed = velquor::sim::parse_card_sim_arguments(args);
     if (parsed.help) {
         std::fputs(velquor::sim::card_sim_usage().c_str(), stdout);

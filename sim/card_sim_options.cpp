@@ -310,7 +310,8 @@ std::string card_sim_usage() {
            "                   [--exception N (Modbus)] [--refuse PALABRA (texto)]\n"
            "      Una tarjeta Ethernet en 127.0.0.1 (--port 0: cualquier puerto libre);\n"
            "      escribe READY <puerto>.\n"
-           "  Órdenes por la entrada estándar: escriba help. Fin: Ctrl-C, Ctrl-D o SIGTERM.\n";
+           "  Órdenes por la entrada estándar: escriba help. Fin: Ctrl-C, Ctrl-D o SIGTERM.\n"
+           "  velquor-card-sim --help | --version: esta ayuda, o el nombre y la versión.\n";
 }
 
 }  // namespace velquor::sim

@@ -32,6 +32,12 @@ class TcpSequenceWorkerTest : public TcpCardTest {
         return finished != nullptr && finished->failed;
     }
 
+    // Whether the finish event says the final switch-off was asked for and not confirmed.
+    static bool switch_off_unconfirmed(const std::vector<Event>& events) {
+        const auto* finished = std::get_if<ev::TcpSequenceFinished>(&events.back());
+        return finished != nullptr && finished->switch_off_unconfirmed;
+    }
+
     std::string connecting() {
         return "Conectando a 127.0.0.1:" + std::to_string(card().port()) + "...";
     }
@@ -47,6 +53,7 @@ TEST_P(TcpSequenceWorkerTest, OneCycleWithoutRepeatConfirmsElevenCommands) {
     const auto events = finish();
 
     EXPECT_FALSE(failed(events));
+    EXPECT_FALSE(switch_off_unconfirmed(events));
     std::vector<int> expected_writes = kOneCycle;
     expected_writes.push_back(0);  // the final switch-off
     EXPECT_EQ(written_masks(), expected_writes);
@@ -189,6 +196,8 @@ TEST_P(TcpSequenceWorkerTest, StopDuringAPauseWithoutTurnOffLeavesTheRelayOn) {
     const auto events = finish();
 
     EXPECT_FALSE(failed(events));
+    // The relay stays on as asked: no switch-off was due.
+    EXPECT_FALSE(switch_off_unconfirmed(events));
     EXPECT_EQ(written_masks(), (std::vector<int>{0, 1}));
     EXPECT_EQ(card_mask(), 0x01);
     EXPECT_TRUE(of_kind<ev::TcpCycles>(events).empty());
@@ -289,12 +298,14 @@ TEST_P(TcpSequenceWorkerTest, OutputsReportedUnhealthyAtStartEndTheWalkBeforeAny
         // The Modbus read-back does not look at the health register: the switch-off is confirmed.
         EXPECT_EQ(fatal.size(), 1u);
         EXPECT_EQ(written_masks(), (std::vector<int>{0}));
+        EXPECT_FALSE(switch_off_unconfirmed(events));
     } else {
         // The text read-back requires IO=OK, so the final switch-off cannot be confirmed.
         EXPECT_EQ(fatal.size(), 2u);
         EXPECT_EQ(fatal.back(), "No se pudo confirmar el apagado final. Revise la tarjeta.");
         EXPECT_EQ(written_masks(), (std::vector<int>{0, 0, 0}));
         EXPECT_EQ(of_kind<ev::TcpErrors>(events).back().count, 3);
+        EXPECT_TRUE(switch_off_unconfirmed(events));
     }
 }
 
@@ -305,6 +316,7 @@ TEST_P(TcpSequenceWorkerTest, CardThatRefusesTheConnection) {
     const auto events = finish();
 
     EXPECT_TRUE(failed(events));
+    EXPECT_TRUE(switch_off_unconfirmed(events));
     const auto fatal = texts<ev::TcpFatal>(events);
     ASSERT_EQ(fatal.size(), 2u);
     EXPECT_THAT(fatal[0], StartsWith("Error " + protocol() + ": "));

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -346,6 +347,69 @@ TEST_F(QtPortOnPty, AFlushThatCannotDrainEndsInTheWriteTimeout) {
     rtu::write_relay_mask(*port_, 1, 0x42);
     EXPECT_EQ(bus_.card(1).mask, 0x42);
     EXPECT_EQ(rtu::read_holding_register(*port_, 1, 8), 3);
+}
+
+// A line another program set first (a serial bridge, socat, `stty -F PTY 9600 clocal raw`, an
+// earlier run killed before it put the old settings back) already holds everything the port asks
+// for except even parity, which a pty cannot keep: the settings change then alters nothing that
+// sticks, and the C library reports "Invalid argument" for it. Such a line is usable.
+void set_line_first(const std::string& path, speed_t speed, tcflag_t input_flags) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_iflag |= input_flags;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ASSERT_EQ(::cfsetspeed(&tio, speed), 0);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+    ::close(fd);
+}
+
+struct PresetLine {
+    const char* name;
+    speed_t speed;
+    int baud_rate;
+    tcflag_t input_flags;
+};
+
+void PrintTo(const PresetLine& line, std::ostream* os) {
+    *os << line.name;
+}
+
+class PortOnAPresetLine : public ::testing::TestWithParam<PresetLine> {};
+
+TEST_P(PortOnAPresetLine, OpensAndCompletesAWrite) {
+    SimulatedRtuBus bus;
+    bus.add_card({.slave_id = 1, .baud_code = GetParam().baud_rate == 9600 ? 3 : 4});
+    set_line_first(bus.port_path(), GetParam().speed, GetParam().input_flags);
+    std::unique_ptr<rtu::SerialPort> port;
+    ASSERT_NO_THROW(port = rtu::open_serial_port(bus.port_path(), GetParam().baud_rate));
+    EXPECT_EQ(bus.line_rate(), GetParam().baud_rate);
+    rtu::write_relay_mask(*port, 1, 0x06);
+    EXPECT_EQ(bus.card(1).mask, 0x06);
+    port->close();
+}
+
+// Set by another program at the rate the port asks for, so that only parity is left to change;
+// left as the Qt port sets a line (it also ignores parity errors) by a run killed before it put
+// the old settings back; and at another rate, where the change alters the speed, which sticks.
+INSTANTIATE_TEST_SUITE_P(SetFirst, PortOnAPresetLine,
+                         ::testing::Values(PresetLine{"ByAnotherProgram", B9600, 9600, 0},
+                                           PresetLine{"ByAKilledRun", B9600, 9600, IGNPAR},
+                                           PresetLine{"AtAnotherRate", B9600, 19200, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A second program asking for a line that is already open is told so by name: the command line
+// exits with its own code for it.
+TEST(QtSerialPortOpen, ALineAlreadyOpenIsABusyError) {
+    SimulatedRtuBus bus;
+    auto first = rtu::open_serial_port(bus.port_path(), 9600);
+    EXPECT_THROW(rtu::open_serial_port(bus.port_path(), 9600), velquor::SerialPortBusyError);
+    first->close();
+    EXPECT_NO_THROW(rtu::open_serial_port(bus.port_path(), 9600)->close());
 }
 
 TEST(QtSerialPortOpen, MissingDeviceIsASerialPortError) {
