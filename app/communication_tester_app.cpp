@@ -119,6 +119,7 @@ CommunicationTesterApp::~CommunicationTesterApp() {
     // The worker threads are children of this object; Qt deletes them after this body.
     stop_event.set();
     tcp_stop_event.set();
+    close_abort.request();
     for (QThread* worker : findChildren<QThread*>(QString(), Qt::FindDirectChildrenOnly)) {
         worker->wait();
         _worker_alive(worker);

@@ -227,6 +227,7 @@ void CommunicationTesterApp::_on_close() {
     closing = true;
     stop_event.set();
     tcp_stop_event.set();
+    close_abort.request();
     rtu.on_close_request();
     outputs.on_close_request();
     inputs.on_close_request();

@@ -195,7 +195,7 @@ void OutputsTab::_launch_tcp_manual_command(const QString& action, std::optional
                            .arg(qs(settings->protocol), qs(settings->network), qs(settings->host))
                            .arg(settings->port));
     host_.start_worker(tcp_manual_thread, [&host = host_, s = *settings, a = std::move(*what)] {
-        tcp_manual_worker(s, a, host.events());
+        tcp_manual_worker(s, a, host.events(), host.close_abort());
     });
 }
 

@@ -57,15 +57,18 @@ TcpConnectionInput connection_input(const Invocation& inv) {
             protocol};
 }
 
-// Runs a worker that cannot be stopped; only an event of kind `Success` proves the order done.
+// Runs a worker that has no stop of its own: a signal cuts its request instead, through the abort
+// it watches. Only an event of kind `Success` proves the order done.
 template <typename Success>
-int run_until_done(Output& out, const std::function<void(EventChannel&)>& body) {
+int run_until_done(Output& out,
+                   const std::function<void(EventChannel&, const RequestAbort&)>& body) {
     if (stop_requested()) {
         return finish(out, true);
     }
     EventChannel events;
+    StopSignal signalled;
     bool confirmed = false;
-    run_worker([&] { body(events); }, events, nullptr,
+    run_worker([&] { body(events, signalled.request_abort()); }, events, &signalled,
                [&](const Event& e) {
                    out.event(e);
                    confirmed = confirmed || std::holds_alternative<Success>(e);
@@ -87,7 +90,9 @@ int eth_manual(const Invocation& inv, Output& out, const Validated<TcpManualActi
         return refuse(out, action.failure());
     }
     return run_until_done<ev::TcpManualSuccess>(
-        out, [&](EventChannel& events) { tcp_manual_worker(*settings, *action, events); });
+        out, [&](EventChannel& events, const RequestAbort& abort) {
+            tcp_manual_worker(*settings, *action, events, abort);
+        });
 }
 
 Validated<TcpManualAction> set_action(const Invocation& inv) {
@@ -143,8 +148,10 @@ int eth_send(const Invocation& inv, Output& out) {
         return refuse(out, settings.failure());
     }
     const auto action = TcpManualAction::raw(*command);
-    return run_until_done<ev::TcpRawReply>(
-        out, [&](EventChannel& events) { tcp_manual_worker(*settings, action, events); });
+    return run_until_done<ev::TcpRawReply>(out,
+                                           [&](EventChannel& events, const RequestAbort& abort) {
+                                               tcp_manual_worker(*settings, action, events, abort);
+                                           });
 }
 
 int inputs_read(const Invocation& inv, Output& out) {
@@ -160,8 +167,9 @@ int inputs_read(const Invocation& inv, Output& out) {
         return refuse(out, settings.failure());
     }
     // Only a healthy read posts the mask.
-    return run_until_done<ev::InputMask>(
-        out, [&](EventChannel& events) { input_read_worker(*settings, events); });
+    return run_until_done<ev::InputMask>(out, [&](EventChannel& events, const RequestAbort& abort) {
+        input_read_worker(*settings, events, abort);
+    });
 }
 
 int inputs_send(const Invocation& inv, Output& out) {
@@ -175,7 +183,9 @@ int inputs_send(const Invocation& inv, Output& out) {
         return refuse(out, settings.failure());
     }
     return run_until_done<ev::InputCommandReply>(
-        out, [&](EventChannel& events) { input_text_command_worker(*settings, *command, events); });
+        out, [&](EventChannel& events, const RequestAbort& abort) {
+            input_text_command_worker(*settings, *command, events, abort);
+        });
 }
 
 }  // namespace

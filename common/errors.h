@@ -4,10 +4,12 @@
 // event. The hierarchy:
 //
 //   Error                       base of every category below; message() is the message
-//   ├── OsError                 operating-system error: socket failures (refused, unreachable,
-//   │   │                       unknown host, peer reset) with the platform's own text
-//   │   └── TimeoutError        time-out: no valid reply in time (RTU scanners, socket receives,
-//   │                           connect time-outs, the text client's overall deadline)
+//   ├── OsError                 operating-system error: socket and name-lookup failures (refused,
+//   │   │                       unreachable, unknown host), in the wording of system_failures.h
+//   │   ├── TimeoutError        time-out: no valid reply in time (RTU scanners, a request's
+//   │   │                       deadline, connect and name-lookup time-outs)
+//   │   └── AbortedError        an Ethernet request cut short by a stop, a close or a signal
+//   │                           (net/request_abort.h)
 //   ├── SerialPortError         serial-port error: any failure of the serial port, its write
 //   │   │                       time-out included (a failed write is a port fault, not a
 //   │   │                       missing reply, so it is deliberately not a TimeoutError)
@@ -42,6 +44,11 @@ class OsError : public Error {
 };
 
 class TimeoutError : public OsError {
+  public:
+    using OsError::OsError;
+};
+
+class AbortedError : public OsError {
   public:
     using OsError::OsError;
 };

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "common/errors.h"
+#include "common/system_failures.h"
 #include "common/wait_time.h"
 #include "rtu/line_settings.h"
 #include "rtu/output_drain.h"
@@ -41,18 +41,18 @@ PosixSerialPort::PosixSerialPort(const std::string& name, int baud_rate)
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == EBUSY) {
-            throw SerialPortBusyError(name + ": " + std::strerror(errno));
+            throw SerialPortBusyError(name + ": " + serial_errno_text(EBUSY));
         }
-        throw SerialPortError(name + ": " + std::strerror(errno));
+        throw SerialPortError(name + ": " + serial_errno_text(errno));
     }
     const auto refuse = [&](int error) {
         ::close(fd);
-        throw SerialPortError(name + ": " + std::strerror(error));
+        throw SerialPortError(name + ": " + serial_errno_text(error));
     };
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             ::close(fd);
-            throw SerialPortBusyError(name + ": " + std::strerror(EBUSY));
+            throw SerialPortBusyError(name + ": " + serial_errno_text(EBUSY));
         }
         refuse(errno);
     }
@@ -64,7 +64,7 @@ PosixSerialPort::PosixSerialPort(const std::string& name, int baud_rate)
         ::tcsetattr(fd, TCSANOW, &saved_);
         ::close(fd);
         throw SerialPortError(name + ": el puerto no acepta " + std::to_string(baud_rate) +
-                              " baudios 8E1 (" + std::strerror(error) + ")");
+                              " baudios 8E1 (" + serial_errno_text(error) + ")");
     }
     fd_ = fd;
 }
@@ -74,11 +74,11 @@ PosixSerialPort::~PosixSerialPort() {
 }
 
 void PosixSerialPort::fail(int error) {
-    std::string text = std::strerror(error);
-    // After a hang-up the system's text is only "Input/output error"; say what happened.
+    std::string text = serial_errno_text(error);
+    // After a hang-up the system only says "Input/output error"; say what happened.
     pollfd state{fd_, 0, 0};
     if (fd_ >= 0 && ::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0) {
-        text = "Puerto " + name_ + " desconectado (" + text + ")";
+        text = name_ + ": " + system_failure_text(SystemFailure::port_disconnected);
     }
     throw SerialPortError(text);
 }

@@ -13,8 +13,8 @@
 // A port belongs to one thread at a time, like the Qt port it stands in for: the opening thread
 // owns it; detach_from_thread() lets it go and attach_to_current_thread() (or the first use on a
 // thread, for a detached port) takes it. A use on a thread that does not own it raises
-// SerialPortError. A hang-up (adapter unplugged, pty master closed) is reported as
-// "Puerto {name} desconectado ({system text})".
+// SerialPortError. Failures are worded as common/system_failures.h words them; a hang-up (adapter
+// unplugged, pty master closed) is reported as "{name}: Puerto desconectado".
 
 #include <termios.h>
 
@@ -29,10 +29,10 @@ namespace velquor::rtu {
 
 class PosixSerialPort final : public SerialPort {
   public:
-    // Raises SerialPortBusyError "{name}: {system text}" when another program holds the device,
-    // SerialPortError "{name}: el puerto no acepta {rate} baudios 8E1 ({system text})" when the
-    // line does not take the settings, and SerialPortError "{name}: {system text}" for any other
-    // failure of the open.
+    // Raises SerialPortBusyError "{name}: {wording}" when another program holds the device,
+    // SerialPortError "{name}: el puerto no acepta {rate} baudios 8E1 ({wording})" when the line
+    // does not take the settings, and SerialPortError "{name}: {wording}" for any other failure of
+    // the open.
     PosixSerialPort(const std::string& name, int baud_rate);
     ~PosixSerialPort() override;
     PosixSerialPort(const PosixSerialPort&) = delete;

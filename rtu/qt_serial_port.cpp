@@ -58,25 +58,24 @@ QtSerialPort::QtSerialPort(const std::string& name, int baud_rate)
     if (!port_->setBaudRate(baud_rate) || !port_->setDataBits(QSerialPort::Data8) ||
         !port_->setParity(QSerialPort::EvenParity) || !port_->setStopBits(QSerialPort::OneStop) ||
         !port_->setFlowControl(QSerialPort::NoFlowControl)) {
-        throw SerialPortError(port_->errorString().toStdString());
+        throw SerialPortError(name + ": " + error_text());
     }
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_->error();
-        const std::string qt_text = port_->errorString().toStdString();
-        const std::string text = name + ": " + qt_text;
+        const std::string wording = error_text();
 #ifdef Q_OS_UNIX
         if (error == QSerialPort::UnsupportedOperationError && open_without_parity(baud_rate)) {
             return;
         }
 #endif
         if (held_by_another_program(name, error)) {
-            throw SerialPortBusyError(text);
+            throw SerialPortBusyError(name + ": " + wording);
         }
         if (error == QSerialPort::UnsupportedOperationError) {
             throw SerialPortError(name + ": el puerto no acepta " + std::to_string(baud_rate) +
-                                  " baudios 8E1 (" + qt_text + ")");
+                                  " baudios 8E1 (" + wording + ")");
         }
-        throw SerialPortError(text);
+        throw SerialPortError(name + ": " + wording);
     }
 }
 
@@ -118,15 +117,44 @@ QtSerialPort::~QtSerialPort() {
     }
 }
 
+SystemFailure serial_failure_of(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return SystemFailure::port_not_found;
+        case QSerialPort::PermissionError:
+#ifdef Q_OS_WIN
+            // Windows denies a port that another program holds open.
+            return SystemFailure::port_busy;
+#else
+            return SystemFailure::port_permission_denied;
+#endif
+        case QSerialPort::OpenError:
+            return SystemFailure::port_busy;
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+            return SystemFailure::port_io_error;
+        case QSerialPort::ResourceError:
+            return SystemFailure::port_disconnected;
+        case QSerialPort::UnsupportedOperationError:
+            return SystemFailure::port_settings_refused;
+        case QSerialPort::TimeoutError:
+            return SystemFailure::timed_out;
+        default:
+            return SystemFailure::other;
+    }
+}
+
 std::string QtSerialPort::error_text() {
-    std::string text = port_->errorString().toStdString();
+    std::string text =
+        system_failure_text(serial_failure_of(port_->error()), port_->errorString().toStdString());
     port_->clearError();
 #ifdef Q_OS_UNIX
-    // After a hang-up (adapter unplugged) Qt's text is whatever errno its last call left, e.g.
-    // "Inappropriate ioctl for device"; say what happened and keep Qt's text for the record.
+    // After a hang-up (adapter unplugged) Qt's error is whatever errno its last call left, e.g.
+    // "Inappropriate ioctl for device"; say what happened.
     pollfd state{static_cast<int>(port_->handle()), 0, 0};
-    if (::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0) {
-        text = "Puerto " + name_ + " desconectado (" + text + ")";
+    if (port_->isOpen() && ::poll(&state, 1, 0) == 1 &&
+        (state.revents & (POLLHUP | POLLERR)) != 0) {
+        text = name_ + ": " + system_failure_text(SystemFailure::port_disconnected);
     }
 #endif
     return text;

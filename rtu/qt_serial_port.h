@@ -16,21 +16,25 @@
 
 #if VELQUOR_HAVE_SERIALPORT
 
+#include <QSerialPort>
+
 #include <memory>
 #include <string>
 
+#include "common/system_failures.h"
 #include "rtu/serial_port.h"
 
-class QSerialPort;
-
 namespace velquor::rtu {
+
+// Qt's serial-port errors in the program's own words.
+SystemFailure serial_failure_of(QSerialPort::SerialPortError error);
 
 class QtSerialPort final : public SerialPort {
   public:
     // Configures 8E1, no flow control and the rate before opening, then opens read-write.
-    // Raises SerialPortBusyError when another program holds the port, and SerialPortError with
-    // Qt's text when the open or a setting fails otherwise. On POSIX systems a line that keeps
-    // every setting but parity (a pseudo-terminal) is opened as it is.
+    // Raises SerialPortBusyError when another program holds the port, and SerialPortError
+    // "{name}: {wording}" when the open or a setting fails otherwise. On POSIX systems a line that
+    // keeps every setting but parity (a pseudo-terminal) is opened as it is.
     QtSerialPort(const std::string& name, int baud_rate);
     ~QtSerialPort() override;
     QtSerialPort(const QtSerialPort&) = delete;
@@ -59,7 +63,7 @@ class QtSerialPort final : public SerialPort {
     // setting but perhaps parity. Closes the port again otherwise.
     bool open_without_parity(int baud_rate);
     void ensure_usable();
-    std::string error_text();  // Qt's text, and clears the error
+    std::string error_text();  // the wording of Qt's error, which it clears
     [[noreturn]] void fail();
 
     std::string name_;

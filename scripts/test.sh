@@ -32,10 +32,10 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_QT_IO=ON \
   -DVELQUOR_SANITIZE=address,undefined,float-cast-overflow -DVELQUOR_BUILD_BENCH=OFF -- \
   velquor_common_tests velquor_rtu_tests velquor_net_tests velquor_commands_tests \
   velquor_procedures_tests velquor_tools_tests velquor_cli_tests velquor_packaging_tests \
-  velquor_app_tests
+  velquor_resolver_tests velquor_app_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --timeout 300 -j 2 \
-  -L '^(common|rtu|net|commands|procedures|tools|cli|packaging|device|threads)$'
+  -L '^(common|rtu|net|resolver|commands|procedures|tools|cli|packaging|device|threads)$'
 
 echo "== the tests with threads of our own, under ThreadSanitizer"
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=thread \

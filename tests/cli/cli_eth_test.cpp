@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "../net/loopback_support.h"
 #include "cli_process.h"
 #include "net/text_client.h"
 #include "sim/net/modbus_tcp_card.h"
@@ -653,6 +654,145 @@ INSTANTIATE_TEST_SUITE_P(
                    {"eth", "walk", "--protocol", "tcp", "--unit", "0"},
                    "Red",
                    "Protocolo desconocido: tcp. Use modbus (Modbus TCP) o text (TCP de texto)."}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- Every wait bounded: by the time-out given, or by a signal --------------------------------
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A card that trickles the longest reply there is, one byte every 150 ms, would keep each request
+// for 39 s; the request ends at its time-out instead.
+TEST(CliEth, AStatusAgainstATricklingCardEndsAtItsTimeOut) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    card.set_faults(
+        {.delivery = {.piece_size = 1, .piece_gap = 150ms}, .reply_pdu = Bytes(253, 0x03)});
+    const auto start = std::chrono::steady_clock::now();
+    auto args = eth("status", "modbus", card, {});
+    args[args.size() - 1] = "200";  // --timeout-ms
+    const auto r = run_cli(args, 60s);
+    // The request's 200 ms, plus starting and ending a process on a loaded machine.
+    EXPECT_LT(seconds_since(start), 2.0);
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(entry_text(r.out_lines().back()), "Error Modbus TCP: Tiempo de espera agotado");
+}
+
+struct CutCase {
+    std::string name;
+    int signal;
+    bool text;  // inputs send over the text protocol; else inputs read over Modbus TCP
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliInputsCut : public ::testing::TestWithParam<CutCase> {};
+
+// No upper bound on the inputs time-out: about 24.8 days once bounded. A signal still ends the
+// request within 0.5 s, with its own Spanish message, and the program exits as a failed order.
+TEST_P(CliInputsCut, ASignalEndsARequestWithAHugeTimeOutAtOnce) {
+    std::unique_ptr<sim::LoopbackCardServer> card;
+    std::vector<std::string> args;
+    if (GetParam().text) {
+        auto text = std::make_unique<sim::TextTcpCard>(sim::TextCardKind::input);
+        text->set_faults({.delivery = {.silent = true}});
+        args = inputs("send", *text, {"--timeout-ms", "99999999999999999999", "PING"});
+        card = std::move(text);
+    } else {
+        auto modbus = std::make_unique<sim::ModbusTcpCard>(sim::ModbusCardKind::input);
+        modbus->set_faults({.delivery = {.silent = true}});
+        args = inputs("read", *modbus,
+                      {"--protocol", "modbus", "--timeout-ms", "99999999999999999999"});
+        card = std::move(modbus);
+    }
+    CliProcess cli(args);
+    ASSERT_TRUE(card->wait_for_requests(1, 10s));
+    const auto start = std::chrono::steady_clock::now();
+    cli.signal(GetParam().signal);
+    const auto r = cli.finish(10s);
+    EXPECT_LT(seconds_since(start), 0.5) << r;
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(entry_text(r.out_lines().back()), GetParam().text
+                                                    ? "Error al enviar PING: Solicitud cancelada"
+                                                    : "Error Modbus TCP: Solicitud cancelada");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliInputsCut,
+                         ::testing::Values(CutCase{"ReadSigint", SIGINT, false},
+                                           CutCase{"ReadSigterm", SIGTERM, false},
+                                           CutCase{"SendSigint", SIGINT, true},
+                                           CutCase{"SendSigterm", SIGTERM, true}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- The platform's failures in Spanish ---------------------------------------------------------
+
+struct PlatformFailureCase {
+    std::string name;
+    // The command line, given a silent card's address (the other cases ignore it).
+    std::function<std::vector<std::string>(const sim::LoopbackCardServer& silent)> args;
+    std::string last_line;
+};
+
+void PrintTo(const PlatformFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliPlatformFailure : public ::testing::TestWithParam<PlatformFailureCase> {};
+
+TEST_P(CliPlatformFailure, IsReportedInSpanishAfterTheOrdersPrefix) {
+    sim::ModbusTcpCard modbus(sim::ModbusCardKind::relay);
+    modbus.set_faults({.delivery = {.silent = true}});
+    const auto r = run_cli(GetParam().args(modbus));
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(entry_text(r.out_lines().back()), GetParam().last_line) << r;
+}
+
+std::vector<std::string> at_closed_port(std::vector<std::string> args) {
+    args.insert(args.end(), {"--host", "127.0.0.1", "--port",
+                             std::to_string(velquor::testing::closed_loopback_port())});
+    return args;
+}
+
+// A name with an empty label is never looked up, so no query leaves this machine.
+std::vector<std::string> at_impossible_name(std::vector<std::string> args) {
+    args.insert(args.end(), {"--host", "no-such-card..invalid", "--port", "502"});
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CliPlatformFailure,
+    ::testing::Values(
+        PlatformFailureCase{"StatusTimeOut",
+                            [](const auto& card) { return eth("status", "modbus", card, {}); },
+                            "Error Modbus TCP: Tiempo de espera agotado"},
+        PlatformFailureCase{"StatusRefused",
+                            [](const auto&) {
+                                return at_closed_port({"eth", "status", "--protocol", "modbus"});
+                            },
+                            "Error Modbus TCP: Conexion rechazada"},
+        PlatformFailureCase{"SendRefused",
+                            [](const auto&) {
+                                return at_closed_port({"eth", "send", "PING"});
+                            },
+                            "Error TCP de texto: Conexion rechazada"},
+        PlatformFailureCase{"StatusUnknownHost",
+                            [](const auto&) {
+                                return at_impossible_name({"eth", "status", "--protocol", "text"});
+                            },
+                            "Error TCP de texto: No se encontro el equipo"},
+        PlatformFailureCase{
+            "InputsReadUnknownHost",
+            [](const auto&) {
+                return at_impossible_name({"inputs", "read", "--protocol", "modbus"});
+            },
+            "Error Modbus TCP: No se encontro el equipo"},
+        PlatformFailureCase{"InputsSendRefused",
+                            [](const auto&) {
+                                return at_closed_port({"inputs", "send", "PING"});
+                            },
+                            "Error al enviar PING: Conexion rechazada"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

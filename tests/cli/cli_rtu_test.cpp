@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <string>
 
 #include "cli_process.h"
 #include "rtu/serial_port.h"
@@ -150,6 +155,49 @@ TEST_F(CliRtuTest, AMissingPortIsAFailureOfTheWalkNotOfTheCommandLine) {
     ASSERT_EQ(r.exit_code, 1) << r;
     EXPECT_THAT(r.out, HasSubstr("] Error del puerto /dev/velquor-no-such-port: "));
 }
+
+// What the system says of a port that cannot be used reaches the technician in Spanish.
+struct SerialFailureCase {
+    std::string name;
+    // The port's path inside a fresh folder.
+    std::function<std::string(const QDir& folder)> stage;
+    std::string wording;
+};
+
+void PrintTo(const SerialFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliSerialFailure : public ::testing::TestWithParam<SerialFailureCase> {};
+
+TEST_P(CliSerialFailure, IsReportedInSpanishAfterThePortsName) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string port = GetParam().stage(QDir(folder.path()));
+    const auto r = run_cli({"rtu", "set", "--port", port, "--id", "1", "--mask", "6"});
+    ASSERT_EQ(r.exit_code, 1) << r;
+    ASSERT_FALSE(r.out_lines().empty()) << r;
+    EXPECT_THAT(r.out_lines().back(), ::testing::EndsWith(": " + port + ": " + GetParam().wording))
+        << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CliSerialFailure,
+    ::testing::Values(
+        SerialFailureCase{"MissingPort",
+                          [](const QDir& folder) {
+                              return folder.filePath(QStringLiteral("ttyUSB9")).toStdString();
+                          },
+                          "El puerto no existe"},
+        // A plain file stands for any device that is no serial port: it takes no line settings.
+        SerialFailureCase{"NotASerialPort",
+                          [](const QDir& folder) {
+                              QFile file(folder.filePath(QStringLiteral("ttyFILE")));
+                              EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                              return file.fileName().toStdString();
+                          },
+                          "El dispositivo no acepta los ajustes de puerto serie"}),
+    [](const auto& info) { return info.param.name; });
 
 class CliRtuStop : public CliRtuTest, public ::testing::WithParamInterface<int> {};
 

@@ -500,15 +500,35 @@ INSTANTIATE_TEST_SUITE_P(
                         [](ModbusTcpClient& c) { c.read_input_indicators(); }}),
     velquor::test::NamedCase());
 
-// ---- Timing: each receive waits on its own, there is no overall deadline
-// -------------------------
+// ---- Timing: one deadline for the whole request, however the reply travels
+// ------------------
 
-TEST_F(ModbusClientTest, ASlowlyTricklingReplyIsStillTaken) {
+TEST_F(ModbusClientTest, AReplyInPiecesWithinTheTimeOutIsTaken) {
     connect_to(ModbusCardKind::relay);
     card->set_coils(0x42);
-    // 10 reply bytes, one every 60 ms: 540 ms in all, each gap well inside the 300 ms time-out.
-    card->set_faults({.delivery = {.piece_size = 1, .piece_gap = 60ms}});
+    // 10 reply bytes, one every 15 ms: 135 ms in all, inside the 300 ms time-out.
+    card->set_faults({.delivery = {.piece_size = 1, .piece_gap = 15ms}});
     EXPECT_EQ(client->read_relay_mask(), 0x42);
+}
+
+// The longest reply there is, one byte every 150 ms: each byte comes well within the time-out,
+// the whole reply would take 39 s. The request ends at its time-out all the same.
+TEST_F(ModbusClientTest, ATricklingReplyEndsAtTheRequestsTimeOut) {
+    connect_to(ModbusCardKind::relay);
+    card->set_faults(
+        {.delivery = {.piece_size = 1, .piece_gap = 150ms}, .reply_pdu = Bytes(253, 0x01)});
+    const auto start = std::chrono::steady_clock::now();
+    std::string message;
+    try {
+        client->read_relay_mask();
+        ADD_FAILURE() << "the trickling reply was taken";
+    } catch (const velquor::TimeoutError& error) {
+        message = error.message();
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(message, "Tiempo de espera agotado");
+    EXPECT_GE(took.count(), kTimeout * 0.9);
+    EXPECT_LT(took.count(), kTimeout + 0.25);
 }
 
 TEST_F(ModbusClientTest, ASilentCardTimesOutAndTheConnectionIsKept) {

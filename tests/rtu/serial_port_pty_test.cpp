@@ -243,8 +243,8 @@ TEST_F(SerialPortOnPty, UnpluggingMidTransactionIsASerialPortErrorNotAHang) {
     const std::string text =
         message_of<SerialPortError>([&] { rtu::write_relay_mask(*port_, 1, 0x0F); });
     EXPECT_LT(seconds_since(start), 0.5);
-    EXPECT_FALSE(text.empty());  // Qt's own text
-    RecordProperty("serial_port_error", text);
+    // Said in the technician's words, not the system's "Input/output error".
+    EXPECT_EQ(text, bus_.port_path() + ": Puerto desconectado");
     unplugger.join();
     // Every later operation fails the same way, promptly.
     EXPECT_THROW(rtu::write_relay_mask(*port_, 1, 0x0F), SerialPortError);
