@@ -22,6 +22,21 @@ const ValidationFailure MISSING_SERIAL_COMPONENT{
     "No se encontro el componente de puerto serie (Qt Serial Port); este programa se compilo "
     "sin el."};
 
+// An empty --ids, with the titles the window gives an empty selection of cards.
+const ValidationFailure NO_WALK_IDS{"Secuencia", "Indique al menos un ID en --ids."};
+const ValidationFailure NO_BAUD_IDS{"Cambiar baud", "Indique en --ids al menos un ID a verificar."};
+
+// The worker names the window's card row ("Tarjeta 1, ID 3: ..."); the command line has none.
+Event without_card_row(Event event, int slave_id) {
+    if (auto* error = std::get_if<ev::ManualError>(&event)) {
+        const std::string id = "ID " + std::to_string(slave_id) + ": ";
+        if (error->text.rfind("Tarjeta 1, " + id, 0) == 0) {
+            error->text = id + error->text.substr(std::string("Tarjeta 1, ").size() + id.size());
+        }
+    }
+    return event;
+}
+
 int rtu_set(const Invocation& inv, Output& out) {
     const auto port = check_port_name(inv.value("port"));
     if (!port) {
@@ -31,7 +46,7 @@ int rtu_set(const Invocation& inv, Output& out) {
     if (!baud) {
         return refuse(out, baud.failure());
     }
-    const auto id = check_card_id(inv.value("id"), 1);
+    const auto id = check_id(inv.value("id"));
     if (!id) {
         return refuse(out, id.failure());
     }
@@ -48,10 +63,10 @@ int rtu_set(const Invocation& inv, Output& out) {
         [&] { manual_worker(session.serial(), session.events, *port, *baud, 0, *id, *mask); },
         session.events, nullptr,
         [&](const Event& e) {
-            out.event(e);
+            out.event(without_card_row(e, *id));
             confirmed = confirmed || std::holds_alternative<ev::ManualSuccess>(e);
         });
-    return finish(out, confirmed);
+    return finish_serial(out, session, confirmed);
 }
 
 // Whether the walk's final switch-off was confirmed on every card. The final pass is the last thing
@@ -102,7 +117,7 @@ int rtu_walk(const Invocation& inv, Output& out) {
     if (!pause) {
         return refuse(out, pause.failure());
     }
-    auto cards = check_sequence_cards(card_rows(inv.value("ids")));
+    auto cards = check_ids(inv.value("ids"), NO_WALK_IDS);
     if (!cards) {
         return refuse(out, cards.failure());
     }
@@ -136,7 +151,7 @@ int rtu_walk(const Invocation& inv, Output& out) {
                    }
                });
     const bool switched_off = !settings.turn_off_on_stop || final_check.confirmed();
-    return finish(out, !failed && switched_off);
+    return finish_serial(out, session, !failed && switched_off);
 }
 
 int rtu_baud(const Invocation& inv, Output& out) {
@@ -152,7 +167,7 @@ int rtu_baud(const Invocation& inv, Output& out) {
     if (!target) {
         return refuse(out, target.failure());
     }
-    const auto cards = check_baud_change_cards(card_rows(inv.value("ids")));
+    const auto cards = check_ids(inv.value("ids"), NO_BAUD_IDS);
     if (!cards) {
         return refuse(out, cards.failure());
     }
@@ -187,7 +202,7 @@ int rtu_baud(const Invocation& inv, Output& out) {
             out.event(e);
             confirmed = confirmed || std::holds_alternative<ev::BaudChangeSuccess>(e);
         });
-    return finish(out, confirmed);
+    return finish_serial(out, session, confirmed);
 }
 
 }  // namespace

@@ -48,20 +48,22 @@ int rtu_scan(const Invocation& inv, Output& out) {
     bool answered = false;
     bool failed = true;
     run_worker([&] { scan_worker(settings, session.serial(), stop, scan_events); }, &stop,
-               [&] {
+               [&](const std::function<void()>& between) {
                    // The port's own texts come before the first probe, so they go first.
-                   while (auto e = session.events.try_take()) {
-                       out.event(*e);
-                   }
-                   while (auto e = scan_events.try_take()) {
-                       out.event(*e);
-                       if (const auto* end = std::get_if<ev::ScanFinished>(&*e)) {
-                           answered = !end->cards.empty() || end->refused > 0;
-                           failed = end->failed;
-                       }
-                   }
+                   hand_over_snapshot(
+                       session.events, [&](const Event& e) { out.event(e); }, between);
+                   hand_over_snapshot(
+                       scan_events,
+                       [&](const ScanEvent& e) {
+                           out.event(e);
+                           if (const auto* end = std::get_if<ev::ScanFinished>(&e)) {
+                               answered = !end->cards.empty() || end->refused > 0;
+                               failed = end->failed;
+                           }
+                       },
+                       between);
                });
-    return finish(out, answered && !failed);
+    return finish_serial(out, session, answered && !failed);
 }
 
 }  // namespace velquor::cli

@@ -53,6 +53,9 @@ struct Fatal {
 struct SequenceFinished {
     static constexpr std::string_view kind = "sequence_finished";
     bool failed = false;
+    // The slave IDs, in card order, whose final switch-off was asked for and not confirmed (also
+    // when the walk ended before it was made); the cards that may still have a relay on.
+    std::vector<int> unconfirmed_switch_off_ids{};
 };
 
 // ---- RTU manual command
@@ -174,6 +177,8 @@ struct TcpFatal {
 struct TcpSequenceFinished {
     static constexpr std::string_view kind = "tcp_sequence_finished";
     bool failed = false;
+    // The final switch-off was asked for and not confirmed: the card may still have a relay on.
+    bool switch_off_unconfirmed = false;
 };
 
 // ---- Ethernet manual actions

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/wait_time.h"
@@ -32,9 +34,15 @@ void plain_wait(double seconds) {
 // One relay walk in progress: its open port, its counters and what it reports.
 class SequenceRun {
   public:
+    // `unconfirmed` holds the IDs whose final switch-off is still to be confirmed; the final pass
+    // takes out each card that confirms it.
     SequenceRun(const SequenceSettings& settings, rtu::SerialPort& port, StopSignal& stop,
-                EventChannel& events)
-        : settings_(settings), port_(port), stop_(stop), events_(events) {}
+                EventChannel& events, std::vector<int>& unconfirmed)
+        : settings_(settings),
+          port_(port),
+          stop_(stop),
+          events_(events),
+          unconfirmed_(unconfirmed) {}
 
     bool fatal_failure = false;
 
@@ -155,6 +163,7 @@ class SequenceRun {
             try {
                 rtu::write_relay_mask(port_, card.slave_id, 0);
                 events_.put(ev::Mask{card.index, 0});
+                std::erase(unconfirmed_, card.slave_id);
             } catch (const std::exception& e) {
                 if (!is_bus_failure(e)) {
                     throw;
@@ -169,6 +178,7 @@ class SequenceRun {
     rtu::SerialPort& port_;
     StopSignal& stop_;
     EventChannel& events_;
+    std::vector<int>& unconfirmed_;
     int successful_ = 0;
     int errors_ = 0;
     int cycles_ = 0;
@@ -256,10 +266,17 @@ void run_baud_change(SharedSerialPort& serial, EventChannel& events, const std::
 void sequence_worker(const SequenceSettings& settings, SharedSerialPort& serial, StopSignal& stop,
                      EventChannel& events) {
     bool fatal_failure = false;
+    // Empty while no card has been written to: a port that does not open touches no relay.
+    std::vector<int> unconfirmed;
     try {
         auto lease = serial.lock();
         rtu::SerialPort& port = lease.open(settings.port, settings.baud_rate);
-        SequenceRun run(settings, port, stop, events);
+        if (settings.turn_off_on_stop) {
+            for (const auto& card : settings.cards) {
+                unconfirmed.push_back(card.slave_id);
+            }
+        }
+        SequenceRun run(settings, port, stop, events, unconfirmed);
         run.run();
         fatal_failure = run.fatal_failure;
     } catch (const SerialPortError& e) {
@@ -275,7 +292,7 @@ void sequence_worker(const SequenceSettings& settings, SharedSerialPort& serial,
         fatal_failure = true;
         events.put(ev::Fatal{unexpected(e)});
     }
-    events.put(ev::SequenceFinished{fatal_failure});
+    events.put(ev::SequenceFinished{fatal_failure, std::move(unconfirmed)});
 }
 
 void manual_worker(SharedSerialPort& serial, EventChannel& events, const std::string& port_name,

@@ -36,18 +36,26 @@ class TcpSequenceRun {
     TcpSequenceRun(const TcpSequenceSettings& settings, StopSignal& stop, EventChannel& events)
         : settings_(settings), connection_(settings.connection), stop_(stop), events_(events) {}
 
+    // Set once the final switch-off has been confirmed.
+    bool switch_off_confirmed = false;
+
     // Returns true when the run failed.
     bool run() {
         bool fatal = false;
         try {
             walk();
+        } catch (const AbortedError&) {
+            // The stop, cutting a request that waited: no failure of the card. The cut request's
+            // reply may still come, so the switch-off starts on a fresh connection.
+            close_client();
         } catch (const std::exception& e) {
             fatal = true;
             events_.put(ev::TcpFatal{failure_text(connection_.protocol, e)});
         }
         if (settings_.turn_off_on_stop) {
             try {
-                if (!send_with_retries(0, "Apagado final")) {
+                switch_off_confirmed = send_with_retries(0, "Apagado final");
+                if (!switch_off_confirmed) {
                     fatal = true;
                     events_.put(
                         ev::TcpFatal{"No se pudo confirmar el apagado final. Revise la tarjeta."});
@@ -63,6 +71,7 @@ class TcpSequenceRun {
 
   private:
     void walk() {
+        watch_stop(true);
         const DeviceStatus status = connected_client().read_device_status();
         if (!status.outputs_ok()) {
             throw NetworkError("El controlador de salidas reporta una falla");
@@ -115,6 +124,7 @@ class TcpSequenceRun {
             events_.put(ev::TcpStatus{"Conectando a " + connection_.host + ":" +
                                       std::to_string(connection_.port) + "..."});
             client_ = new_tcp_client(connection_);
+            client_->set_abort(watched_);
             client_->connect();
         }
         return *client_;
@@ -127,11 +137,21 @@ class TcpSequenceRun {
         }
     }
 
+    // Whether the requests from now on end when the stop comes (within the abort's grace) or run
+    // to their time-outs: a stop cuts everything but the switch-offs, which it never skips.
+    void watch_stop(bool watch) {
+        watched_ = watch ? &stop_.request_abort() : nullptr;
+        if (client_) {
+            client_->set_abort(watched_);
+        }
+    }
+
     // Writes `mask` and reads it back, up to MAX_RETRIES attempts, each failed one dropping the
     // connection so the next starts on a fresh one. A stop abandons a write that would switch a
     // relay on, but never a switch-off (mask 0): that one makes all its attempts, only without the
     // pauses between them.
     bool send_with_retries(int mask, const std::string& description) {
+        watch_stop(mask != 0);
         for (int attempt = 1; attempt <= MAX_RETRIES; ++attempt) {
             if (stop_.is_set() && mask != 0) {
                 return false;
@@ -148,6 +168,10 @@ class TcpSequenceRun {
                                            std::to_string(attempt) + "."});
                 }
                 return true;
+            } catch (const AbortedError&) {
+                // The stop took effect in the middle of the request: not a failed attempt.
+                close_client();
+                return false;
             } catch (const std::exception& e) {
                 if (!is_tcp_failure(e)) {
                     throw;
@@ -170,6 +194,8 @@ class TcpSequenceRun {
     StopSignal& stop_;
     EventChannel& events_;
     std::unique_ptr<RelayClient> client_;
+    // What the client's requests watch: the stop's abort, or nothing for a switch-off.
+    const RequestAbort* watched_ = nullptr;
     int successful_ = 0;
     int errors_ = 0;
     int cycles_ = 0;
@@ -223,19 +249,22 @@ ev::TcpManualSuccess relay_action(RelayClient& client, const TcpManualAction& ac
 void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
                          EventChannel& events) {
     bool fatal = true;
+    bool switch_off_unconfirmed = settings.turn_off_on_stop;
     try {
         TcpSequenceRun run(settings, stop, events);
         fatal = run.run();
+        switch_off_unconfirmed = settings.turn_off_on_stop && !run.switch_off_confirmed;
     } catch (const std::exception& e) {
         events.put(ev::TcpFatal{failure_text(settings.connection.protocol, e)});
     }
-    events.put(ev::TcpSequenceFinished{fatal});
+    events.put(ev::TcpSequenceFinished{fatal, switch_off_unconfirmed});
 }
 
 void tcp_manual_worker(const TcpConnectionSettings& settings, const TcpManualAction& action,
-                       EventChannel& events) {
+                       EventChannel& events, const RequestAbort& abort) {
     try {
         const std::unique_ptr<RelayClient> client = new_tcp_client(settings);
+        client->set_abort(&abort);
         if (action.kind == TcpManualAction::Kind::raw) {
             std::string reply;
             {

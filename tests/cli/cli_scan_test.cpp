@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "tests/support/case_names.h"
 #include "tests/tools/card_sim_process.h"
 
 namespace velquor::testing {
@@ -144,14 +145,23 @@ TEST_F(CliScanTest, ABusWhereNothingAnswersExitsOne) {
     EXPECT_EQ(texts.back(), "Busqueda terminada: 6 consulta(s); ninguna tarjeta respondio.");
 }
 
-class CliScanStop : public CliScanTest, public ::testing::WithParamInterface<int> {};
+struct SignalCase {
+    std::string name;
+    int signal;
+};
+
+std::ostream& operator<<(std::ostream& out, const SignalCase& c) {
+    return out << c.name;
+}
+
+class CliScanStop : public CliScanTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(CliScanStop, ASignalStopsTheScanBetweenProbesAndKeepsWhatItFound) {
     start_bus({"--ids", "1"});
     CliProcess cli(scan_args({}));
     // The scan has found card 1 and goes on through the other IDs at 9600.
     ASSERT_TRUE(sim_->next_line_starting("ID 6 a 9600: "));
-    cli.signal(GetParam());
+    cli.signal(GetParam().signal);
     const auto r = cli.finish();
     ASSERT_EQ(r.exit_code, 130) << r;
     const auto texts = log_texts(r);
@@ -168,11 +178,13 @@ TEST_P(CliScanStop, ASignalStopsTheScanBetweenProbesAndKeepsWhatItFound) {
     EXPECT_LE(probes, 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliScanStop, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) {
-                             return info.param == SIGINT ? std::string("SIGINT")
-                                                         : std::string("SIGTERM");
-                         });
+// Every signal that would end the program stops the scan as Ctrl-C does.
+INSTANTIATE_TEST_SUITE_P(Signals, CliScanStop,
+                         ::testing::Values(SignalCase{"SIGINT", SIGINT},
+                                           SignalCase{"SIGTERM", SIGTERM},
+                                           SignalCase{"SIGHUP", SIGHUP},
+                                           SignalCase{"SIGQUIT", SIGQUIT}),
+                         velquor::test::NamedCase{});
 
 TEST(CliScanValues, ARefusedValueExitsTwoWithTheDialogAndNothingIsOpened) {
     struct Case {

@@ -10,6 +10,7 @@
 
 #include "procedures/log_texts.h"
 #include "procedures/scan_validation.h"
+#include "tests/support/case_names.h"
 
 namespace velquor::testing {
 namespace {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  not_a_rate("18446744073709561216")},
         ListCase{"bauds_word", bauds, "todas", {}, not_a_rate("todas")},
         ListCase{"bauds_empty", bauds, "", {}, not_a_rate("")}),
-    [](const auto& info) { return info.param.name; });
+    velquor::test::NamedCase{});
 
 TEST(ScanMargin, IsAWholeNumberOfMillisecondsUpTo5000) {
     EXPECT_EQ(*check_scan_margin_ms(" 0 "), 0);
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"finished_by_a_failure", ev::ScanFinished{{}, 0, 3, false, true},
                   "Busqueda interrumpida por un error: 3 consulta(s); ninguna tarjeta "
                   "respondio."}),
-    [](const auto& info) { return info.param.name; });
+    velquor::test::NamedCase{});
 
 TEST(ScanProbeText, NamesIdRateAndProgress) {
     EXPECT_EQ(scan_probe_text({115200, 31, 248, 248}), "Buscando: ID 31 a 115200 bit/s (248/248)");

@@ -12,6 +12,7 @@
 #include "procedures/scan_worker.h"
 #include "rtu/frames.h"
 #include "rtu_worker_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace velquor::ev {
 // Where the test's messages find it.
@@ -328,10 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{9600, 50, 165.0 / 9600 + 0.05, 77.0 / 9600 + 0.05},
                       WaitCase{115200, 0, 165.0 / 115200, 77.0 / 115200},
                       WaitCase{19200, 5000, 165.0 / 19200 + 5.0, 77.0 / 19200 + 5.0}),
-    [](const auto& info) {
-        return "at" + std::to_string(info.param.baud_rate) + "_margin" +
-               std::to_string(info.param.margin_ms);
-    });
+    velquor::test::described_by([](const WaitCase& c) {
+        return "at " + std::to_string(c.baud_rate) + " margin " + std::to_string(c.margin_ms);
+    }));
 
 TEST(ScanReplyWaitSum, AnEmptyBusOf31IdsAt9600TakesAboutTwoSecondsAndAllEightRatesWellUnder30) {
     double one_rate = 0;
