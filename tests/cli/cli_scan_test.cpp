@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "tests/support/case_names.h"
 #include "tests/tools/card_sim_process.h"
 
 namespace velquor::testing {
@@ -145,23 +144,14 @@ TEST_F(CliScanTest, ABusWhereNothingAnswersExitsOne) {
     EXPECT_EQ(texts.back(), "Busqueda terminada: 6 consulta(s); ninguna tarjeta respondio.");
 }
 
-struct SignalCase {
-    std::string name;
-    int signal;
-};
-
-std::ostream& operator<<(std::ostream& out, const SignalCase& c) {
-    return out << c.name;
-}
-
-class CliScanStop : public CliScanTest, public ::testing::WithParamInterface<SignalCase> {};
+class CliScanStop : public CliScanTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CliScanStop, ASignalStopsTheScanBetweenProbesAndKeepsWhatItFound) {
     start_bus({"--ids", "1"});
     CliProcess cli(scan_args({}));
     // The scan has found card 1 and goes on through the other IDs at 9600.
     ASSERT_TRUE(sim_->next_line_starting("ID 6 a 9600: "));
-    cli.signal(GetParam().signal);
+    cli.signal(GetParam());
     const auto r = cli.finish();
     ASSERT_EQ(r.exit_code, 130) << r;
     const auto texts = log_texts(r);
@@ -179,12 +169,23 @@ TEST_P(CliScanStop, ASignalStopsTheScanBetweenProbesAndKeepsWhatItFound) {
 }
 
 // Every signal that would end the program stops the scan as Ctrl-C does.
-INSTANTIATE_TEST_SUITE_P(Signals, CliScanStop,
-                         ::testing::Values(SignalCase{"SIGINT", SIGINT},
-                                           SignalCase{"SIGTERM", SIGTERM},
-                                           SignalCase{"SIGHUP", SIGHUP},
-                                           SignalCase{"SIGQUIT", SIGQUIT}),
-                         velquor::test::NamedCase{});
+INSTANTIATE_TEST_SUITE_P(Signals, CliScanStop, ::testing::ValuesIn(TERMINATING_SIGNALS),
+                         [](const auto& info) { return signal_name(info.param); });
+
+// `velquor-cli rtu scan --json | head -n 3`: once the reader has gone, writing stops and the scan
+// ends between two probes, as on Ctrl-C, instead of probing the rest of the bus for nobody.
+TEST_F(CliScanTest, AClosedStandardOutputStopsTheScanBetweenProbesAndExits141) {
+    start_bus({"--ids", "1"});
+    // One rate, so no rate change (whose log text would also find the output closed) comes
+    // between the probes: only the scan's own lines can notice. The 30 IDs after card 1 take 15 s
+    // at a margin of 500 ms; a scan that wrote on for nobody would finish them and exit 0.
+    const auto r = run_cli_closing_output_after(
+        {"rtu", "scan", "--port", pty_, "--bauds", "9600", "--margin-ms", "500", "--json"}, 3);
+    ASSERT_EQ(r.lines_read.size(), 3u) << r;
+    ASSERT_TRUE(r.exited) << r;
+    // Card 1 answered the first probe, so the scan had found something when it stopped.
+    EXPECT_EQ(r.exit_code, 141) << r;
+}
 
 TEST(CliScanValues, ARefusedValueExitsTwoWithTheDialogAndNothingIsOpened) {
     struct Case {
