@@ -98,6 +98,30 @@ std::vector<CommandSpec> make_specs() {
          "",
          "",
          "velquor-cli rtu baud --port /dev/ttyUSB0 --from 9600 --to 19200 --ids 1,2,3 --yes"},
+        {"rtu",
+         "scan",
+         "busca las tarjetas del bus RS485 y la velocidad de cada una",
+         "A cada velocidad, empezando por 9600, lee el registro de baud (funcion 03, registro 8) "
+         "de cada ID, y espera solo lo que tardan la peticion y la respuesta en la linea mas el "
+         "margen. Muestra cada tarjeta que responde con su velocidad y su codigo (y si ese "
+         "codigo es de otra velocidad, a la que pasara al reiniciarse), y al final un resumen. Un "
+         "ID que respondio no se prueba a las demas velocidades, salvo con --thorough. Nunca "
+         "escribe ni envia broadcast. Ctrl-C, SIGTERM, SIGHUP o SIGQUIT la detienen entre dos "
+         "consultas.",
+         {rtu_port(),
+          {"ids", "IDS", "1-31", false,
+           "IDs a probar: lista y rangos de 1 a 31, como 1,2,5-9 (1-31)."},
+          {"bauds", "BAUDS", "all", false,
+           "Velocidades a probar: all (las ocho) o una lista como 9600,19200 (all)."},
+          {"margin-ms", "MS", "50", false,
+           "Espera de cada consulta ademas del tiempo de la peticion y la respuesta en la linea, "
+           "de 0 a 5000 ms (50)."},
+          {"thorough", "", "", false,
+           "Prueba cada ID a cada velocidad, tambien los que ya respondieron (encuentra dos "
+           "tarjetas con el mismo ID a velocidades distintas)."}},
+         "",
+         "",
+         "velquor-cli rtu scan --port /dev/ttyUSB0 --ids 1-10 --bauds 9600,19200"},
         {"eth",
          "status",
          "lee el estado y la mascara de una tarjeta de salidas Ethernet",
@@ -273,6 +297,22 @@ const char* const EXIT_CODES =
     "    141  la salida estandar se cerro (por ejemplo con | head): se dejo de escribir y el\n"
     "         trabajo se detuvo como con Ctrl-C, con todo lo pedido confirmado\n";
 
+// A scan confirms nothing: what it reports is whether anything answered.
+const char* const SCAN_EXIT_CODES =
+    "    0    respondio al menos una tarjeta\n"
+    "    1    ninguna tarjeta respondio, o fallo el puerto\n"
+    "    2    error de uso o de validacion; no se envio nada\n"
+    "    3    el puerto serie esta ocupado por otro programa (la ventana, otra orden, un\n"
+    "         terminal serie); no se envio nada\n"
+    "    130  detenido con Ctrl-C, SIGTERM, SIGHUP o SIGQUIT tras encontrar al menos una\n"
+    "         tarjeta\n"
+    "    141  la salida estandar se cerro (por ejemplo con | head): se dejo de escribir y la\n"
+    "         busqueda se detuvo como con Ctrl-C, tras encontrar al menos una tarjeta\n";
+
+const char* exit_codes_of(const CommandSpec& c) {
+    return c.group == "rtu" && c.name == "scan" ? SCAN_EXIT_CODES : EXIT_CODES;
+}
+
 std::string command_help(const CommandSpec& c) {
     std::string out = "NOMBRE\n    " + std::string(PROGRAM) + " " + c.group + " " + c.name + " - " +
                       c.summary + "\n\nSINOPSIS\n" + wrapped(synopsis(c), 4) + "\nDESCRIPCION\n" +
@@ -288,7 +328,7 @@ std::string command_help(const CommandSpec& c) {
     if (!c.operand.empty()) {
         option_line(c.operand, c.operand_help);
     }
-    out += "\nSALIDA\n" + wrapped(COMMON_OUTPUT, 4) + "\nCODIGOS DE SALIDA\n" + EXIT_CODES +
+    out += "\nSALIDA\n" + wrapped(COMMON_OUTPUT, 4) + "\nCODIGOS DE SALIDA\n" + exit_codes_of(c) +
            "\nEJEMPLO\n    " + c.example + "\n";
     return out;
 }

@@ -124,4 +124,14 @@ JsonLine& JsonLine::add(std::string_view name, const std::vector<int>& numbers) 
     return *this;
 }
 
+JsonLine& JsonLine::add(std::string_view name, const std::vector<JsonLine>& objects) {
+    key(name);
+    body_ += "[";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        body_ += (i ? ", " : "") + objects[i].str();
+    }
+    body_ += "]";
+    return *this;
+}
+
 }  // namespace velquor::cli

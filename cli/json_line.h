@@ -24,6 +24,8 @@ class JsonLine {
     }
     JsonLine& add(std::string_view key, bool flag);
     JsonLine& add(std::string_view key, const std::vector<int>& numbers);
+    // An array of objects.
+    JsonLine& add(std::string_view key, const std::vector<JsonLine>& objects);
 
     // The object, without a line break.
     std::string str() const { return body_ + "}"; }

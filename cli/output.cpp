@@ -73,6 +73,32 @@ struct JsonOf {
     static void payload(JsonLine& line, const ev::InputCommandReply& e) {
         line.add("command", e.command).add("response", e.response);
     }
+    static void payload(JsonLine& line, const ev::ScanProbe& e) {
+        line.add("baud_rate", e.baud_rate)
+            .add("slave_id", e.slave_id)
+            .add("step", e.step)
+            .add("total", e.total);
+    }
+    static void payload(JsonLine& line, const ev::ScanFound& e) {
+        line.add("slave_id", e.slave_id).add("baud_rate", e.baud_rate).add("code", e.code);
+    }
+    static void payload(JsonLine& line, const ev::ScanRefused& e) {
+        line.add("slave_id", e.slave_id).add("baud_rate", e.baud_rate).add("text", e.text);
+    }
+    static void payload(JsonLine& line, const ev::ScanFinished& e) {
+        std::vector<JsonLine> cards;
+        for (const auto& card : e.cards) {
+            cards.push_back(JsonLine()
+                                .add("slave_id", card.slave_id)
+                                .add("baud_rate", card.baud_rate)
+                                .add("code", card.code));
+        }
+        line.add("cards", cards)
+            .add("refused", e.refused)
+            .add("probes", e.probes)
+            .add("stopped", e.stopped)
+            .add("failed", e.failed);
+    }
     // No payload.
     static void payload(JsonLine&, const ev::ManualFinished&) {}
     static void payload(JsonLine&, const ev::BaudChangeFinished&) {}
@@ -154,6 +180,10 @@ std::string event_json(const Event& event, std::string_view time) {
     return std::visit(JsonOf{time}, event);
 }
 
+std::string event_json(const ScanEvent& event, std::string_view time) {
+    return std::visit(JsonOf{time}, event);
+}
+
 std::string json_timestamp(const QDateTime& moment) {
     // With the UTC offset written out, so a line read elsewhere still says when it happened.
     return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
@@ -200,6 +230,18 @@ void Output::event(const Event& event) {
         }
     }
     update_progress(event);
+}
+
+void Output::event(const ScanEvent& event) {
+    if (json_) {
+        write_out(event_json(event, now()) + "\n");
+    } else if (auto text = log_entry(event)) {
+        print_entry(*text);
+    }
+    if (const auto* probe = std::get_if<ev::ScanProbe>(&event); probe && progress_) {
+        status_ = scan_probe_text(*probe);
+        draw_progress();
+    }
 }
 
 std::string Output::now() const {
@@ -257,8 +299,9 @@ void Output::confirmation_required(const std::string& title, const std::string& 
 void Output::result(int exit_code) {
     clear_progress();
     if (json_) {
-        write_out(JsonLine().add("event", "result").add("time", now()).add("exit", exit_code).str() +
-                  "\n");
+        write_out(
+            JsonLine().add("event", "result").add("time", now()).add("exit", exit_code).str() +
+            "\n");
     }
 }
 

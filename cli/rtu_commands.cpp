@@ -1,18 +1,16 @@
 // rtu set, rtu walk and rtu baud: the RTU tab's manual relay control, relay walk and bus baud-rate
-// change, over the shared serial port, with the RTU tab's field rules.
-#include <atomic>
+// change, over the shared serial port, with the RTU tab's field rules. rtu scan is in rtu_scan.cpp.
 #include <deque>
-#include <memory>
 #include <string>
 
 #include "cli/cli_rules.h"
 #include "cli/commands.h"
+#include "cli/rtu_scan.h"
+#include "cli/serial_session.h"
 #include "cli/worker_run.h"
-#include "common/errors.h"
 #include "procedures/log_texts.h"
 #include "procedures/rtu_validation.h"
 #include "procedures/rtu_workers.h"
-#include "procedures/shared_serial_port.h"
 #include "rtu/serial_port.h"
 
 namespace velquor::cli {
@@ -27,53 +25,6 @@ const ValidationFailure MISSING_SERIAL_COMPONENT{
 // An empty --ids, with the titles the window gives an empty selection of cards.
 const ValidationFailure NO_WALK_IDS{"Secuencia", "Indique al menos un ID en --ids."};
 const ValidationFailure NO_BAUD_IDS{"Cambiar baud", "Indique en --ids al menos un ID a verificar."};
-
-// The serial side of one run: the shared port as the window keeps it, closed when the run ends
-// (the window closes it when it shuts down).
-class SerialSession {
-  public:
-    SerialSession()
-        : serial_(events, [this](const std::string& name, int baud_rate) {
-              return open(name, baud_rate);
-          }) {}
-    ~SerialSession() {
-        try {
-            auto lease = serial_.lock();
-            lease.close();
-        } catch (const std::exception&) {
-            // Nothing is left to report to: the port is forgotten either way.
-        }
-    }
-    SharedSerialPort& serial() { return serial_; }
-    // Whether the port could not be opened because another program holds it; read once the worker
-    // has ended.
-    bool port_busy() const { return port_busy_; }
-
-    EventChannel events;
-
-  private:
-    std::unique_ptr<rtu::SerialPort> open(const std::string& name, int baud_rate) {
-        try {
-            return rtu::open_serial_port(name, baud_rate);
-        } catch (const SerialPortBusyError&) {
-            port_busy_ = true;
-            throw;
-        }
-    }
-
-    std::atomic<bool> port_busy_{false};
-    SharedSerialPort serial_;
-};
-
-// The end of an order that opened the port: a port another program holds has its own exit status,
-// as nothing was sent; otherwise the worker's outcome decides.
-int finish_serial(Output& out, const SerialSession& session, bool confirmed) {
-    if (session.port_busy()) {
-        out.result(EXIT_PORT_BUSY);
-        return EXIT_PORT_BUSY;
-    }
-    return finish(out, confirmed);
-}
 
 // The worker names the window's card row ("Tarjeta 1, ID 3: ..."); the command line has none.
 Event without_card_row(Event event, int slave_id) {
@@ -265,6 +216,9 @@ int run_rtu(const Invocation& inv, Output& out) {
     }
     if (inv.command->name == "walk") {
         return rtu_walk(inv, out);
+    }
+    if (inv.command->name == "scan") {
+        return rtu_scan(inv, out);
     }
     return rtu_baud(inv, out);
 }

@@ -47,34 +47,34 @@ bool stop_requested() {
 
 void run_worker(const std::function<void()>& body, EventChannel& events, StopSignal* stop,
                 const std::function<void(const Event&)>& on_event) {
+    run_worker(body, stop, [&](const std::function<void()>& between) {
+        hand_over_snapshot(events, on_event, between);
+    });
+}
+
+void run_worker(const std::function<void()>& body, StopSignal* stop, const HandOver& hand_over) {
     std::unique_ptr<QThread> thread(QThread::create(body));
     thread->start();
     bool stop_passed_on = false;
-    auto pass_on_a_stop = [&] {
+    // Called between two events as well: a worker that posts faster than the output takes its
+    // events (a walk with no pause into a slow pipe) would otherwise keep a stop from the worker
+    // while the output works through what it posted.
+    const std::function<void()> pass_on_a_stop = [&] {
         if (stop != nullptr && !stop_passed_on && stop_requested()) {
             stop->set();
             stop_passed_on = true;
         }
     };
-    // Hands over what was queued when it looked, not until the channel runs dry, and passes on a
-    // stop between two events: a worker that posts faster than the output takes its events (a walk
-    // with no pause into a slow pipe) would otherwise keep a stop from the worker while it runs.
-    auto hand_over = [&] {
-        for (const Event& event : events.take_all()) {
-            on_event(event);
-            pass_on_a_stop();
-        }
-    };
     for (;;) {
         const bool ended = thread->wait(POLL_MS);
         pass_on_a_stop();
-        hand_over();
+        hand_over(pass_on_a_stop);
         if (ended) {
             break;
         }
     }
     // The worker has ended, so nothing is added any more.
-    hand_over();
+    hand_over(pass_on_a_stop);
 }
 
 }  // namespace velquor::cli

@@ -30,4 +30,23 @@ StopCause stop_cause();
 void run_worker(const std::function<void()>& body, EventChannel& events, StopSignal* stop,
                 const std::function<void(const Event&)>& on_event);
 
+// What takes a body's events off its channels and shows them. It takes what each channel held when
+// it looked (BasicEventChannel::take_all), not until the channel runs dry, and calls `between`
+// after each event it shows: that is where a stop is passed on to the worker.
+using HandOver = std::function<void(const std::function<void()>& between)>;
+
+// The same for a body that posts to more than one channel: `hand_over` is called while the body
+// runs and once more after it has ended.
+void run_worker(const std::function<void()>& body, StopSignal* stop, const HandOver& hand_over);
+
+// Shows, in order, what `channel` held when it was looked at, calling `between` after each event.
+template <typename E, typename Show>
+void hand_over_snapshot(BasicEventChannel<E>& channel, Show&& show,
+                        const std::function<void()>& between) {
+    for (const E& event : channel.take_all()) {
+        show(event);
+        between();
+    }
+}
+
 }  // namespace velquor::cli

@@ -95,6 +95,46 @@ struct BaudChangeFinished {
     static constexpr std::string_view kind = "baud_change_finished";
 };
 
+// ---- Bus scan
+struct ScanCard {  // a card that answered a probe with its baud code
+    int slave_id = 0;
+    int baud_rate = 0;  // the rate it answered at
+    int code = 0;       // the baud code it holds, which need not be that rate's
+
+    bool operator==(const ScanCard&) const = default;
+};
+struct ScanProbe {  // before each probe
+    static constexpr std::string_view kind = "scan_probe";
+    int baud_rate = 0;
+    int slave_id = 0;
+    int step = 0;   // position of this pair among every rate x ID pair of the scan, from 1
+    int total = 0;  // rates x IDs
+};
+struct ScanFound {
+    static constexpr std::string_view kind = "scan_found";
+    int slave_id = 0;
+    int baud_rate = 0;
+    int code = 0;
+};
+struct ScanRefused {  // something answered at this ID and rate, but not with its baud code
+    static constexpr std::string_view kind = "scan_refused";
+    int slave_id = 0;
+    int baud_rate = 0;
+    std::string text;  // what it answered instead
+};
+struct ScanError {  // the scan ended early on a port failure
+    static constexpr std::string_view kind = "scan_error";
+    std::string text;
+};
+struct ScanFinished {
+    static constexpr std::string_view kind = "scan_finished";
+    std::vector<ScanCard> cards;  // in the order found
+    int refused = 0;              // answers without a baud code
+    int probes = 0;               // requests sent
+    bool stopped = false;         // a stop ended it before every pair was tried
+    bool failed = false;          // a failure ended it (a ScanError came first)
+};
+
 // ---- Ethernet relay walk
 struct TcpRelay {
     static constexpr std::string_view kind = "tcp_relay";
@@ -201,8 +241,13 @@ using Event =
                  ev::InputStatus, ev::InputReadFinished, ev::InputCommandReply,
                  ev::InputCommandError, ev::InputCommandFinished>;
 
+// The bus scan's events travel apart from Event until the RTU tab applies them.
+using ScanEvent =
+    std::variant<ev::ScanProbe, ev::ScanFound, ev::ScanRefused, ev::ScanError, ev::ScanFinished>;
+
 // The kind's short name ("relay", "tcp_manual_success", ...), for logs and tests.
-inline std::string_view kind_of(const Event& event) {
+template <typename... Kinds>
+std::string_view kind_of(const std::variant<Kinds...>& event) {
     return std::visit([](const auto& e) { return std::decay_t<decltype(e)>::kind; }, event);
 }
 

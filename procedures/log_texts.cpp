@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "rtu/frames.h"
+
 namespace velquor {
 
 namespace {
@@ -32,6 +34,44 @@ struct EntryOf {
     }
     std::optional<std::string> operator()(const ev::BaudChangeError& e) const {
         return "Cambio de baud no confirmado: " + e.text;
+    }
+    std::optional<std::string> operator()(const ev::ScanFound& e) const {
+        std::string entry = "Encontrada: ID " + number(e.slave_id) + " a " + number(e.baud_rate) +
+                            " bit/s (codigo " + number(e.code) + ")";
+        const auto& rates = rtu::RS485_BAUD_RATES;
+        if (e.code < 0 || e.code >= static_cast<int>(rates.size())) {
+            entry += "; ese codigo no es de ninguna velocidad del bus.";
+        } else if (const int saved = rates[static_cast<std::size_t>(e.code)];
+                   saved != e.baud_rate) {
+            entry += "; ese codigo es de " + number(saved) +
+                     " bit/s: la tarjeta pasara a esa velocidad al reiniciarse.";
+        }
+        return entry;
+    }
+    std::optional<std::string> operator()(const ev::ScanRefused& e) const {
+        return "ID " + number(e.slave_id) + " a " + number(e.baud_rate) +
+               " bit/s responde, pero no dio su codigo: " + e.text;
+    }
+    std::optional<std::string> operator()(const ev::ScanError& e) const { return e.text; }
+    std::optional<std::string> operator()(const ev::ScanFinished& e) const {
+        std::string entry = e.failed    ? "Busqueda interrumpida por un error"
+                            : e.stopped ? "Busqueda detenida"
+                                        : "Busqueda terminada";
+        entry += ": " + number(e.probes) + " consulta(s); ";
+        if (e.cards.empty()) {
+            entry += "ninguna tarjeta respondio.";
+        } else {
+            entry += number(static_cast<int>(e.cards.size())) + " tarjeta(s): ";
+            for (std::size_t i = 0; i < e.cards.size(); ++i) {
+                entry += (i ? ", ID " : "ID ") + number(e.cards[i].slave_id) + " a " +
+                         number(e.cards[i].baud_rate) + " bit/s";
+            }
+            entry += ".";
+        }
+        if (e.refused > 0) {
+            entry += " " + number(e.refused) + " ID(s) respondieron sin dar su codigo.";
+        }
+        return entry;
     }
     std::optional<std::string> operator()(const ev::TcpCycles& e) const {
         return "Ciclo " + number(e.count) + " completado.";
@@ -73,6 +113,47 @@ std::string join_ids(const std::vector<CardConfig>& cards) {
 
 std::optional<std::string> log_entry(const Event& event) {
     return std::visit(EntryOf{}, event);
+}
+
+std::optional<std::string> log_entry(const ScanEvent& event) {
+    return std::visit(EntryOf{}, event);
+}
+
+namespace {
+
+// "1-31", "1-3, 7, 9-10": ascending IDs with every run of consecutive ones as a range.
+std::string id_ranges(const std::vector<int>& ids) {
+    std::string out;
+    for (std::size_t i = 0; i < ids.size();) {
+        std::size_t end = i;
+        while (end + 1 < ids.size() && ids[end + 1] == ids[end] + 1) {
+            ++end;
+        }
+        out += (out.empty() ? "" : ", ") + number(ids[i]);
+        if (end > i) {
+            out += "-" + number(ids[end]);
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string scan_started_entry(const ScanSettings& settings) {
+    std::string entry = "Busqueda de tarjetas en " + settings.port + ": IDs " +
+                        id_ranges(settings.slave_ids) + " a " + join_ids(settings.baud_rates) +
+                        " bit/s; margen " +
+                        std::to_string(std::llround(settings.margin_s * 1000.0)) + " ms.";
+    if (settings.thorough) {
+        entry += " Modo completo: cada ID a cada velocidad.";
+    }
+    return entry;
+}
+
+std::string scan_probe_text(const ev::ScanProbe& probe) {
+    return "Buscando: ID " + number(probe.slave_id) + " a " + number(probe.baud_rate) + " bit/s (" +
+           number(probe.step) + "/" + number(probe.total) + ")";
 }
 
 std::string sequence_started_entry(const SequenceSettings& settings) {

@@ -8,6 +8,7 @@
 
 #include "procedures/events.h"
 #include "procedures/rtu_settings.h"
+#include "procedures/scan_settings.h"
 #include "procedures/tcp_settings.h"
 
 namespace velquor {
@@ -22,6 +23,15 @@ std::string join_ids(const std::vector<CardConfig>& cards);
 // The log entry an event adds (RTU log or Ethernet log), or nothing when the event only changes
 // what labels, counters and buttons show. An entry may hold several lines.
 std::optional<std::string> log_entry(const Event& event);
+
+// The same for the bus scan's events: a card found, an odd answer, a failure, the summary.
+std::optional<std::string> log_entry(const ScanEvent& event);
+
+// "Busqueda de tarjetas en COM3: IDs 1-31 a 9600, 1200, ... bit/s; margen 50 ms."
+std::string scan_started_entry(const ScanSettings& settings);
+
+// "Buscando: ID 5 a 9600 bit/s (5/248)", the status line during a probe.
+std::string scan_probe_text(const ev::ScanProbe& probe);
 
 // "Secuencia iniciada en COM3; IDs: 1, 2; RS485 9600 8E1; pausa 500 ms."
 std::string sequence_started_entry(const SequenceSettings& settings);

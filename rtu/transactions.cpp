@@ -150,13 +150,21 @@ Bytes read_holding_register_response(SerialPort& port, int slave_id, double time
 }
 
 std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register_address) {
+    return read_holding_register(port, slave_id, register_address, ReplyWait{});
+}
+
+std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register_address,
+                                    const ReplyWait& wait) {
     if (register_address < 0 || register_address > 0xFFFF) {
         throw ValueError("Registro Modbus fuera de rango: " + std::to_string(register_address));
     }
     const Bytes request = build_read_holding_register_request(
         checked_slave_id(slave_id), static_cast<std::uint16_t>(register_address));
+    const auto handed_over = Clock::now();
     send_request(port, request);
-    const Bytes reply = read_holding_register_response(port, slave_id, RESPONSE_TIMEOUT_S);
+    const double sending_s = std::chrono::duration<double>(Clock::now() - handed_over).count();
+    const Bytes reply = read_holding_register_response(
+        port, slave_id, std::max(wait.total_s - sending_s, wait.after_sent_s));
     const std::string prefix = "ID " + std::to_string(slave_id) + ": ";
     if (reply[1] == (FC_READ_HOLDING_REGISTERS | EXCEPTION_BIT)) {
         throw RuntimeError(prefix + "excepcion Modbus 0x" + hex2(reply[2]));

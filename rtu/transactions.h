@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/bytes.h"
+#include "rtu/frames.h"
 #include "rtu/serial_port.h"
 
 namespace velquor::rtu {
@@ -43,6 +44,20 @@ Bytes read_holding_register_response(SerialPort& port, int slave_id, double time
 // "ID {slave_id}: excepcion Modbus 0x{code:02X}" on an exception reply and
 // "ID {slave_id}: respuesta FC03 inesperada: {hex}" on a reply of another length or byte count.
 std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register_address);
+
+// How long a read waits for its reply: until `total_s` after the request was handed to the port,
+// but never less than `after_sent_s` once the port has sent it (flush returned), so a hand-over
+// that is slow for any reason cannot eat the card's time to answer. An adapter that reports the
+// request sent while it is still on the wire gets the whole of `total_s`.
+struct ReplyWait {
+    double total_s = 0;
+    double after_sent_s = RESPONSE_TIMEOUT_S;
+};
+
+// read_holding_register with its own reply wait; the plain one waits RESPONSE_TIMEOUT_S once the
+// request has been sent. The same errors, the time-out naming the slave ID.
+std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register_address,
+                                    const ReplyWait& wait);
 
 // Sends the function-06 broadcast that moves every card to baud_rate's code; reads nothing.
 // ValueError as set_serial_baud, before anything is sent.

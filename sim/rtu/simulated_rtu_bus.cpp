@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "rtu/frames.h"
+#include "rtu/wire_time.h"
 
 namespace velquor::sim {
 namespace {
@@ -205,6 +206,11 @@ void SimulatedRtuBus::follow_port_rate() {
     line_rate_override_.reset();
 }
 
+void SimulatedRtuBus::set_wire_timing(bool on) {
+    std::lock_guard lock(mutex_);
+    wire_timing_ = on;
+}
+
 void SimulatedRtuBus::send_to_pc(const Bytes& bytes) {
     send(bytes);
 }
@@ -287,7 +293,7 @@ void SimulatedRtuBus::close_master() {
     }
 }
 
-bool SimulatedRtuBus::pause(milliseconds duration) {
+bool SimulatedRtuBus::pause(std::chrono::microseconds duration) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, duration, [&] { return stopping_ || unplug_requested_; });
     return !stopping_ && !unplug_requested_;
@@ -390,7 +396,7 @@ void SimulatedRtuBus::handle_frame(const Bytes& frame) {
     const int rate = line_rate();
     AdapterFaults adapter;
     BusExchange exchange{frame, rate};
-    milliseconds delay{0};
+    std::chrono::microseconds delay{0};
     std::function<void(const BusExchange&)> trace;
     {
         std::lock_guard lock(mutex_);
@@ -421,6 +427,11 @@ void SimulatedRtuBus::handle_frame(const Bytes& frame) {
                    found != cards_.end() && rate_of_code(found->second.state.baud_code) == rate) {
             exchange.reply = card_reply(found->second, frame);
             delay = found->second.faults.delay;
+            if (exchange.reply && wire_timing_) {
+                delay += std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::duration<double>(
+                        rtu::wire_time_s(frame.size() + exchange.reply->size(), rate)));
+            }
             if (exchange.reply && unanswered_left_ > 0) {
                 --unanswered_left_;
                 exchange.reply.reset();
@@ -449,7 +460,7 @@ void SimulatedRtuBus::handle_frame(const Bytes& frame) {
     }
 }
 
-void SimulatedRtuBus::put_reply(const AdapterFaults& adapter, milliseconds delay,
+void SimulatedRtuBus::put_reply(const AdapterFaults& adapter, std::chrono::microseconds delay,
                                 const Bytes& reply) {
     if (delay.count() > 0 && !pause(delay)) {
         return;
@@ -498,7 +509,9 @@ std::optional<Bytes> SimulatedRtuBus::card_reply(Card& card, const Bytes& frame)
         } else {
             body = {frame[0], function, static_cast<std::uint8_t>(2 * count)};
             for (int reg = first; reg < first + count; ++reg) {
-                const int value = reg == rtu::BAUD_RATE_REGISTER ? card.state.baud_code : 0;
+                const int value = reg != rtu::BAUD_RATE_REGISTER ? 0
+                                  : card.faults.saved_code       ? *card.faults.saved_code
+                                                                 : card.state.baud_code;
                 body.push_back(static_cast<std::uint8_t>(value >> 8));
                 body.push_back(static_cast<std::uint8_t>(value & 0xFF));
             }

@@ -24,11 +24,11 @@
 //
 // Faults. Per card (CardFaults): exception replies, silence, a bad CRC, answering as another ID,
 // answering late, a verbatim reply of any bytes (wrong lengths, long replies), answering only every
-// other request. For the adapter (AdapterFaults): echo of every request, stray bytes before a
-// reply, extra bytes after it, a reply split into pieces with gaps, silence, a delay, an unplug in
-// the middle of a reply. A card that is silent or whose reply is spoilt
-// still carries out the request (it was received; only the answer is lost); an exception reply
-// means it was not carried out.
+// other request, a saved baud code other than the one in use. For the adapter (AdapterFaults): echo
+// of every request, stray bytes before a reply, extra bytes after it, a reply split into pieces
+// with gaps, silence, a delay, an unplug in the middle of a reply. A card that is silent or whose
+// reply is spoilt still carries out the request (it was received; only the answer is lost); an
+// exception reply means it was not carried out.
 //
 // Log. Every frame taken off the line is logged in arrival order, whoever it was for and whether
 // anyone answered, for traffic-order assertions; the log is thread-safe. It keeps the newest
@@ -77,6 +77,9 @@ struct CardFaults {
     std::chrono::milliseconds delay{0};            // wait before answering
     std::optional<Bytes> raw_reply{};              // send exactly these bytes instead of the reply
     bool answer_every_other = false;               // answer the 1st, 3rd, 5th... request it hears
+    // Register 8 reads this instead of the code the card listens by: a code saved that takes
+    // effect at the next power-up.
+    std::optional<std::uint16_t> saved_code{};
 };
 
 struct AdapterFaults {
@@ -149,6 +152,11 @@ class SimulatedRtuBus {
     void set_line_rate(int baud_rate);
     void follow_port_rate();
 
+    // true: a reply leaves only once the request and the reply would have crossed the line at its
+    // rate (11 bits a character, counted from the request's arrival), as on a real bus; a pty
+    // itself carries bytes at once. Off by default.
+    void set_wire_timing(bool on);
+
     // Bytes to the PC side right now, outside any request (noise on the line).
     void send_to_pc(const Bytes& bytes);
 
@@ -189,11 +197,11 @@ class SimulatedRtuBus {
     void serve();
     void handle_frame(const Bytes& frame);
     // Puts a card's reply on the line with the adapter's faults.
-    void put_reply(const AdapterFaults& adapter, std::chrono::milliseconds delay,
+    void put_reply(const AdapterFaults& adapter, std::chrono::microseconds delay,
                    const Bytes& reply);
     std::optional<Bytes> card_reply(Card& card, const Bytes& frame);
     void send(const Bytes& bytes);
-    bool pause(std::chrono::milliseconds duration);  // false when stopping or unplugging
+    bool pause(std::chrono::microseconds duration);  // false when stopping or unplugging
     int termios_rate() const;
     void close_master();
     void wake();
@@ -213,6 +221,7 @@ class SimulatedRtuBus {
     std::function<void(const BusExchange&)> trace_;
     std::size_t unanswered_left_ = 0;
     bool cards_connected_ = true;
+    bool wire_timing_ = false;
     bool stopping_ = false;
     bool unplug_requested_ = false;
     bool unplugged_ = false;

@@ -79,10 +79,10 @@ TEST_P(CommandHelp, IsManStyleSpanishAndShowsEveryOptionAndAnExampleOfTheOrder) 
 
 INSTANTIATE_TEST_SUITE_P(EveryOrder, CommandHelp,
                          ::testing::Values(HelpCase{"rtu", "set"}, HelpCase{"rtu", "walk"},
-                                           HelpCase{"rtu", "baud"}, HelpCase{"eth", "status"},
-                                           HelpCase{"eth", "set"}, HelpCase{"eth", "walk"},
-                                           HelpCase{"eth", "send"}, HelpCase{"inputs", "read"},
-                                           HelpCase{"inputs", "send"}),
+                                           HelpCase{"rtu", "baud"}, HelpCase{"rtu", "scan"},
+                                           HelpCase{"eth", "status"}, HelpCase{"eth", "set"},
+                                           HelpCase{"eth", "walk"}, HelpCase{"eth", "send"},
+                                           HelpCase{"inputs", "read"}, HelpCase{"inputs", "send"}),
                          [](const auto& info) {
                              return info.param.group + "_" + info.param.command;
                          });
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         UsageCase{"nothing", {}, "Indique un grupo: rtu, eth o inputs."},
         UsageCase{"unknown_group", {"can"}, "Grupo desconocido: can. Use rtu, eth o inputs."},
-        UsageCase{"no_order", {"rtu"}, "Indique una orden de rtu: set, walk o baud."},
+        UsageCase{"no_order", {"rtu"}, "Indique una orden de rtu: set, walk, baud o scan."},
         UsageCase{"unknown_order",
                   {"eth", "get"},
                   "Orden desconocida para eth: get. Use status, set, walk o send."},

@@ -336,10 +336,11 @@ TEST_P(CliRtuBusyPort, ExitsThreeAndSendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, CliRtuBusyPort,
-    ::testing::Values(BusyCase{"set", {"set", "--id", "1", "--mask", "1"}},
-                      BusyCase{"walk", {"walk", "--ids", "1", "--pause-ms", "0"}},
-                      BusyCase{"baud",
-                               {"baud", "--from", "9600", "--to", "9600", "--ids", "1", "--yes"}}),
+    ::testing::Values(
+        BusyCase{"set", {"set", "--id", "1", "--mask", "1"}},
+        BusyCase{"walk", {"walk", "--ids", "1", "--pause-ms", "0"}},
+        BusyCase{"baud", {"baud", "--from", "9600", "--to", "9600", "--ids", "1", "--yes"}},
+        BusyCase{"scan", {"scan", "--ids", "1", "--bauds", "9600", "--margin-ms", "150"}}),
     [](const auto& info) { return info.param.name; });
 
 struct RefusalCase {

@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+
+#include "tests/support/case_names.h"
 
 namespace velquor::cli {
 namespace {
@@ -44,6 +47,74 @@ TEST(WorkerRun, AStopReachesAWorkerWhoseEventsOutpaceTheOutput) {
     // Everything the worker posted was still handed over, the events after the stop included.
     EXPECT_TRUE(events.empty());
 }
+
+// The bus scan's form of run_worker: the body posts to two channels, the port's texts and the
+// scan's own events, and either can be the one that outpaces the output.
+enum class Flooded { port_channel, scan_channel, both };
+
+struct TwoChannelCase {
+    std::string name;
+    Flooded flooded;
+};
+
+std::ostream& operator<<(std::ostream& out, const TwoChannelCase& c) {
+    return out << c.name;
+}
+
+class WorkerRunTwoChannels : public ::testing::TestWithParam<TwoChannelCase> {};
+
+TEST_P(WorkerRunTwoChannels, AStopReachesAWorkerWhoseEventsOutpaceTheOutput) {
+    // The stop cause belongs to the process and stays raised; ctest runs every case in a process of
+    // its own, where it starts lowered.
+    if (stop_requested()) {
+        GTEST_SKIP() << "an earlier test in this process already raised the stop";
+    }
+    EventChannel port_events;
+    ScanEventChannel scan_events;
+    StopSignal stop;
+    std::atomic<bool> stopped_by_the_signal{false};
+    const Flooded flooded = GetParam().flooded;
+    const auto body = [&] {
+        const auto give_up = std::chrono::steady_clock::now() + 3s;
+        for (int step = 1; std::chrono::steady_clock::now() < give_up; ++step) {
+            if (stop.is_set()) {
+                stopped_by_the_signal = true;
+                return;
+            }
+            const bool to_port =
+                flooded == Flooded::port_channel || (flooded == Flooded::both && step % 2 == 0);
+            if (to_port) {
+                port_events.put(ev::Status{"Puerto abierto"});
+            } else {
+                scan_events.put(ev::ScanProbe{9600, 1 + step % 31, step, 248});
+            }
+            std::this_thread::sleep_for(200us);
+        }
+    };
+    int handed_over = 0;
+    const auto show = [&] {
+        if (++handed_over == 1) {
+            stop_for_closed_output();
+        }
+        std::this_thread::sleep_for(1ms);
+    };
+    run_worker(body, &stop, [&](const std::function<void()>& between) {
+        hand_over_snapshot(
+            port_events, [&](const Event&) { show(); }, between);
+        hand_over_snapshot(
+            scan_events, [&](const ScanEvent&) { show(); }, between);
+    });
+    EXPECT_TRUE(stopped_by_the_signal);
+    EXPECT_EQ(stop_cause(), StopCause::output_closed);
+    EXPECT_TRUE(port_events.empty());
+    EXPECT_TRUE(scan_events.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scan, WorkerRunTwoChannels,
+                         ::testing::Values(TwoChannelCase{"port_channel", Flooded::port_channel},
+                                           TwoChannelCase{"scan_channel", Flooded::scan_channel},
+                                           TwoChannelCase{"both", Flooded::both}),
+                         test::NamedCase{});
 
 }  // namespace
 }  // namespace velquor::cli

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "procedures/event_channel.h"
@@ -17,8 +18,8 @@
 namespace velquor::testing {
 
 // The events of one kind, in the order posted.
-template <typename Kind>
-std::vector<Kind> of_kind(const std::vector<Event>& events) {
+template <typename Kind, typename... Kinds>
+std::vector<Kind> of_kind(const std::vector<std::variant<Kinds...>>& events) {
     std::vector<Kind> out;
     for (const auto& e : events) {
         if (const auto* k = std::get_if<Kind>(&e)) {
@@ -29,8 +30,8 @@ std::vector<Kind> of_kind(const std::vector<Event>& events) {
 }
 
 // The texts of the events of one kind that carry a text.
-template <typename Kind>
-std::vector<std::string> texts(const std::vector<Event>& events) {
+template <typename Kind, typename... Kinds>
+std::vector<std::string> texts(const std::vector<std::variant<Kinds...>>& events) {
     std::vector<std::string> out;
     for (const auto& k : of_kind<Kind>(events)) {
         out.push_back(k.text);

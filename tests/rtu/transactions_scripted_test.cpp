@@ -501,3 +501,48 @@ TEST(ScanPacing, APortMayWaitUpToTheDeadlineAndNoLonger) {
 }
 
 }  // namespace
+
+namespace {
+
+// A port whose flush returns only after `hand_over`, like an adapter that takes its time.
+class SlowFlushPort : public ScriptedPort {
+  public:
+    explicit SlowFlushPort(std::chrono::milliseconds hand_over) : hand_over_(hand_over) {}
+    void flush() override {
+        std::this_thread::sleep_for(hand_over_);
+        ScriptedPort::flush();
+    }
+
+  private:
+    std::chrono::milliseconds hand_over_;
+};
+
+// A read with its own reply wait waits until total_s after the hand-over began, but always at
+// least after_sent_s once the request is out, however long the hand-over took.
+TEST(ScriptedPortReadHoldingRegister, AnOwnReplyWaitCountsFromTheHandOverAndKeepsTheRepliesShare) {
+    ScriptedPort quick;
+    auto start = Clock::now();
+    EXPECT_EQ(message_of<TimeoutError>([&] {
+                  rtu::read_holding_register(quick, 7, 8, rtu::ReplyWait{0.15, 0.02});
+              }),
+              "Timeout sin respuesta FC03 valida del ID 7. Bytes recibidos: ninguno");
+    double elapsed = velquor::testing::seconds_since(start);
+    EXPECT_GE(elapsed, 0.15);
+    EXPECT_LT(elapsed, 0.6);
+
+    SlowFlushPort slow(std::chrono::milliseconds(200));
+    start = Clock::now();
+    EXPECT_THROW(rtu::read_holding_register(slow, 7, 8, rtu::ReplyWait{0.15, 0.1}), TimeoutError);
+    elapsed = velquor::testing::seconds_since(start);
+    EXPECT_GE(elapsed, 0.3);
+    EXPECT_LT(elapsed, 0.8);
+
+    ScriptedPort answering;
+    answering.arrive_nothing(2);
+    answering.arrive(FC03_REPLY_ID1_CODE4);
+    EXPECT_EQ(rtu::read_holding_register(answering, 1, 8, rtu::ReplyWait{0.5, 0.05}), 4);
+    EXPECT_EQ(answering.calls(),
+              (std::vector<std::string>{"clear_input", "write 01 03 00 08 00 01 05 C8", "flush"}));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "cli/rtu_scan.h"
+
+#include "cli/commands.h"
+#include "cli/serial_session.h"
+#include "cli/worker_run.h"
+#include "procedures/log_texts.h"
+#include "procedures/rtu_validation.h"
+#include "procedures/scan_validation.h"
+#include "procedures/scan_worker.h"
+
+namespace velquor::cli {
+
+namespace {
+
+// Each run opens the port afresh, so there is no rate the line is known to run at; the cards leave
+// the factory at 9600, which is where the scan starts when it is among the rates asked for.
+constexpr int FRESH_LINE_BAUD = 9600;
+
+}  // namespace
+
+int rtu_scan(const Invocation& inv, Output& out) {
+    const auto port = check_port_name(inv.value("port"));
+    if (!port) {
+        return refuse(out, port.failure());
+    }
+    const auto ids = check_scan_ids(inv.value("ids"));
+    if (!ids) {
+        return refuse(out, ids.failure());
+    }
+    const auto rates = check_scan_bauds(inv.value("bauds"));
+    if (!rates) {
+        return refuse(out, rates.failure());
+    }
+    const auto margin = check_scan_margin_ms(inv.value("margin-ms"));
+    if (!margin) {
+        return refuse(out, margin.failure());
+    }
+    if (stop_requested()) {
+        return finish(out, true);
+    }
+    const ScanSettings settings{*port, scan_baud_order(FRESH_LINE_BAUD, *rates), *ids,
+                                *margin / 1000.0, inv.flag("thorough")};
+    out.entry(scan_started_entry(settings));
+
+    SerialSession session;
+    ScanEventChannel scan_events;
+    StopSignal stop;
+    bool answered = false;
+    bool failed = true;
+    run_worker([&] { scan_worker(settings, session.serial(), stop, scan_events); }, &stop,
+               [&](const std::function<void()>& between) {
+                   // The port's own texts come before the first probe, so they go first.
+                   hand_over_snapshot(
+                       session.events, [&](const Event& e) { out.event(e); }, between);
+                   hand_over_snapshot(
+                       scan_events,
+                       [&](const ScanEvent& e) {
+                           out.event(e);
+                           if (const auto* end = std::get_if<ev::ScanFinished>(&e)) {
+                               answered = !end->cards.empty() || end->refused > 0;
+                               failed = end->failed;
+                           }
+                       },
+                       between);
+               });
+    return finish_serial(out, session, answered && !failed);
+}
+
+}  // namespace velquor::cli
