@@ -76,6 +76,19 @@ Validated<std::int64_t> check_cycles(std::string_view text) {
     return *cycles;
 }
 
+Validated<int> check_open_wait_ms(std::string_view text) {
+    constexpr std::int64_t most = 10000;
+    const auto wait = parse_whole_number(text);
+    if (!wait) {
+        return ValidationFailure{"Espera al abrir", "La espera debe ser un numero entero."};
+    }
+    if (*wait < 0 || *wait > most) {
+        return ValidationFailure{"Espera al abrir",
+                                 "La espera debe estar entre 0 y " + std::to_string(most) + " ms."};
+    }
+    return static_cast<int>(*wait);
+}
+
 Validated<int> check_id(std::string_view text) {
     const auto id = check_card_id(text, 1);
     if (!id) {

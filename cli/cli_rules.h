@@ -21,6 +21,11 @@ Validated<int> check_mask(std::string_view text);
 // Cycles to walk: 0 (until stopped) or more.
 Validated<std::int64_t> check_cycles(std::string_view text);
 
+// The wait after the serial port opens, 0 to 10000 ms: an adapter that restarts when it is opened
+// (a microcontroller bridge) boots meanwhile, as in the window; a plain USB adapter or a
+// pseudo-terminal needs none, so a script or a test station may skip it.
+Validated<int> check_open_wait_ms(std::string_view text);
+
 // The ID of the one card an order addresses, 1 to 31, by the window's rule. The command line has
 // no card rows, so a refusal names none.
 Validated<int> check_id(std::string_view text);

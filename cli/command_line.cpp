@@ -11,6 +11,11 @@ const char* const PROGRAM = "velquor-cli";
 OptionSpec rtu_port() {
     return {"port", "RUTA", "", true, "Puerto serie del adaptador RS485 (COM3, /dev/ttyUSB0...)."};
 }
+OptionSpec open_wait_option() {
+    return {"open-wait-ms", "MS", "2000", false,
+            "Espera tras abrir el puerto, de 0 a 10000 ms (2000), para que arranque un adaptador "
+            "que se reinicia al abrirse; 0 si no lo necesita."};
+}
 OptionSpec rtu_baud() {
     return {"baud", "BAUD", "9600", false,
             "Baud del bus: 1200, 2400, 4800, 9600, 19200, 38400, 57600 o 115200 (9600)."};
@@ -66,7 +71,8 @@ std::vector<CommandSpec> make_specs() {
          {rtu_port(),
           rtu_baud(),
           {"id", "N", "", true, "ID Modbus de la tarjeta, de 1 a 31."},
-          mask_option()},
+          mask_option(),
+          open_wait_option()},
          "",
          "",
          "velquor-cli rtu set --port /dev/ttyUSB0 --id 3 --mask 0x05"},
@@ -75,11 +81,12 @@ std::vector<CommandSpec> make_specs() {
          "recorrido automatico de relevadores en el bus RS485",
          "Apaga cada tarjeta, enciende K1 a K8 de una en una con la pausa indicada, apaga la "
          "tarjeta y pasa a la siguiente; cada escritura se confirma, con hasta tres intentos. Al "
-         "terminar (tambien tras Ctrl-C o SIGTERM, que actuan como el boton Detener) apaga "
+         "terminar (tambien tras Ctrl-C, SIGTERM, SIGHUP o SIGQUIT, que actuan como el boton "
+         "Detener) apaga "
          "todas las tarjetas salvo con --keep-on-stop.",
          {rtu_port(), rtu_baud(),
           ids_option("IDs de las tarjetas, en el orden del recorrido (1 a 31, sin repetir)."),
-          cycles_option(), pause_option(), keep_on_stop_option()},
+          cycles_option(), pause_option(), keep_on_stop_option(), open_wait_option()},
          "",
          "",
          "velquor-cli rtu walk --port /dev/ttyUSB0 --ids 1,2,3 --pause-ms 200"},
@@ -94,7 +101,8 @@ std::vector<CommandSpec> make_specs() {
           {"from", "BAUD", "", true, "Baud actual del bus."},
           {"to", "BAUD", "", true, "Baud nuevo del bus."},
           ids_option("IDs de las tarjetas a verificar (1 a 31, sin repetir)."),
-          {"yes", "", "", false, "Confirma el cambio (la pregunta de la ventana)."}},
+          {"yes", "", "", false, "Confirma el cambio (la pregunta de la ventana)."},
+          open_wait_option()},
          "",
          "",
          "velquor-cli rtu baud --port /dev/ttyUSB0 --from 9600 --to 19200 --ids 1,2,3 --yes"},
@@ -118,7 +126,8 @@ std::vector<CommandSpec> make_specs() {
            "de 0 a 5000 ms (50)."},
           {"thorough", "", "", false,
            "Prueba cada ID a cada velocidad, tambien los que ya respondieron (encuentra dos "
-           "tarjetas con el mismo ID a velocidades distintas)."}},
+           "tarjetas con el mismo ID a velocidades distintas)."},
+          open_wait_option()},
          "",
          "",
          "velquor-cli rtu scan --port /dev/ttyUSB0 --ids 1-10 --bauds 9600,19200"},

@@ -54,10 +54,14 @@ int rtu_set(const Invocation& inv, Output& out) {
     if (!mask) {
         return refuse(out, mask.failure());
     }
+    const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
+    if (!open_wait) {
+        return refuse(out, open_wait.failure());
+    }
     if (stop_requested()) {
         return finish(out, true);
     }
-    SerialSession session;
+    SerialSession session(*open_wait);
     bool confirmed = false;
     run_worker(
         [&] { manual_worker(session.serial(), session.events, *port, *baud, 0, *id, *mask); },
@@ -125,6 +129,10 @@ int rtu_walk(const Invocation& inv, Output& out) {
     if (!cycles) {
         return refuse(out, cycles.failure());
     }
+    const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
+    if (!open_wait) {
+        return refuse(out, open_wait.failure());
+    }
     if (stop_requested()) {
         return finish(out, true);
     }
@@ -137,7 +145,7 @@ int rtu_walk(const Invocation& inv, Output& out) {
                               /*cycle_limit=*/*cycles > 1 ? *cycles : 0};
     out.entry(sequence_started_entry(settings));
 
-    SerialSession session;
+    SerialSession session(*open_wait);
     StopSignal stop;
     FinalSwitchOffCheck final_check(settings.cards);
     bool failed = true;
@@ -171,6 +179,10 @@ int rtu_baud(const Invocation& inv, Output& out) {
     if (!cards) {
         return refuse(out, cards.failure());
     }
+    const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
+    if (!open_wait) {
+        return refuse(out, open_wait.failure());
+    }
     if (!inv.flag("yes")) {
         const std::string nothing_sent =
             "No se envio nada. Repita la orden con --yes para continuar.";
@@ -191,7 +203,7 @@ int rtu_baud(const Invocation& inv, Output& out) {
         return finish(out, true);
     }
     out.entry(baud_change_requested_entry(*current, *target, *cards));
-    SerialSession session;
+    SerialSession session(*open_wait);
     bool confirmed = false;
     run_worker(
         [&] {

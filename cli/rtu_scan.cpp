@@ -1,5 +1,6 @@
 #include "cli/rtu_scan.h"
 
+#include "cli/cli_rules.h"
 #include "cli/commands.h"
 #include "cli/serial_session.h"
 #include "cli/worker_run.h"
@@ -35,6 +36,10 @@ int rtu_scan(const Invocation& inv, Output& out) {
     if (!margin) {
         return refuse(out, margin.failure());
     }
+    const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
+    if (!open_wait) {
+        return refuse(out, open_wait.failure());
+    }
     if (stop_requested()) {
         return finish(out, true);
     }
@@ -42,7 +47,7 @@ int rtu_scan(const Invocation& inv, Output& out) {
                                 *margin / 1000.0, inv.flag("thorough")};
     out.entry(scan_started_entry(settings));
 
-    SerialSession session;
+    SerialSession session(*open_wait);
     ScanEventChannel scan_events;
     StopSignal stop;
     bool answered = false;

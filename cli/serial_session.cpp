@@ -7,9 +7,10 @@
 
 namespace velquor::cli {
 
-SerialSession::SerialSession()
-    : serial_(events,
-              [this](const std::string& name, int baud_rate) { return open(name, baud_rate); }) {}
+SerialSession::SerialSession(int open_wait_ms)
+    : serial_(
+          events, [this](const std::string& name, int baud_rate) { return open(name, baud_rate); },
+          open_wait_ms / 1000.0) {}
 
 SerialSession::~SerialSession() {
     try {

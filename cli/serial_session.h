@@ -14,7 +14,8 @@ namespace velquor::cli {
 
 class SerialSession {
   public:
-    SerialSession();
+    // `open_wait_ms`: the wait after a fresh open (check_open_wait_ms).
+    explicit SerialSession(int open_wait_ms);
     ~SerialSession();
     SerialSession(const SerialSession&) = delete;
     SerialSession& operator=(const SerialSession&) = delete;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -50,9 +51,14 @@ class CliRtuTest : public ::testing::Test {
         }
     }
 
+    // "rtu ORDER --port PTY MORE...": a pseudo-terminal needs no time to boot after it opens, so
+    // the order skips that wait unless the test sets it.
     std::vector<std::string> args(std::vector<std::string> more) const {
         std::vector<std::string> out = {"rtu", more.front(), "--port", bus_.port_path()};
         out.insert(out.end(), more.begin() + 1, more.end());
+        if (std::find(out.begin(), out.end(), "--open-wait-ms") == out.end()) {
+            out.insert(out.end(), {"--open-wait-ms", "0"});
+        }
         return out;
     }
 
@@ -277,6 +283,29 @@ TEST_F(CliRtuTest, BaudThatFindsACardAtAnotherRateFailsWithNothingChanged) {
     EXPECT_EQ(bus_.card(1).baud_code, 3);
 }
 
+// An adapter that restarts when its port opens (a microcontroller bridge) gets the window's two
+// seconds to boot before the first request, unless the order is told otherwise.
+TEST_F(CliRtuTest, TheFirstRequestWaitsTheOpenWaitAfterThePortOpens) {
+    for (const auto& [given, at_least] :
+         {std::pair{std::string(), 2000}, std::pair{std::string("1200"), 1200}}) {
+        std::vector<std::string> order = {"set", "--id", "1", "--mask", "1"};
+        if (!given.empty()) {
+            order.insert(order.end(), {"--open-wait-ms", given});
+        }
+        auto command = args(order);
+        if (given.empty()) {
+            // The order's own default, as a technician runs it.
+            command.erase(command.end() - 2, command.end());
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = run_cli(command);
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_EQ(r.exit_code, 0) << r;
+        EXPECT_GE(took, std::chrono::milliseconds(at_least)) << (given.empty() ? "default" : given);
+    }
+    EXPECT_EQ(bus_.card(1).mask, 1);
+}
+
 TEST_F(CliRtuTest, SetTakesTheMaskInTheHexadecimalFormItIsShownIn) {
     const auto r = run_cli(args({"set", "--id", "3", "--mask", "0x05"}));
     ASSERT_EQ(r.exit_code, 0) << r;
@@ -380,75 +409,87 @@ const std::string kHuge = "4294967297";  // 2^32 + 1: wraps onto 1 if narrowed f
 
 INSTANTIATE_TEST_SUITE_P(
     Values, CliRtuRefusal,
-    ::testing::Values(RefusalCase{"id_out_of_range",
-                                  {"set", "--id", "32", "--mask", "1"},
-                                  "ID Modbus",
-                                  "El ID debe estar entre 1 y 31."},
-                      RefusalCase{"id_wraps",
-                                  {"set", "--id", kHuge, "--mask", "1"},
-                                  "ID Modbus",
-                                  "El ID debe estar entre 1 y 31."},
-                      RefusalCase{"id_not_number",
-                                  {"set", "--id", "uno", "--mask", "1"},
-                                  "ID Modbus",
-                                  "El ID no es valido."},
-                      RefusalCase{"mask_256",
-                                  {"set", "--id", "1", "--mask", "256"},
-                                  "Mascara",
-                                  "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
-                      RefusalCase{"mask_wraps",
-                                  {"set", "--id", "1", "--mask", "18446744073709551617"},
-                                  "Mascara",
-                                  "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
-                      RefusalCase{"mask_hex_too_big",
-                                  {"set", "--id", "1", "--mask", "0x100"},
-                                  "Mascara",
-                                  "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
-                      RefusalCase{"mask_hex_without_digits",
-                                  {"set", "--id", "1", "--mask", "0x"},
-                                  "Mascara",
-                                  "La mascara debe ser un numero entero, en decimal (5) o en "
-                                  "hexadecimal con 0x (0x05)."},
-                      RefusalCase{"baud_unsupported",
-                                  {"set", "--baud", "14400", "--id", "1", "--mask", "1"},
-                                  "Baud RS485",
-                                  "El baud rate seleccionado no es valido."},
-                      RefusalCase{"pause_too_long",
-                                  {"walk", "--ids", "1", "--pause-ms", "60001"},
-                                  "Pausa",
-                                  "La pausa debe estar entre 0 y 60000 ms."},
-                      RefusalCase{"pause_fraction",
-                                  {"walk", "--ids", "1", "--pause-ms", "0.5"},
-                                  "Pausa",
-                                  "La pausa debe ser un numero entero."},
-                      RefusalCase{"duplicate_ids",
-                                  {"walk", "--ids", "1,2,1"},
-                                  "ID duplicado",
-                                  "El ID 1 esta repetido en --ids."},
-                      RefusalCase{"third_id_bad",
-                                  {"walk", "--ids", "1,2,"},
-                                  "ID Modbus",
-                                  "El ID en la posicion 3 de --ids no es valido."},
-                      RefusalCase{"second_id_out_of_range",
-                                  {"walk", "--ids", "1,32"},
-                                  "ID Modbus",
-                                  "El ID en la posicion 2 de --ids debe estar entre 1 y 31."},
-                      RefusalCase{"no_ids",
-                                  {"walk", "--ids", ""},
-                                  "Secuencia",
-                                  "Indique al menos un ID en --ids."},
-                      RefusalCase{"negative_cycles",
-                                  {"walk", "--ids", "1", "--cycles", "-1"},
-                                  "Ciclos",
-                                  "Los ciclos deben ser 0 (hasta detener) o mas."},
-                      RefusalCase{"target_baud",
-                                  {"baud", "--from", "9600", "--to", "14400", "--ids", "1"},
-                                  "Nuevo baud",
-                                  "El baud rate seleccionado no es valido."},
-                      RefusalCase{"baud_no_ids",
-                                  {"baud", "--from", "9600", "--to", "19200", "--ids", " "},
-                                  "Cambiar baud",
-                                  "Indique en --ids al menos un ID a verificar."}),
+    ::testing::Values(
+        RefusalCase{"id_out_of_range",
+                    {"set", "--id", "32", "--mask", "1"},
+                    "ID Modbus",
+                    "El ID debe estar entre 1 y 31."},
+        RefusalCase{"id_wraps",
+                    {"set", "--id", kHuge, "--mask", "1"},
+                    "ID Modbus",
+                    "El ID debe estar entre 1 y 31."},
+        RefusalCase{"id_not_number",
+                    {"set", "--id", "uno", "--mask", "1"},
+                    "ID Modbus",
+                    "El ID no es valido."},
+        RefusalCase{"mask_256",
+                    {"set", "--id", "1", "--mask", "256"},
+                    "Mascara",
+                    "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
+        RefusalCase{"mask_wraps",
+                    {"set", "--id", "1", "--mask", "18446744073709551617"},
+                    "Mascara",
+                    "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
+        RefusalCase{"mask_hex_too_big",
+                    {"set", "--id", "1", "--mask", "0x100"},
+                    "Mascara",
+                    "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
+        RefusalCase{"mask_hex_without_digits",
+                    {"set", "--id", "1", "--mask", "0x"},
+                    "Mascara",
+                    "La mascara debe ser un numero entero, en decimal (5) o en "
+                    "hexadecimal con 0x (0x05)."},
+        RefusalCase{"baud_unsupported",
+                    {"set", "--baud", "14400", "--id", "1", "--mask", "1"},
+                    "Baud RS485",
+                    "El baud rate seleccionado no es valido."},
+        RefusalCase{"pause_too_long",
+                    {"walk", "--ids", "1", "--pause-ms", "60001"},
+                    "Pausa",
+                    "La pausa debe estar entre 0 y 60000 ms."},
+        RefusalCase{"pause_fraction",
+                    {"walk", "--ids", "1", "--pause-ms", "0.5"},
+                    "Pausa",
+                    "La pausa debe ser un numero entero."},
+        RefusalCase{"duplicate_ids",
+                    {"walk", "--ids", "1,2,1"},
+                    "ID duplicado",
+                    "El ID 1 esta repetido en --ids."},
+        RefusalCase{"third_id_bad",
+                    {"walk", "--ids", "1,2,"},
+                    "ID Modbus",
+                    "El ID en la posicion 3 de --ids no es valido."},
+        RefusalCase{"second_id_out_of_range",
+                    {"walk", "--ids", "1,32"},
+                    "ID Modbus",
+                    "El ID en la posicion 2 de --ids debe estar entre 1 y 31."},
+        RefusalCase{
+            "no_ids", {"walk", "--ids", ""}, "Secuencia", "Indique al menos un ID en --ids."},
+        RefusalCase{"negative_cycles",
+                    {"walk", "--ids", "1", "--cycles", "-1"},
+                    "Ciclos",
+                    "Los ciclos deben ser 0 (hasta detener) o mas."},
+        RefusalCase{"target_baud",
+                    {"baud", "--from", "9600", "--to", "14400", "--ids", "1"},
+                    "Nuevo baud",
+                    "El baud rate seleccionado no es valido."},
+        RefusalCase{"open_wait_too_long",
+                    {"set", "--id", "1", "--mask", "1", "--open-wait-ms", "10001"},
+                    "Espera al abrir",
+                    "La espera debe estar entre 0 y 10000 ms."},
+        RefusalCase{"open_wait_negative",
+                    {"walk", "--ids", "1", "--open-wait-ms", "-1"},
+                    "Espera al abrir",
+                    "La espera debe estar entre 0 y 10000 ms."},
+        RefusalCase{
+            "open_wait_not_a_number",
+            {"baud", "--from", "9600", "--to", "19200", "--ids", "1", "--open-wait-ms", "2s"},
+            "Espera al abrir",
+            "La espera debe ser un numero entero."},
+        RefusalCase{"baud_no_ids",
+                    {"baud", "--from", "9600", "--to", "19200", "--ids", " "},
+                    "Cambiar baud",
+                    "Indique en --ids al menos un ID a verificar."}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CliRtuTest, TheJsonStreamHasOneObjectPerEventThenTheResult) {

@@ -37,7 +37,8 @@ class CliScanTest : public ::testing::Test {
     }
 
     std::vector<std::string> scan_args(std::vector<std::string> more) const {
-        std::vector<std::string> out = {"rtu", "scan", "--port", pty_, "--margin-ms", kMargin};
+        std::vector<std::string> out = {"rtu",         "scan",  "--port",         pty_,
+                                        "--margin-ms", kMargin, "--open-wait-ms", "0"};
         out.insert(out.end(), more.begin(), more.end());
         return out;
     }
@@ -179,8 +180,10 @@ TEST_F(CliScanTest, AClosedStandardOutputStopsTheScanBetweenProbesAndExits141) {
     // One rate, so no rate change (whose log text would also find the output closed) comes
     // between the probes: only the scan's own lines can notice. The 30 IDs after card 1 take 15 s
     // at a margin of 500 ms; a scan that wrote on for nobody would finish them and exit 0.
-    const auto r = run_cli_closing_output_after(
-        {"rtu", "scan", "--port", pty_, "--bauds", "9600", "--margin-ms", "500", "--json"}, 3);
+    const auto r =
+        run_cli_closing_output_after({"rtu", "scan", "--port", pty_, "--bauds", "9600",
+                                      "--margin-ms", "500", "--open-wait-ms", "0", "--json"},
+                                     3);
     ASSERT_EQ(r.lines_read.size(), 3u) << r;
     ASSERT_TRUE(r.exited) << r;
     // Card 1 answered the first probe, so the scan had found something when it stopped.
