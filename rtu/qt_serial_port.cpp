@@ -15,6 +15,7 @@
 #endif
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,6 +40,24 @@ bool held_by_another_program(const std::string& name, QSerialPort::SerialPortErr
     }
 #ifdef Q_OS_UNIX
     return ::access(name.c_str(), R_OK | W_OK) == 0;
+#else
+    static_cast<void>(name);
+    return true;
+#endif
+}
+
+// Whether the device is a terminal line at all, as the descriptor port finds out when it first
+// reads the line's settings: a device that is none (a plain file, another kind of device) is
+// told apart from a line that refuses the rate or 8E1, so both ports word it alike.
+bool is_serial_line(const std::string& name) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return true;  // nothing more can be learned; say what Qt said
+    }
+    const bool line = ::isatty(fd) == 1;
+    ::close(fd);
+    return line;
 #else
     static_cast<void>(name);
     return true;
@@ -71,7 +90,7 @@ QtSerialPort::QtSerialPort(const std::string& name, int baud_rate)
         if (held_by_another_program(name, error)) {
             throw SerialPortBusyError(name + ": " + wording);
         }
-        if (error == QSerialPort::UnsupportedOperationError) {
+        if (error == QSerialPort::UnsupportedOperationError && is_serial_line(name)) {
             throw SerialPortError(name + ": el puerto no acepta " + std::to_string(baud_rate) +
                                   " baudios 8E1 (" + wording + ")");
         }

@@ -1,12 +1,15 @@
 // Qt's serial-port errors, as the builds that run their traffic through Qt's port meet them, in
 // the program's own words.
 #include <QMetaEnum>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "common/errors.h"
 #include "rtu/qt_serial_port.h"
 
 namespace {
@@ -47,5 +50,26 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(
             QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(info.param.first));
     });
+
+#ifdef Q_OS_UNIX
+// A device that is no serial line is worded as the descriptor port words it: Qt's port calls it
+// what it is, not a line that refused the rate.
+TEST(QtSerialPortOpen, ADeviceThatIsNoSerialLineIsWordedAsTheDescriptorPortWordsIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("ttyUSB0")).toStdString();
+    {
+        FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    try {
+        velquor::rtu::QtSerialPort port(path, 9600);
+        FAIL() << "a plain file opened as a serial port";
+    } catch (const velquor::SerialPortError& error) {
+        EXPECT_EQ(error.message(), path + ": El dispositivo no acepta los ajustes de puerto serie");
+    }
+}
+#endif
 
 }  // namespace
