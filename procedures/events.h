@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "procedures/walk_outcome.h"
+
 namespace velquor::ev {
 
 // ---- RTU relay walk
@@ -53,6 +55,7 @@ struct Fatal {
 struct SequenceFinished {
     static constexpr std::string_view kind = "sequence_finished";
     bool failed = false;
+    WalkOutcome outcome{};  // what the walk proved, for its report
 };
 
 // ---- RTU manual command
@@ -134,6 +137,7 @@ struct TcpFatal {
 struct TcpSequenceFinished {
     static constexpr std::string_view kind = "tcp_sequence_finished";
     bool failed = false;
+    WalkOutcome outcome{};  // what the walk proved, for its report
 };
 
 // ---- Ethernet manual actions

@@ -24,7 +24,8 @@ namespace velquor {
 // which a stop does not cut short. A relay that fails MAX_RETRIES times ends the walk as fatal; a
 // stop in the middle of a cycle leaves the current relay on unless the final switch-off runs.
 // Posts TcpStatus, TcpHealth, TcpRelay, TcpSuccessful, TcpMask, TcpErrors, TcpLog, TcpCycles,
-// TcpFatal; last event: TcpSequenceFinished{failed}.
+// TcpFatal; last event: TcpSequenceFinished{failed, outcome}, the outcome being what the walk
+// proved, relay by relay, for its report.
 void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
                          EventChannel& events);
 

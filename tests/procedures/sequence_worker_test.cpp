@@ -220,5 +220,129 @@ TEST_F(SequenceWorkerTest, AnAdapterUnpluggedMidWalkEndsTheWalkAsAFailure) {
     EXPECT_THAT(fatal[0], HasSubstr("fallo tres veces"));
 }
 
+// What the walk proved travels in its finish event, for the report.
+const WalkOutcome& outcome_of(const std::vector<Event>& events) {
+    static const WalkOutcome none;
+    const auto* finished = std::get_if<ev::SequenceFinished>(&events.back());
+    EXPECT_NE(finished, nullptr);
+    return finished != nullptr ? finished->outcome : none;
+}
+
+// The FC15 request of `slave_id` that writes `mask`.
+bool writes(const sim::BusExchange& exchange, int slave_id, int mask) {
+    const Bytes& f = exchange.request;
+    return f.size() >= 8 && f[0] == slave_id && f[1] == 0x0F && f[7] == mask;
+}
+
+TEST_F(SequenceWorkerTest, ACardGoingSilentIsInTheOutcomeRelayByRelay) {
+    for (int id : {1, 2, 3}) {
+        bus_.add_card({.slave_id = id});
+    }
+    // Card 2 answers up to its K3, then nothing more.
+    bus_.set_trace([this](const sim::BusExchange& exchange) {
+        if (writes(exchange, 2, 0x04) && exchange.reply) {
+            bus_.set_card_faults(2, {.silent = true});
+        }
+    });
+    start_walk(settings({{0, 1}, {1, 2}, {2, 3}}));
+    const auto events = finish(30s);
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::failed);
+    EXPECT_THAT(o.failures,
+                ElementsAre("Secuencia detenida: Tarjeta 2, K4/bit 3 fallo tres veces."));
+    EXPECT_EQ(o.failures, texts<ev::Fatal>(events));
+    EXPECT_EQ(o.cycles, 0);
+    EXPECT_EQ(o.confirmed_writes, of_kind<ev::Successful>(events).back().count);
+    EXPECT_EQ(o.failed_attempts, of_kind<ev::Errors>(events).back().count);
+    ASSERT_EQ(o.cards.size(), 3u);
+
+    const CardOutcome& first = o.cards[0];
+    EXPECT_EQ(first.id, 1);
+    for (const RelayOutcome& relay : first.relays) {
+        EXPECT_EQ(relay, (RelayOutcome{1, 1, 1, 1}));
+    }
+    EXPECT_EQ(first.switch_offs, 2);
+    EXPECT_EQ(first.confirmed_switch_offs, 2);
+    EXPECT_EQ(first.final_switch_off, FinalSwitchOff::confirmed);
+
+    const CardOutcome& silent = o.cards[1];
+    EXPECT_EQ(silent.index, 1);
+    EXPECT_EQ(silent.id, 2);
+    for (int bit = 0; bit < 3; ++bit) {
+        EXPECT_EQ(silent.relays[bit], (RelayOutcome{1, 1, 1, 1})) << "K" << bit + 1;
+    }
+    EXPECT_EQ(silent.relays[3], (RelayOutcome{1, 0, 3, 3}));
+    for (int bit = 4; bit < RELAY_COUNT; ++bit) {
+        EXPECT_FALSE(silent.relays[bit].tested()) << "K" << bit + 1;
+    }
+    EXPECT_EQ(silent.switch_offs, 2);  // the initial one, and the one after its K4 failed
+    EXPECT_EQ(silent.confirmed_switch_offs, 1);
+    EXPECT_EQ(silent.final_switch_off, FinalSwitchOff::not_confirmed);
+
+    const CardOutcome& never_walked = o.cards[2];
+    EXPECT_EQ(never_walked.relays, CardOutcome{}.relays);
+    EXPECT_EQ(never_walked.switch_offs, 1);
+    EXPECT_EQ(never_walked.final_switch_off, FinalSwitchOff::confirmed);
+}
+
+TEST_F(SequenceWorkerTest, AWholeCycleWithARetryIsCompletedAndCountsTheRetry) {
+    bus_.add_card({.slave_id = 6});
+    // The first attempt of K5 goes unanswered, the second is answered.
+    bus_.set_trace([this](const sim::BusExchange& exchange) {
+        if (writes(exchange, 6, 0x08) && exchange.reply) {
+            bus_.set_card_faults(6, {.silent = true});
+        } else if (writes(exchange, 6, 0x10) && !exchange.reply) {
+            bus_.set_card_faults(6, {});
+        }
+    });
+    start_walk(settings({{4, 6}}));
+    const auto events = finish();
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::completed);
+    EXPECT_EQ(o.cycles, 1);
+    EXPECT_EQ(o.failed_attempts, 1);
+    EXPECT_EQ(o.confirmed_writes, 10);
+    const CardOutcome& card = o.cards.at(0);
+    EXPECT_EQ(card.index, 4);
+    EXPECT_EQ(card.relays[4], (RelayOutcome{1, 1, 2, 2}));
+    EXPECT_EQ(card.relays[5], (RelayOutcome{1, 1, 1, 1}));
+    EXPECT_EQ(card.final_switch_off, FinalSwitchOff::confirmed);
+}
+
+TEST_F(SequenceWorkerTest, AStopAfterAWholeCycleEndsTheOutcomeAsStopped) {
+    bus_.add_card({.slave_id = 1});
+    start_walk(settings({{0, 1}}, /*pause_s=*/0.05, /*repeat=*/true));
+    // Initial switch-off, a whole cycle, and the K1 of the second.
+    ASSERT_TRUE(bus_.wait_for_frames(1 + 9 + 1, 10s));
+    stop_.set();
+    const auto events = finish();
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::stopped);
+    EXPECT_EQ(o.cycles, of_kind<ev::Cycles>(events).back().count);
+    EXPECT_GE(o.cycles, 1);
+    EXPECT_GE(o.cards.at(0).relays[0].writes, 2);
+    EXPECT_TRUE(o.cards.at(0).relays[0].confirmed());
+    EXPECT_EQ(o.cards.at(0).final_switch_off, FinalSwitchOff::confirmed);
+}
+
+TEST_F(SequenceWorkerTest, APortThatDoesNotOpenLeavesAFailedOutcomeWithNothingConfirmed) {
+    auto s = settings({{0, 1}, {1, 2}});
+    s.port = "/dev/velquor-no-such-port";
+    start_walk(s);
+    const auto events = finish();
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::failed);
+    EXPECT_EQ(o.failures, texts<ev::Fatal>(events));
+    ASSERT_EQ(o.cards.size(), 2u);
+    for (const CardOutcome& card : o.cards) {
+        EXPECT_EQ(card.switch_offs, 0);
+        EXPECT_EQ(card.final_switch_off, FinalSwitchOff::not_confirmed);
+    }
+}
+
 }  // namespace
 }  // namespace velquor::testing
