@@ -178,6 +178,31 @@ void Output::confirmation_required(const std::string& title, const std::string& 
     std::fflush(out_);
 }
 
+void Output::report_saved(const std::string& path, const std::string& verdict) {
+    if (!json_) {
+        print_entry("Informe guardado en " + path + ": " + verdict + ".");
+        return;
+    }
+    std::fputs(
+        (JsonLine().add("event", "report_saved").add("file", path).add("verdict", verdict).str() +
+         "\n")
+            .c_str(),
+        out_);
+    std::fflush(out_);
+}
+
+void Output::report_failed(const std::string& text) {
+    if (json_) {
+        std::fputs((JsonLine().add("event", "report_error").add("text", text).str() + "\n").c_str(),
+                   out_);
+        std::fflush(out_);
+        return;
+    }
+    clear_progress();
+    std::fputs(("Informe: " + text + "\n").c_str(), err_);
+    std::fflush(err_);
+}
+
 void Output::result(int exit_code) {
     clear_progress();
     if (json_) {

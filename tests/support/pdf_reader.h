@@ -1,10 +1,9 @@
 #pragma once
 // Reads a PDF as a person or a script would: its text (pdftotext), its page count and size
-// (pdfinfo) and its first page as a picture (pdftoppm), all from Debian's poppler-utils. The
-// including test target defines VELQUOR_PDFTOTEXT, VELQUOR_PDFINFO and VELQUOR_PDFTOPPM (empty
-// when the tool was not found). Every wait is bounded.
+// (pdfinfo) and, for a target that links Qt Gui, its first page as a picture (pdftoppm), all from
+// Debian's poppler-utils. The including test target defines VELQUOR_PDFTOTEXT, VELQUOR_PDFINFO
+// and VELQUOR_PDFTOPPM (empty when the tool was not found). Every wait is bounded.
 
-#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -84,7 +83,14 @@ inline std::string pdf_info(const std::string& pdf, const std::string& field) {
     return match.hasMatch() ? match.captured(1).trimmed().toStdString() : std::string();
 }
 
-// The first page at `dpi` dots per inch.
+#if defined(QT_GUI_LIB)
+}  // namespace velquor::testing
+
+#include <QImage>
+
+namespace velquor::testing {
+
+// The first page at `dpi` dots per inch (for the targets that link Qt Gui).
 inline QImage pdf_first_page(const std::string& pdf, int dpi) {
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QStringLiteral("page"));
@@ -95,5 +101,6 @@ inline QImage pdf_first_page(const std::string& pdf, int dpi) {
     EXPECT_EQ(r.exit_code, 0) << r;
     return QImage(prefix + QStringLiteral(".png"));
 }
+#endif
 
 }  // namespace velquor::testing
