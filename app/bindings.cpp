@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 
+#include "app/text_line.h"
 #include "app/text_spin_box.h"
 
 namespace velquor::app {
@@ -56,10 +57,17 @@ void bind(QCheckBox* check, BoundFlag& value) {
 }
 
 void bind(QLabel* label, BoundText& value) {
-    label->setText(value.get());
-    value.watch([label = QPointer<QLabel>(label)](const QString& text) {
+    const auto show = [](QLabel* shown, const QString& text) {
+        if (auto* line = qobject_cast<TextLine*>(shown)) {
+            line->set_text(text);
+        } else {
+            shown->setText(text);
+        }
+    };
+    show(label, value.get());
+    value.watch([label = QPointer<QLabel>(label), show](const QString& text) {
         if (label) {
-            label->setText(text);
+            show(label, text);
         }
     });
 }

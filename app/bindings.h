@@ -18,6 +18,7 @@ class TextSpinBox;
 void bind(QLineEdit* edit, BoundText& value);
 void bind(TextSpinBox* spin, BoundText& value);
 void bind(QCheckBox* check, BoundFlag& value);
+// A TextLine shows the whole text cut to its width, with the whole text in its tooltip.
 void bind(QLabel* label, BoundText& value);
 // A pick-only list: a pick in the list (QComboBox::activated, the user's alone) writes the value.
 // A value that is not among the choices shows as no selection.

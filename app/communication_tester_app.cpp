@@ -119,6 +119,7 @@ CommunicationTesterApp::~CommunicationTesterApp() {
     // The worker threads are children of this object; Qt deletes them after this body.
     stop_event.set();
     tcp_stop_event.set();
+    close_abort.request();
     for (QThread* worker : findChildren<QThread*>(QString(), Qt::FindDirectChildrenOnly)) {
         worker->wait();
         _worker_alive(worker);
@@ -218,8 +219,9 @@ QWidget* CommunicationTesterApp::_create_scrollable_tab(QWidget* page) {
     area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(false);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Content wider than the page is cut off at the right: there is no horizontal scrolling.
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Content wider than the page scrolls sideways: at the window's smallest size every control
+    // stays within reach. A page as wide as its content shows no sideways scrollbar.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* content = new QWidget();
     content->setProperty("canvas", true);
     area->setWidget(content);
@@ -309,7 +311,7 @@ void CommunicationTesterApp::_show_warning(const QString& title, const QString& 
 }
 
 bool CommunicationTesterApp::_ask_yes_no(const QString& title, const QString& text) {
-    return dialog(DialogKind::Question, title, text);
+    return dialog(DialogKind::QuestionDefaultNo, title, text);
 }
 
 bool CommunicationTesterApp::eventFilter(QObject* watched, QEvent* event) {

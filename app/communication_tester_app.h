@@ -10,8 +10,9 @@
 //   inputs   InputsTab   "Ethernet · Entradas"  app.inputs.input_mask, ...
 //
 // The shell's own fields keep the names the workers, the self-test and the tests use (events,
-// closing, stop_event, tcp_stop_event, serial, dialog); they are public for them. Everything here
-// is touched by the UI thread only; workers reach the window through `events` alone.
+// closing, stop_event, tcp_stop_event, close_abort, serial, dialog); they are public for them.
+// Everything here is touched by the UI thread only; workers reach the window through `events`
+// alone.
 
 #include <QImage>
 #include <QObject>
@@ -91,6 +92,8 @@ class CommunicationTesterApp : public QObject {
     bool closing = false;
     StopSignal stop_event;
     StopSignal tcp_stop_event;
+    // Requested by the close request, so no Ethernet request outlives it by more than its grace.
+    RequestAbort close_abort;
     // The shared serial port and its lock.
     SharedSerialPort serial;
 
@@ -98,6 +101,10 @@ class CommunicationTesterApp : public QObject {
     void _append_to_pane(QPlainTextEdit* pane, const QString& text);
     void _on_close();
     bool _any_worker_alive() const;
+    // Once the close has let every worker end: when a walk it stopped could not confirm its final
+    // switch-off, a warning names the cards that may still have a relay on, since the log that
+    // says so goes with the window.
+    void _warn_of_unconfirmed_switch_off();
     // True once the pump has closed the port and let the window go.
     bool window_released() const { return window_released_; }
 
@@ -128,6 +135,7 @@ class CommunicationTesterApp : public QObject {
         EventChannel& events() override { return app_.events; }
         StopSignal& stop_event() override { return app_.stop_event; }
         StopSignal& tcp_stop_event() override { return app_.tcp_stop_event; }
+        const RequestAbort& close_abort() const override { return app_.close_abort; }
         bool closing() const override { return app_.closing; }
         SharedSerialPort& serial() override { return app_.serial; }
         void append_to_pane(QPlainTextEdit* pane, const QString& text) override;

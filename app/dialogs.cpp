@@ -5,21 +5,41 @@
 
 namespace velquor::app {
 
+namespace {
+
+QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton default_button) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(default_button);
+    box.setEscapeButton(default_button);
+    const int answer = box.exec();
+    return static_cast<QMessageBox::StandardButton>(answer);
+}
+
+}  // namespace
+
 DialogSeam message_box_dialogs(QWidget* parent) {
     return [parent = QPointer<QWidget>(parent)](DialogKind kind, const QString& title,
                                                 const QString& text) {
         switch (kind) {
             case DialogKind::Error:
-                QMessageBox::critical(parent, title, text);
+                show_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok,
+                         QMessageBox::Ok);
                 return true;
             case DialogKind::Info:
-                QMessageBox::information(parent, title, text);
+                show_box(parent, QMessageBox::Information, title, text, QMessageBox::Ok,
+                         QMessageBox::Ok);
                 return true;
             case DialogKind::Warning:
-                QMessageBox::warning(parent, title, text);
+                show_box(parent, QMessageBox::Warning, title, text, QMessageBox::Ok,
+                         QMessageBox::Ok);
                 return true;
-            case DialogKind::Question:
-                return QMessageBox::question(parent, title, text) == QMessageBox::Yes;
+            case DialogKind::QuestionDefaultNo:
+                return show_box(parent, QMessageBox::Question, title, text,
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
         }
         return false;
     };

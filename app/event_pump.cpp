@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTextCursor>
 #include <QThread>
 #include <QTime>
@@ -94,6 +95,7 @@ void CommunicationTesterApp::_process_events() {
     // A worker may post its last events after this pass took the queue and still end before the
     // check below; the window goes away only once those were applied too, by one more pass.
     if (closing && !_any_worker_alive() && events.empty()) {
+        _warn_of_unconfirmed_switch_off();
         try {
             auto lease = serial.lock();
             lease.close();
@@ -203,10 +205,29 @@ void CommunicationTesterApp::_write_to_pane(QPlainTextEdit* pane, QString entrie
     bar->setValue(bar->maximum());
 }
 
+void CommunicationTesterApp::_warn_of_unconfirmed_switch_off() {
+    QStringList cards;
+    for (const auto& line :
+         {rtu.unconfirmed_switch_off_at_close(), outputs.unconfirmed_switch_off_at_close()}) {
+        if (line) {
+            cards << *line;
+        }
+    }
+    if (cards.isEmpty()) {
+        return;
+    }
+    _show_warning(QStringLiteral("Apagado final sin confirmar"),
+                  QStringLiteral("No se pudo confirmar el apagado final antes de cerrar. Pueden "
+                                 "haber quedado relevadores encendidos en:\n\n%1\n\nRevise las "
+                                 "tarjetas.")
+                      .arg(cards.join(QLatin1Char('\n'))));
+}
+
 void CommunicationTesterApp::_on_close() {
     closing = true;
     stop_event.set();
     tcp_stop_event.set();
+    close_abort.request();
     rtu.on_close_request();
     outputs.on_close_request();
     inputs.on_close_request();

@@ -16,6 +16,7 @@
 #include "app/number_texts.h"
 #include "app/style.h"
 #include "app/tab_widgets.h"
+#include "app/text_line.h"
 #include "app/text_spin_box.h"
 #include "commands/velquor_input_commands.h"
 #include "common/errors.h"
@@ -47,14 +48,16 @@ bool is_text_protocol(const QString& protocol) {
     return protocol == QLatin1String(TEXT_TCP);
 }
 
-// A label that wraps its text within 1040 pixels. It is placed stretched over its cell: a
-// wrapping label asked for its own width would take the narrowest one its words allow.
-QLabel* wrapping(const QString& text, QWidget* parent) {
-    QLabel* l = label(text, parent);
-    l->setWordWrap(true);
-    l->setMaximumWidth(1040);
+// A text that wraps within 1040 pixels, from the left edge of its cell.
+constexpr int WRAP_PX = 1040;
+TextLine* wrapping(const QString& text, QWidget* parent) {
+    TextLine* l = TextLine::wrapping(parent, WRAP_PX, 0);
+    l->set_text(text);
     return l;
 }
+// A card's reply wraps the same way, but a long one keeps to a few lines: the rest is in the
+// tooltip.
+constexpr int RESPONSE_LINES = 3;
 
 }  // namespace
 
@@ -83,6 +86,8 @@ void InputsTab::_build_input_ui(QWidget* content) {
     page->setRowStretch(1, 1);
     auto* main = new QWidget(content);
     place(page, main, 0, 0);
+    read_focus_.set_page(main);
+    query_focus_.set_page(main);
     QGridLayout* grid = bare_grid(main);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setColumnStretch(0, 1);
@@ -98,9 +103,10 @@ void InputsTab::_build_input_ui(QWidget* content) {
     place(k, input_protocol_combo, 0, 1, Gaps{6, 14, 0, 0}, left);
     place(k, label(QStringLiteral("Conexión: Ethernet"), kind), 0, 2, Gaps{0, 14, 0, 0}, left);
     place(k, label(QStringLiteral("Tarjeta actual: 8 entradas digitales"), kind), 0, 4, {}, left);
-    k->setColumnStretch(3, 1);
+    // The card's name follows the connection, as on the outputs tab; the space is left after it.
+    k->setColumnStretch(5, 1);
     place(k,
-          muted(QStringLiteral("Solo lectura: consulta el estado de las entradas; no envía "
+          label(QStringLiteral("Solo lectura: consulta el estado de las entradas; no envía "
                                "órdenes de activación."),
                 kind),
           1, 0, Gaps{0, 0, 6, 0}, left, 1, 5);
@@ -128,13 +134,12 @@ void InputsTab::_build_input_ui(QWidget* content) {
     r->setColumnStretch(1, 1);
     input_read_button =
         button(QStringLiteral("Probar conexión / leer entradas"), "Primary", read_row);
-    QObject::connect(input_read_button, &QPushButton::clicked, this,
-                     [this] { read_input_indicators(); });
+    _on_click(input_read_button, read_focus_, &InputsTab::read_input_indicators);
     place(r, input_read_button, 0, 0, Gaps{0, 12, 0, 0}, left);
-    QLabel* status = label(QString(), read_row);
+    auto* status = new TextLine(read_row);
     set_named_style(status, "Status");
     bind(status, input_status_var);
-    place(r, status, 0, 1, {}, left);
+    place(r, status, 0, 1, {}, Qt::AlignVCenter);
     place(grid, read_row, 2, 0, Gaps{0, 0, 10, 8});
 
     // Row 3: the read-only text queries, shown under the text protocol only.
@@ -166,19 +171,18 @@ void InputsTab::_build_input_ui(QWidget* content) {
     bind(input_command_number_combo, input_command_number_var);
     place(g, input_command_number_combo, 0, 2, Gaps{6, 10, 0, 0}, left);
     place(g, label(QStringLiteral("Comando:"), guided), 0, 3, {}, left);
-    QLabel* preview = label(QString(), guided, 18);
+    auto* preview = new TextLine(guided, 18);
     bind(preview, input_command_preview_var);
     place(g, preview, 0, 4, Gaps{6, 10, 0, 0}, left);
     input_command_send_button = button(QStringLiteral("Enviar comando"), nullptr, guided);
-    QObject::connect(input_command_send_button, &QPushButton::clicked, this,
-                     [this] { send_selected_input_command(); });
+    _on_click(input_command_send_button, query_focus_, &InputsTab::send_selected_input_command);
     place(g, input_command_send_button, 0, 5, {}, left);
     g->setColumnStretch(6, 1);
     place(t, guided, 1, 0, Gaps{0, 0, 6, 6});
     QLabel* description = label(QString(), input_text_commands_frame);
     bind(description, input_command_description_var);
     place(t, description, 2, 0, {}, left);
-    QLabel* response = wrapping(QString(), input_text_commands_frame);
+    TextLine* response = TextLine::wrapping(input_text_commands_frame, WRAP_PX, RESPONSE_LINES);
     set_named_style(response, "Status");
     bind(response, input_command_response_var);
     place(t, response, 3, 0, Gaps{0, 0, 6, 0});
@@ -194,13 +198,14 @@ void InputsTab::_build_input_ui(QWidget* content) {
     input_raw_command_entry = new QLineEdit(input_raw_advanced_frame);
     input_raw_command_entry->setMinimumWidth(char_width(input_raw_command_entry) * 55);
     bind(input_raw_command_entry, input_raw_command_var);
-    QObject::connect(input_raw_command_entry, &QLineEdit::returnPressed, this,
-                     [this] { send_raw_input_command(); });
+    QObject::connect(input_raw_command_entry, &QLineEdit::returnPressed, this, [this] {
+        const ActionFocus::Starter from(query_focus_, input_raw_command_entry);
+        send_raw_input_command();
+    });
     place(a, input_raw_command_entry, 0, 0, Gaps{0, 8, 0, 0});
     input_raw_send_button =
         button(QStringLiteral("Enviar manual"), nullptr, input_raw_advanced_frame);
-    QObject::connect(input_raw_send_button, &QPushButton::clicked, this,
-                     [this] { send_raw_input_command(); });
+    _on_click(input_raw_send_button, query_focus_, &InputsTab::send_raw_input_command);
     place(a, input_raw_send_button, 0, 1);
     place(t, input_raw_advanced_frame, 5, 0, Gaps{0, 0, 6, 0});
     input_raw_advanced_frame->hide();
@@ -235,13 +240,13 @@ void InputsTab::_build_input_ui(QWidget* content) {
                                   "10001–10008).  TCP de texto, puerto inicial 5000: PING, "
                                   "STATUS, GET 1–8 y HELP."),
                    map),
-          0, 0);
+          0, 0, {}, Qt::AlignLeft | Qt::AlignTop);
     place(m,
           wrapping(QStringLiteral("La tarjeta de entradas Ethernet es de solo lectura: esta "
                                   "pestaña consulta las ocho entradas y no envía órdenes de "
                                   "escritura."),
                    map),
-          1, 0, Gaps{0, 0, 4, 0});
+          1, 0, Gaps{0, 0, 4, 0}, Qt::AlignLeft | Qt::AlignTop);
     place(grid, map, 5, 0, Gaps{0, 0, 10, 0});
 
     _input_protocol_changed();
@@ -318,6 +323,14 @@ void InputsTab::_paint_indicator(QLabel* indicator, std::optional<bool> on) {
                  QLatin1String(lit ? "#FFFFFF" : COLOR_TEXT), indicator_font_));
 }
 
+void InputsTab::_on_click(QPushButton* control, ActionFocus& focus,
+                          void (InputsTab::*operation)()) {
+    QObject::connect(control, &QPushButton::clicked, this, [control, &focus, this, operation] {
+        const ActionFocus::Starter from(focus, control);
+        (this->*operation)();
+    });
+}
+
 void InputsTab::on_close_request() {
     input_read_button->setEnabled(false);
     input_command_busy = true;
@@ -339,6 +352,7 @@ void InputsTab::apply(const ev::InputStatus& e) {
 void InputsTab::apply(const ev::InputReadFinished&) {
     // After the close request nothing starts a new read.
     input_read_button->setEnabled(!host_.closing());
+    read_focus_.give_back();
 }
 
 void InputsTab::apply(const ev::InputCommandReply& e) {
@@ -357,6 +371,7 @@ void InputsTab::apply(const ev::InputCommandFinished&) {
     // The close request keeps the panel locked for good.
     input_command_busy = host_.closing();
     _set_input_command_controls(!input_command_busy);
+    query_focus_.give_back();
 }
 
 }  // namespace velquor::app

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/action_focus.h"
 #include "app/bound_value.h"
 #include "app/tab_host.h"
 #include "procedures/events.h"
@@ -117,8 +118,14 @@ class InputsTab : public QObject {
     void _paint_indicator(QLabel* indicator, std::optional<bool> on);
     InputConnectionInput _typed_connection() const;
     void _show_failure(const ValidationFailure& failure);
+    // Connects a control's click to an operation it starts: the focus comes back to the control
+    // once the action is over.
+    void _on_click(QPushButton* control, ActionFocus& focus, void (InputsTab::*operation)());
 
     TabHost& host_;
+    // The read and the queries run independently, each with its own way back for the focus.
+    ActionFocus read_focus_;
+    ActionFocus query_focus_;
     QString indicator_font_;
 };
 

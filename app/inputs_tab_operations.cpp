@@ -43,11 +43,13 @@ void InputsTab::read_input_indicators() {
         _show_failure(settings.failure());
         return;
     }
+    read_focus_.park();
     input_read_button->setEnabled(false);
     input_status_var.set(
         QStringLiteral("Consultando entradas por %1…").arg(input_protocol_var.get()));
-    host_.start_worker(input_read_thread,
-                       [&events = host_.events(), s = *settings] { input_read_worker(s, events); });
+    host_.start_worker(input_read_thread, [&host = host_, s = *settings] {
+        input_read_worker(s, host.events(), host.close_abort());
+    });
 }
 
 void InputsTab::send_selected_input_command() {
@@ -88,13 +90,14 @@ void InputsTab::start_input_text_command(const QString& command) {
         return;
     }
     input_command_busy = true;
+    query_focus_.park();
     _set_input_command_controls(false);
     input_status_var.set(QStringLiteral("Enviando %1 por TCP de texto…").arg(command));
     input_command_response_var.set(
         QStringLiteral("Enviado: %1 · esperando respuesta…").arg(command));
     host_.start_worker(input_command_thread,
-                       [&events = host_.events(), s = *settings, c = command.toStdString()] {
-                           input_text_command_worker(s, c, events);
+                       [&host = host_, s = *settings, c = command.toStdString()] {
+                           input_text_command_worker(s, c, host.events(), host.close_abort());
                        });
 }
 

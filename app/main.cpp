@@ -12,6 +12,7 @@
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
 #include "app/qt_translations.h"
+#include "app/signal_close.h"
 #include "selftest/command_line.h"
 #include "selftest/communication_selftest.h"
 
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     QObject::connect(window, &QObject::destroyed, &application, &QApplication::quit);
     velquor::app::CommunicationTesterApp app(window, std::move(options));
     window->show();
+    // A logout, a shutdown, a closed terminal or Ctrl-C closes the window as its close button
+    // does: a walk makes its final switch-off before the process ends.
+    velquor::app::close_on_terminating_signals(app);
     app.warn_if_serial_port_missing();
     return application.exec();
 }

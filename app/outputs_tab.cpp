@@ -24,6 +24,7 @@
 #include "app/number_texts.h"
 #include "app/style.h"
 #include "app/tab_widgets.h"
+#include "app/text_line.h"
 #include "app/text_spin_box.h"
 #include "commands/velquor_commands.h"
 #include "common/errors.h"
@@ -95,6 +96,7 @@ void OutputsTab::_build_tcp_ui(QWidget* content) {
     page->setRowStretch(1, 1);
     auto* main = new QWidget(content);
     place(page, main, 0, 0);
+    focus_.set_page(main);
     QGridLayout* grid = bare_grid(main);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setColumnStretch(0, 1);
@@ -108,11 +110,11 @@ void OutputsTab::_build_tcp_ui(QWidget* content) {
     place(grid, _build_start_stop(main), 5, 0, Gaps{0, 0, 8, 8}, Qt::AlignHCenter);
     place(grid, _build_status_frame(main), 6, 0);
 
-    // Row 7: the status line; row 8 stays empty.
-    QLabel* status = label(QString(), main);
+    // Row 7: the status line, as wide as the page, whatever it says; row 8 stays empty.
+    auto* status = new TextLine(main);
     set_named_style(status, "Status");
     bind(status, tcp_status_var);
-    place(grid, status, 7, 0, Gaps{0, 0, 7, 3}, LEFT);
+    place(grid, status, 7, 0, Gaps{0, 0, 7, 3}, Qt::AlignVCenter);
 
     // Row 9: the Ethernet log.
     tcp_log = log_pane(main);
@@ -143,7 +145,7 @@ QWidget* OutputsTab::_build_protocol_frame(QWidget* parent) {
     place(g, label(QStringLiteral("Conexion: Ethernet"), frame), 0, 2, Gaps{0, 14, 0, 0}, LEFT);
     place(g, label(QStringLiteral("Tarjeta actual: 8 salidas de rele"), frame), 0, 4, {}, LEFT);
     place(g,
-          muted(QStringLiteral("Usa la IP real de la tarjeta. No cambia la IP ni las rutas de la "
+          label(QStringLiteral("Usa la IP real de la tarjeta. No cambia la IP ni las rutas de la "
                                "PC o de la tarjeta."),
                 frame),
           1, 0, Gaps{0, 0, 6, 0}, LEFT, 1, 5);
@@ -199,13 +201,11 @@ QWidget* OutputsTab::_build_text_commands_frame(QWidget* parent) {
     command_mask_spin = new TextSpinBox(0, 255, 1, 5, guided);
     bind(command_mask_spin, command_mask_var);
     place(r, command_mask_spin, 0, 4, Gaps{6, 10, 0, 0}, LEFT);
-    QLabel* preview = label(QString(), guided, 18);
-    set_named_style(preview, "Muted");
+    auto* preview = new TextLine(guided, 18);
     bind(preview, command_preview_var);
     place(r, preview, 0, 5, Gaps{0, 10, 0, 0}, LEFT);
     command_send_button = button(QStringLiteral("Enviar comando"), nullptr, guided);
-    QObject::connect(command_send_button, &QPushButton::clicked, this,
-                     [this] { send_selected_tcp_command(); });
+    _on_click(command_send_button, &OutputsTab::send_selected_tcp_command);
     place(r, command_send_button, 0, 6);
     r->setColumnStretch(5, 1);
     place(g, guided, 1, 0, Gaps{0, 0, 7, 0});
@@ -227,12 +227,13 @@ QWidget* OutputsTab::_build_text_commands_frame(QWidget* parent) {
     a->setColumnStretch(0, 1);
     raw_command_entry = entry(raw_advanced_frame, 55);
     bind(raw_command_entry, raw_command_var);
-    QObject::connect(raw_command_entry, &QLineEdit::returnPressed, this,
-                     [this] { send_raw_tcp_command(); });
+    QObject::connect(raw_command_entry, &QLineEdit::returnPressed, this, [this] {
+        const ActionFocus::Starter from(focus_, raw_command_entry);
+        send_raw_tcp_command();
+    });
     place(a, raw_command_entry, 0, 0, Gaps{0, 10, 0, 0});
     raw_send_button = button(QStringLiteral("Enviar manual"), nullptr, raw_advanced_frame);
-    QObject::connect(raw_send_button, &QPushButton::clicked, this,
-                     [this] { send_raw_tcp_command(); });
+    _on_click(raw_send_button, &OutputsTab::send_raw_tcp_command);
     place(a, raw_send_button, 0, 1);
     place(g, raw_advanced_frame, 4, 0, Gaps{0, 0, 6, 0});
     raw_advanced_frame->hide();
@@ -274,26 +275,30 @@ QWidget* OutputsTab::_build_manual_frame(QWidget* parent) {
         relay->setCursor(Qt::PointingHandCursor);
         relay->setFocusPolicy(Qt::TabFocus);
         relay->setMinimumWidth(char_width(relay) * 7 + 10);
-        QObject::connect(relay, &QPushButton::clicked, this,
-                         [this, bit] { toggle_tcp_manual_relay(bit); });
+        QObject::connect(relay, &QPushButton::clicked, this, [this, bit, relay] {
+            const ActionFocus::Starter from(focus_, relay);
+            toggle_tcp_manual_relay(bit);
+        });
         place(g, relay, 1, bit, Gaps{2, 2, 3, 3});
         tcp_manual_buttons.push_back(relay);
     }
     tcp_read_button = button(QStringLiteral("Probar conexion / leer"), "Primary", frame);
-    QObject::connect(tcp_read_button, &QPushButton::clicked, this, [this] { read_tcp_status(); });
+    _on_click(tcp_read_button, &OutputsTab::read_tcp_status);
     place(g, tcp_read_button, 2, 0, Gaps{2, 2, 6, 0}, {}, 1, 3);
     tcp_all_off_button = button(QStringLiteral("Todo OFF"), "Danger", frame);
-    QObject::connect(tcp_all_off_button, &QPushButton::clicked, this,
-                     [this] { tcp_manual_all_off(); });
+    _on_click(tcp_all_off_button, &OutputsTab::tcp_manual_all_off);
     place(g, tcp_all_off_button, 2, 3, Gaps{2, 2, 6, 0}, {}, 1, 2);
-    QLabel* mask = label(QString(), frame, 17);
+    auto* mask = new TextLine(frame, 17);
     bind(mask, tcp_mask_var);
     place(g, mask, 2, 5, Gaps{8, 0, 6, 0}, LEFT, 1, 2);
     place(g, label(QStringLiteral("Salidas:"), frame), 3, 0, Gaps{0, 6, 6, 0},
           Qt::AlignRight | Qt::AlignVCenter);
-    QLabel* health = label(QString(), frame, 38);
-    bind(health, tcp_health_var);
-    place(g, health, 3, 1, Gaps{0, 0, 6, 0}, LEFT, 1, 5);
+    // At least 38 characters, and the whole of its five columns: a Modbus card's health text
+    // ("... puerto reportado 502 · IO=OK") then shows to its last token.
+    health_line_ = new TextLine(frame, 38);
+    health_line_->grow_in_cell();
+    bind(health_line_, tcp_health_var);
+    place(g, health_line_, 3, 1, Gaps{0, 0, 6, 0}, Qt::AlignVCenter, 1, 5);
     g->setColumnStretch(8, 1);
     return frame;
 }
@@ -304,8 +309,7 @@ QWidget* OutputsTab::_build_start_stop(QWidget* parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     tcp_play_button = button(QStringLiteral("▶  Iniciar prueba"), "Primary", frame, 18);
-    QObject::connect(tcp_play_button, &QPushButton::clicked, this,
-                     [this] { start_tcp_sequence(); });
+    _on_click(tcp_play_button, &OutputsTab::start_tcp_sequence);
     tcp_stop_button = button(QStringLiteral("■  Detener"), "Danger", frame, 18);
     tcp_stop_button->setEnabled(false);
     QObject::connect(tcp_stop_button, &QPushButton::clicked, this, [this] { stop_tcp_sequence(); });
@@ -324,7 +328,7 @@ QWidget* OutputsTab::_build_status_frame(QWidget* parent) {
         std::pair{QStringLiteral("Errores:"), &tcp_errors_var}};
     for (int i = 0; i < 4; ++i) {
         place(g, label(values[i].first, frame), 0, 2 * i, {}, LEFT);
-        QLabel* value = label(QString(), frame, i == 0 ? 34 : 8);
+        auto* value = new TextLine(frame, i == 0 ? 34 : 8);
         bind(value, *values[i].second);
         place(g, value, 0, 2 * i + 1, Gaps{6, i < 3 ? 14 : 0, 0, 0}, LEFT);
     }
@@ -336,6 +340,13 @@ QWidget* OutputsTab::_build_status_frame(QWidget* parent) {
     place(g, tcp_progress, 1, 0, Gaps{0, 0, 7, 0}, {}, 1, 8);
     g->setColumnStretch(8, 1);
     return frame;
+}
+
+void OutputsTab::_on_click(QPushButton* control, void (OutputsTab::*operation)()) {
+    QObject::connect(control, &QPushButton::clicked, this, [this, control, operation] {
+        const ActionFocus::Starter from(focus_, control);
+        (this->*operation)();
+    });
 }
 
 // ---- protocol switch, guided command, free command
@@ -449,6 +460,10 @@ std::vector<const QThread*> OutputsTab::worker_handles() const {
     return {tcp_sequence_thread, tcp_manual_thread};
 }
 
+std::optional<QString> OutputsTab::unconfirmed_switch_off_at_close() const {
+    return unconfirmed_at_close_;
+}
+
 // ---- events of the relay walk
 
 void OutputsTab::apply(const ev::TcpRelay& e) {
@@ -476,7 +491,14 @@ void OutputsTab::apply(const ev::TcpErrors& e) {
 }
 
 void OutputsTab::apply(const ev::TcpHealth& e) {
-    tcp_health_var.set(qs(e.text));
+    _show_health(qs(e.text));
+}
+
+void OutputsTab::_show_health(const QString& text) {
+    tcp_health_var.set(text);
+    if (health_line_ != nullptr && health_line_->cut()) {
+        _append_tcp_log(QStringLiteral("Salidas: %1").arg(text));
+    }
 }
 
 void OutputsTab::apply(const ev::TcpStatus& e) {
@@ -495,6 +517,11 @@ void OutputsTab::apply(const ev::TcpFatal& e) {
 }
 
 void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
+    // The log that tells the switch-off failed goes away with the window: the window says it once
+    // more before it goes.
+    if (host_.closing() && e.switch_off_unconfirmed()) {
+        unconfirmed_at_close_ = QStringLiteral("Tarjeta Ethernet ") + walk_destination_;
+    }
     tcp_sequence_running = false;
     tcp_current_var.set(QStringLiteral("Detenido"));
     // After a failure the status line shows the walk's last failure text, also when the final
@@ -505,6 +532,7 @@ void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
         tcp_status_var.set(tcp_last_failure);
     }
     _set_tcp_sequence_controls(false);
+    focus_.give_back();
 }
 
 // ---- events of the manual actions
@@ -512,7 +540,7 @@ void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
 void OutputsTab::apply(const ev::TcpManualSuccess& e) {
     tcp_mask = e.mask & 0xFF;
     _refresh_tcp_buttons();
-    tcp_health_var.set(qs(e.health_text));
+    _show_health(qs(e.health_text));
     const QString description = qs(e.description);
     tcp_status_var.set(
         QStringLiteral("%1; mascara 0x%2 confirmada").arg(description, hex2(tcp_mask)));
@@ -543,6 +571,7 @@ void OutputsTab::apply(const ev::TcpManualFinished&) {
     // A walk that started meanwhile owns the manual controls until its own end.
     if (!tcp_sequence_running) {
         _set_tcp_manual_controls(true);
+        focus_.give_back();
     }
 }
 

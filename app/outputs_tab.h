@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/action_focus.h"
 #include "app/bound_value.h"
 #include "app/tab_host.h"
 #include "net/relay_client.h"
@@ -36,6 +37,7 @@ class QWidget;
 
 namespace velquor::app {
 
+class TextLine;
 class TextSpinBox;
 
 class OutputsTab : public QObject {
@@ -177,6 +179,10 @@ class OutputsTab : public QObject {
     void on_close_request();
     // The handles of this tab's workers, for the shutdown.
     std::vector<const QThread*> worker_handles() const;
+    // The card that a walk ended by the close request may have left with a relay on (its final
+    // switch-off was not confirmed), as one line for the window's last warning: "Tarjeta
+    // Ethernet 192.168.0.10:502". Nothing when it confirmed it or no walk ran.
+    std::optional<QString> unconfirmed_switch_off_at_close() const;
 
   private:
     // The sections of the layout, top to bottom; each returns its frame.
@@ -187,8 +193,19 @@ class OutputsTab : public QObject {
     QWidget* _build_manual_frame(QWidget* parent);
     QWidget* _build_start_stop(QWidget* parent);
     QWidget* _build_status_frame(QWidget* parent);
+    // Connects a control's click to an operation it starts: the focus comes back to the control
+    // once the action is over.
+    void _on_click(QPushButton* control, void (OutputsTab::*operation)());
+    // Shows the card's health text; one the line cannot hold goes whole into the log as well.
+    void _show_health(const QString& text);
 
     TabHost& host_;
+    ActionFocus focus_;
+    TextLine* health_line_ = nullptr;
+    // The card of the last walk started ("host:port"), and what its end left unconfirmed while
+    // closing.
+    QString walk_destination_;
+    std::optional<QString> unconfirmed_at_close_;
 };
 
 }  // namespace velquor::app

@@ -89,6 +89,9 @@ void OutputsTab::start_tcp_sequence() {
     tcp_health_var.set(QStringLiteral("Comprobando salidas..."));
     tcp_progress->setValue(0);
     tcp_sequence_running = true;
+    focus_.park();
+    walk_destination_ =
+        QStringLiteral("%1:%2").arg(qs(settings->connection.host)).arg(settings->connection.port);
     _set_tcp_sequence_controls(true);
     _append_tcp_log(qs(tcp_sequence_started_entry(*settings)));
     host_.start_worker(tcp_sequence_thread, [&host = host_, s = std::move(*settings)] {
@@ -99,6 +102,7 @@ void OutputsTab::start_tcp_sequence() {
 void OutputsTab::stop_tcp_sequence() {
     host_.tcp_stop_event().set();
     tcp_status_var.set(QStringLiteral("Deteniendo secuencia TCP..."));
+    focus_.park_if_on(tcp_stop_button);
     tcp_stop_button->setEnabled(false);
 }
 
@@ -185,12 +189,13 @@ void OutputsTab::_launch_tcp_manual_command(const QString& action, std::optional
     if (!settings) {
         return;
     }
+    focus_.park();
     _set_tcp_manual_controls(false);
     tcp_status_var.set(QStringLiteral("%1 / %2: conectando a %3:%4...")
                            .arg(qs(settings->protocol), qs(settings->network), qs(settings->host))
                            .arg(settings->port));
     host_.start_worker(tcp_manual_thread, [&host = host_, s = *settings, a = std::move(*what)] {
-        tcp_manual_worker(s, a, host.events());
+        tcp_manual_worker(s, a, host.events(), host.close_abort());
     });
 }
 

@@ -25,6 +25,7 @@
 #include "app/rtu_tab.h"
 #include "app/style.h"
 #include "app/tab_widgets.h"
+#include "app/text_line.h"
 #include "app/text_spin_box.h"
 #include "rtu/frames.h"
 
@@ -109,9 +110,12 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     QObject::connect(change_baud_button, &QPushButton::clicked, this,
                      [this] { start_baud_change(); });
     place(c, change_baud_button, 2, 2, Gaps{0, 14, 7, 0});
-    QLabel* baud_status = muted(QString(), connection);
+    // The outcome of a baud change names every card it checked: it takes the rest of the row and
+    // no more.
+    auto* baud_status = new TextLine(connection);
+    set_named_style(baud_status, "Muted");
     bind(baud_status, baud_change_status_var);
-    place(c, baud_status, 2, 3, Gaps{0, 0, 7, 0}, left, 1, 4);
+    place(c, baud_status, 2, 3, Gaps{0, 0, 7, 0}, Qt::AlignVCenter, 1, 4);
     c->setColumnStretch(7, 1);
     place(grid, connection, 0, 0);
 
@@ -200,7 +204,7 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     QGroupBox* state = titled_frame(QStringLiteral("Estado"), main);
     QGridLayout* s = frame_grid(state);
     place(s, label(QStringLiteral("Salida actual:"), state), 0, 0, {}, left);
-    QLabel* current = label(QString(), state, 38);
+    auto* current = new TextLine(state, 38);
     bind(current, current_var);
     place(s, current, 0, 1, Gaps{8, 16, 0, 0}, left);
     const std::array<std::pair<QString, BoundText*>, 3> counters = {
@@ -209,7 +213,7 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
         std::pair{QStringLiteral("Errores:"), &errors_var}};
     for (int i = 0; i < 3; ++i) {
         place(s, label(counters[i].first, state), 0, 2 + 2 * i, {}, left);
-        QLabel* value = label(QString(), state, 8);
+        auto* value = new TextLine(state, 8);
         bind(value, *counters[i].second);
         place(s, value, 0, 3 + 2 * i, Gaps{6, i < 2 ? 14 : 0, 0, 0}, left);
     }
@@ -222,11 +226,11 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     s->setColumnStretch(8, 1);
     place(grid, state, 3, 0);
 
-    // Row 4: the status line.
-    QLabel* status = label(QString(), main);
+    // Row 4: the status line, as wide as the page, whatever it says.
+    auto* status = new TextLine(main);
     set_named_style(status, "Status");
     bind(status, status_var);
-    place(grid, status, 4, 0, Gaps{0, 0, 7, 3}, left);
+    place(grid, status, 4, 0, Gaps{0, 0, 7, 3}, Qt::AlignVCenter);
 
     // Row 5: the RTU log.
     log = log_pane(main);
@@ -292,7 +296,8 @@ void RtuTab::add_rtu_card(bool initial) {
     place(rows, all_off, index, 11, gaps(3), Qt::AlignCenter);
     widgets[11] = all_off;
 
-    QLabel* mask = label(QString(), manual_rows_frame, 16, Qt::AlignCenter);
+    auto* mask = new TextLine(manual_rows_frame, 16);
+    mask->setAlignment(Qt::AlignCenter);
     bind(mask, card_mask_vars[index]);
     place(rows, mask, index, 12, gaps(3), Qt::AlignCenter);
     widgets[12] = mask;
@@ -462,6 +467,10 @@ std::vector<const QThread*> RtuTab::worker_handles() const {
     return {sequence_thread, manual_thread, baud_change_thread};
 }
 
+std::optional<QString> RtuTab::unconfirmed_switch_off_at_close() const {
+    return unconfirmed_at_close_;
+}
+
 // ---- events of the relay walk
 
 void RtuTab::apply(const ev::Relay& e) {
@@ -509,6 +518,15 @@ void RtuTab::apply(const ev::Fatal& e) {
 }
 
 void RtuTab::apply(const ev::SequenceFinished& e) {
+    // The log that tells which card did not confirm goes away with the window: the window says it
+    // once more before it goes.
+    if (host_.closing() && !e.unconfirmed_switch_off_ids().empty()) {
+        const auto& ids = e.unconfirmed_switch_off_ids();
+        unconfirmed_at_close_ =
+            QStringLiteral("Bus RTU %1: %2 %3")
+                .arg(walk_port_, ids.size() == 1 ? QStringLiteral("ID") : QStringLiteral("IDs"),
+                     join_ids(ids));
+    }
     sequence_running = false;
     current_var.set(QStringLiteral("Detenido"));
     // After a failure the status line keeps the failure text posted just before.

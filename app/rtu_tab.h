@@ -153,6 +153,10 @@ class RtuTab : public QObject {
     void on_close_request();
     // The handles of this tab's workers, for the shutdown.
     std::vector<const QThread*> worker_handles() const;
+    // The cards that a walk ended by the close request may have left with a relay on (its final
+    // switch-off was not confirmed), as one line for the window's last warning: "Bus RTU COM3:
+    // IDs 1, 2". Nothing when every card confirmed it or no walk ran.
+    std::optional<QString> unconfirmed_switch_off_at_close() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -166,6 +170,9 @@ class RtuTab : public QObject {
     std::nullopt_t _refused(const ValidationFailure& failure);
 
     TabHost& host_;
+    // The port of the last walk started, and what its end left unconfirmed while closing.
+    QString walk_port_;
+    std::optional<QString> unconfirmed_at_close_;
     // Widgets whose wheel scrolls the card list.
     std::unordered_set<QObject*> manual_scroll_targets_;
 };

@@ -171,6 +171,7 @@ void RtuTab::start_sequence() {
     progress->setValue(0);
     progress->setMaximum(static_cast<int>(settings->cards.size()) * RELAY_COUNT);
     sequence_running = true;
+    walk_port_ = QString::fromStdString(settings->port);
     _set_sequence_controls(true);
     _append_log(QString::fromStdString(sequence_started_entry(*settings)));
     host_.start_worker(sequence_thread, [&host = host_, s = std::move(*settings)] {

@@ -58,6 +58,8 @@ QPushButton {
     padding: 6px 10px; background-color: #E8EDF5; color: @TEXT; border: 0;
 }
 QPushButton:hover { background-color: #D8E1EE; }
+QPushButton:default { border: 1px solid @BLUE; }
+QPushButton:disabled { background-color: @LOCKED_BUTTON; color: @LOCKED_TEXT; }
 QPushButton[variant="Primary"] { background-color: @BLUE; color: #FFFFFF; @SEMIBOLD }
 QPushButton[variant="Primary"]:hover { background-color: @BLUE_HOVER; }
 QPushButton[variant="Primary"]:disabled { background-color: #94A3B8; color: #E2E8F0; }
@@ -111,6 +113,7 @@ QLabel#header_version { color: #93A9C8; @SEMIBOLD }
         .replace(QStringLiteral("@MUTED"), QLatin1String(COLOR_MUTED))
         .replace(QStringLiteral("@LOCKED_TEXT"), QStringLiteral("#94A3B8"))
         .replace(QStringLiteral("@LOCKED_FACE"), QStringLiteral("#E9EEF5"))
+        .replace(QStringLiteral("@LOCKED_BUTTON"), QStringLiteral("#EEF2F7"))
         .replace(QStringLiteral("@BORDER"), QLatin1String(COLOR_BORDER));
     return sheet;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/app_options.h"
+#include "net/request_abort.h"
 #include "procedures/event_channel.h"
 #include "procedures/shared_serial_port.h"
 #include "procedures/stop_signal.h"
@@ -24,7 +25,7 @@ class TabHost {
     virtual void show_error(const QString& title, const QString& text) = 0;
     virtual void show_info(const QString& title, const QString& text) = 0;
     virtual void show_warning(const QString& title, const QString& text) = 0;
-    // True for yes.
+    // True for yes. "No" is the default answer: Return alone starts nothing.
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
 
     // Starts `body` on a new worker thread and makes `handle` refer to it. The window owns the
@@ -39,6 +40,9 @@ class TabHost {
     // The stop signals of the RTU and of the Ethernet relay walk.
     virtual StopSignal& stop_event() = 0;
     virtual StopSignal& tcp_stop_event() = 0;
+    // Requested by the close request: cuts the Ethernet requests of the workers that have no stop
+    // signal (manual actions, input reads and queries), whatever their time-out.
+    virtual const RequestAbort& close_abort() const = 0;
     // True from the first close request on: nothing may start device traffic any more. Every
     // start operation returns at once, silently, and enabling rules ask may_enable_traffic().
     virtual bool closing() const = 0;

@@ -21,6 +21,8 @@ int char_width(const QWidget* widget) {
 
 QLabel* label(const QString& text, QWidget* parent, int chars, Qt::Alignment alignment) {
     auto* l = new QLabel(text, parent);
+    // Every text of the window is shown as the characters it is, never read as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setAlignment(alignment);
     if (chars > 0) {
         l->setMinimumWidth(char_width(l) * chars);
@@ -70,9 +72,14 @@ QPlainTextEdit* log_pane(QWidget* parent) {
     auto* pane = new QPlainTextEdit(parent);
     pane->setProperty("log", true);
     pane->setReadOnly(true);
+    // Nobody undoes a log line; an undo history would keep every line and every trim for the
+    // whole session, and the window's memory would grow with every walk cycle.
+    pane->setUndoRedoEnabled(false);
     pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    pane->setWordWrapMode(QTextOption::WordWrap);
+    // Lines break between words; a card's reply with no blank in it breaks where it must rather
+    // than scroll the pane sideways.
+    pane->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     pane->setFrameShape(QFrame::NoFrame);
     // The size counts in the pane's own font (the style sheet's), plus its inner margins.
     pane->ensurePolished();

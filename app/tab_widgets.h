@@ -24,7 +24,8 @@ class TextSpinBox;
 // The width of one average character ("0") in the widget's font, the unit of the layout's widths.
 int char_width(const QWidget* widget);
 
-// A label `chars` characters wide at least, the way the grids' text columns are sized.
+// A label `chars` characters wide at least, the way the grids' text columns are sized. For a text
+// that changes while the window runs (a value, a status line, a card's reply), use a TextLine.
 QLabel* label(const QString& text, QWidget* parent, int chars = 0,
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 // A label in the muted named style.

@@ -22,6 +22,9 @@
 //                                 command chosen and the free-command frame open.
 //   --tcp-walk-for S              runs an Ethernet relay walk for S seconds against a simulated
 //                                 Modbus TCP relay card on 127.0.0.1 before the picture.
+//   --long-reply                  with --tcp-walk-for: the card speaks the text protocol and every
+//                                 STATUS line it sends is 250 characters long.
+//   --size WxH                    gives the window this size (not maximised) before the picture.
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -33,8 +36,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
@@ -166,17 +171,37 @@ int main(int argc, char** argv) {
         }
         // Loopback only: the card listens on 127.0.0.1 and the tab is aimed at it.
         std::unique_ptr<velquor::sim::ModbusTcpCard> card;
+        std::unique_ptr<velquor::sim::TextTcpCard> text_card;
         if (tcp_walk_seconds > 0) {
-            card =
-                std::make_unique<velquor::sim::ModbusTcpCard>(velquor::sim::ModbusCardKind::relay);
+            std::uint16_t port = 0;
+            if (args.contains(QStringLiteral("--long-reply"))) {
+                text_card =
+                    std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::relay);
+                // The card pads each STATUS line to 250 characters (252 with its CR LF).
+                text_card->set_faults(
+                    {.pad_to = 252, .when = [](std::string_view c) { return c == "STATUS"; }});
+                outputs.network_protocol_var.set(QStringLiteral("TCP de texto"));
+                outputs._network_selection_changed();
+                port = text_card->port();
+            } else {
+                card = std::make_unique<velquor::sim::ModbusTcpCard>(
+                    velquor::sim::ModbusCardKind::relay);
+                port = card->port();
+            }
             app.notebook->setCurrentIndex(1);
-            outputs.tcp_host_var.set(QString::fromStdString(card->host()));
-            outputs.tcp_port_var.set(QString::number(card->port()));
+            outputs.tcp_host_var.set(QStringLiteral("127.0.0.1"));
+            outputs.tcp_port_var.set(QString::number(port));
             outputs.tcp_pause_var.set(QStringLiteral("250"));
             outputs.start_tcp_sequence();
             delay_ms = static_cast<int>(tcp_walk_seconds * 1000);
         }
 #endif
+        const QStringList size =
+            value_after(QStringLiteral("--size"), QString()).split(QLatin1Char('x'));
+        if (size.size() == 2) {
+            window->setWindowState(Qt::WindowNoState);
+            window->resize(size[0].toInt(), size[1].toInt());
+        }
         if (walk_seconds > 0) {
             app.serial.set_open_wait(0);
             app.rtu.pause_var.set(QStringLiteral("150"));

@@ -1,16 +1,66 @@
 #include "cli/cli_rules.h"
 
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+
 #include "common/numbers.h"
 
 namespace velquor::cli {
 
+namespace {
+
+constexpr std::string_view BLANKS = " \t\n\r\f\v";
+
+// "0x05" (or "0X05") as 5: hexadecimal digits of any length, judged by their true value (a value
+// beyond int64 saturates, so a range check still calls it out of range). No sign.
+std::optional<std::int64_t> parse_hexadecimal(std::string_view digits) {
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    constexpr auto limit = std::numeric_limits<std::int64_t>::max();
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value > (limit - digit) / 16 ? limit : value * 16 + digit;
+    }
+    return value;
+}
+
+// A mask as typed: decimal as the window takes whole numbers, or hexadecimal after "0x".
+std::optional<std::int64_t> parse_mask_number(std::string_view text) {
+    const auto first = text.find_first_not_of(BLANKS);
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view trimmed = text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
+    if (trimmed.size() >= 2 && trimmed[0] == '0' && (trimmed[1] == 'x' || trimmed[1] == 'X')) {
+        return parse_hexadecimal(trimmed.substr(2));
+    }
+    return parse_whole_number(trimmed);
+}
+
+}  // namespace
+
 Validated<int> check_mask(std::string_view text) {
-    const auto mask = parse_whole_number(text);
+    const auto mask = parse_mask_number(text);
     if (!mask) {
-        return ValidationFailure{"Mascara", "La mascara debe ser un numero entero."};
+        return ValidationFailure{
+            "Mascara",
+            "La mascara debe ser un numero entero, en decimal (5) o en hexadecimal con 0x (0x05)."};
     }
     if (*mask < 0 || *mask > 255) {
-        return ValidationFailure{"Mascara", "La mascara debe estar entre 0 y 255."};
+        return ValidationFailure{"Mascara", "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."};
     }
     return static_cast<int>(*mask);
 }
@@ -26,21 +76,49 @@ Validated<std::int64_t> check_cycles(std::string_view text) {
     return *cycles;
 }
 
-std::vector<CardIdText> card_rows(const std::string& ids) {
-    std::vector<CardIdText> rows;
-    if (ids.find_first_not_of(" \t") == std::string::npos) {
-        return rows;  // no card at all, as no row ticked in the window
+Validated<int> check_id(std::string_view text) {
+    const auto id = check_card_id(text, 1);
+    if (!id) {
+        return ValidationFailure{id.failure().title, parse_whole_number(text)
+                                                         ? "El ID debe estar entre 1 y " +
+                                                               std::to_string(CARD_COUNT) + "."
+                                                         : std::string("El ID no es valido.")};
     }
+    return *id;
+}
+
+Validated<std::vector<CardConfig>> check_ids(const std::string& ids,
+                                             const ValidationFailure& when_none) {
+    std::vector<CardConfig> cards;
+    if (ids.find_first_not_of(BLANKS) == std::string::npos) {
+        return when_none;
+    }
+    std::set<int> taken;
     std::size_t start = 0;
     for (int index = 0;; ++index) {
         const auto comma = ids.find(',', start);
-        rows.push_back({index, ids.substr(start, comma - start)});
+        const std::string text = ids.substr(start, comma - start);
+        const auto id = check_card_id(text, index + 1);
+        if (!id) {
+            const std::string where =
+                "El ID en la posicion " + std::to_string(index + 1) + " de --ids ";
+            return ValidationFailure{
+                id.failure().title,
+                where + (parse_whole_number(text)
+                             ? "debe estar entre 1 y " + std::to_string(CARD_COUNT) + "."
+                             : std::string("no es valido."))};
+        }
+        if (!taken.insert(*id).second) {
+            return ValidationFailure{"ID duplicado",
+                                     "El ID " + std::to_string(*id) + " esta repetido en --ids."};
+        }
+        cards.push_back({index, *id});
         if (comma == std::string::npos) {
             break;
         }
         start = comma + 1;
     }
-    return rows;
+    return cards;
 }
 
 }  // namespace velquor::cli

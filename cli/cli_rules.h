@@ -1,7 +1,8 @@
 #pragma once
 // The rules for the values only the command line takes (the window has buttons for masks and a
-// check box for repetition): a relay mask and a number of cycles. Like the window's rules they
-// judge a digit string of any length by its true value.
+// check box for repetition): a relay mask and a number of cycles; and the card IDs, which the
+// window takes from its card rows and the command line from --id and --ids. Like the window's
+// rules they judge a digit string of any length by its true value.
 
 #include <cstdint>
 #include <string>
@@ -13,14 +14,21 @@
 
 namespace velquor::cli {
 
-// A relay mask, 0 to 255.
+// A relay mask, 0 to 255: a whole number as the window takes them (decimal, optionally signed),
+// or hexadecimal after "0x" or "0X", the form every mask is shown in.
 Validated<int> check_mask(std::string_view text);
 
 // Cycles to walk: 0 (until stopped) or more.
 Validated<std::int64_t> check_cycles(std::string_view text);
 
-// "1,2,3" as the ID texts of card rows 1, 2, 3, in that order; each is judged by the window's ID
-// rule afterwards.
-std::vector<CardIdText> card_rows(const std::string& ids);
+// The ID of the one card an order addresses, 1 to 31, by the window's rule. The command line has
+// no card rows, so a refusal names none.
+Validated<int> check_id(std::string_view text);
+
+// "1,2,3": the cards of a walk or of a bus baud-rate change, in that order, each ID judged by the
+// window's rule, none twice. A refusal names the ID's position in --ids; an empty list gets
+// `when_none`.
+Validated<std::vector<CardConfig>> check_ids(const std::string& ids,
+                                             const ValidationFailure& when_none);
 
 }  // namespace velquor::cli

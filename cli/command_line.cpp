@@ -57,7 +57,8 @@ const char* const OUTPUT_TIMEOUT = "Tiempo de espera por respuesta, de 100 a 100
 const char* const INPUT_TIMEOUT = "Tiempo de espera por respuesta en ms, minimo 100 (1500).";
 OptionSpec mask_option() {
     return {"mask", "M", "", true,
-            "Mascara de relevadores en decimal, de 0 a 255 (bit 0 = K1 ... bit 7 = K8)."};
+            "Mascara de relevadores, de 0 a 255 en decimal o de 0x00 a 0xFF en hexadecimal (bit 0 "
+            "= K1 ... bit 7 = K8)."};
 }
 
 std::vector<CommandSpec> make_specs() {
@@ -74,7 +75,7 @@ std::vector<CommandSpec> make_specs() {
           mask_option()},
          "",
          "",
-         "velquor-cli rtu set --port /dev/ttyUSB0 --id 3 --mask 5"},
+         "velquor-cli rtu set --port /dev/ttyUSB0 --id 3 --mask 0x05"},
         {"rtu",
          "walk",
          "recorrido automatico de relevadores en el bus RS485",
@@ -121,7 +122,7 @@ std::vector<CommandSpec> make_specs() {
           timeout_option(OUTPUT_TIMEOUT), mask_option()},
          "",
          "",
-         "velquor-cli eth set --protocol text --host 192.168.0.10 --mask 129"},
+         "velquor-cli eth set --protocol text --host 192.168.0.10 --mask 0x81"},
         {"eth",
          "walk",
          "recorrido automatico de relevadores de una tarjeta Ethernet",
@@ -265,14 +266,19 @@ const char* const COMMON_OUTPUT =
     "Cada linea de registro sale por la salida estandar como en la ventana, \"[HH:MM:SS] "
     "texto\"; el progreso sale por la salida de errores solo cuando es una terminal. Con --json "
     "sale en cambio un objeto JSON por linea por cada evento de los trabajadores (\"event\" es "
-    "el tipo de evento, los datos van con sus nombres y un dato unico va en \"value\"), y al "
-    "final siempre {\"event\": \"result\", \"exit\": N}.";
+    "el tipo de evento, \"time\" el momento en ISO 8601 con milisegundos y desfase de UTC, los "
+    "datos van con sus nombres y un dato unico va en \"value\"), y al final siempre "
+    "{\"event\": \"result\", \"time\": ..., \"exit\": N}.";
 
 const char* const EXIT_CODES =
     "    0    todo confirmado (en un recorrido, tambien el apagado final en cada tarjeta)\n"
     "    1    la operacion fallo, una tarjeta no confirmo o no se pudo guardar el informe\n"
     "    2    error de uso o de validacion; no se envio nada\n"
-    "    130  detenido con Ctrl-C o SIGTERM, con todo lo pedido confirmado\n";
+    "    3    el puerto serie esta ocupado por otro programa (la ventana, otra orden, un\n"
+    "         terminal serie); no se envio nada\n"
+    "    130  detenido con Ctrl-C, SIGTERM, SIGHUP o SIGQUIT, con todo lo pedido confirmado\n"
+    "    141  la salida estandar se cerro (por ejemplo con | head): se dejo de escribir y el\n"
+    "         trabajo se detuvo como con Ctrl-C, con todo lo pedido confirmado\n";
 
 std::string command_help(const CommandSpec& c) {
     std::string out = "NOMBRE\n    " + std::string(PROGRAM) + " " + c.group + " " + c.name + " - " +

@@ -11,7 +11,14 @@ int refuse(Output& out, const ValidationFailure& failure) {
 }
 
 int finish(Output& out, bool confirmed) {
-    const int code = !confirmed ? EXIT_FAILED : stop_requested() ? EXIT_STOPPED : EXIT_OK;
+    int code = EXIT_OK;
+    if (!confirmed) {
+        code = EXIT_FAILED;
+    } else if (stop_cause() == StopCause::signal) {
+        code = EXIT_STOPPED;
+    } else if (stop_cause() == StopCause::output_closed) {
+        code = EXIT_OUTPUT_CLOSED;
+    }
     out.result(code);
     return code;
 }

@@ -1,6 +1,7 @@
 // eth status|set|walk|send and inputs read|send: the Ethernet outputs tab's manual actions and
 // relay walk, and the inputs tab's read and text queries, with those tabs' field rules.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/cli_rules.h"
@@ -18,7 +19,7 @@ namespace velquor::cli {
 namespace {
 
 // The protocol's name as the tabs list it; a word the command line does not know is passed on
-// as it is, for the outputs tab's rule to refuse.
+// as it is (refused first by unknown_protocol).
 std::string protocol_name(const std::string& word) {
     if (word == "modbus") {
         return MODBUS_TCP;
@@ -28,6 +29,20 @@ std::string protocol_name(const std::string& word) {
     }
     return word;
 }
+
+// Judged before anything else, as a word on the command line rather than a field: one the command
+// line does not know is refused with the words it does know. `title` is the tab's own.
+std::optional<ValidationFailure> unknown_protocol(const Invocation& inv, const std::string& title) {
+    const std::string& word = inv.value("protocol");
+    if (word == "modbus" || word == "text") {
+        return std::nullopt;
+    }
+    return ValidationFailure{title, "Protocolo desconocido: " + word + ". Use modbus (" +
+                                        MODBUS_TCP + ") o text (" + TEXT_TCP + ")."};
+}
+
+// The title the outputs tab gives a bad protocol.
+const char* const OUTPUTS_NETWORK_TITLE = "Red";
 
 // --port when given, else the protocol's own port.
 std::string port_text(const Invocation& inv, const std::string& protocol) {
@@ -44,15 +59,18 @@ TcpConnectionInput connection_input(const Invocation& inv) {
             protocol};
 }
 
-// Runs a worker that cannot be stopped; only an event of kind `Success` proves the order done.
+// Runs a worker that has no stop of its own: a signal cuts its request instead, through the abort
+// it watches. Only an event of kind `Success` proves the order done.
 template <typename Success>
-int run_until_done(Output& out, const std::function<void(EventChannel&)>& body) {
+int run_until_done(Output& out,
+                   const std::function<void(EventChannel&, const RequestAbort&)>& body) {
     if (stop_requested()) {
         return finish(out, true);
     }
     EventChannel events;
+    StopSignal signalled;
     bool confirmed = false;
-    run_worker([&] { body(events); }, events, nullptr,
+    run_worker([&] { body(events, signalled.request_abort()); }, events, &signalled,
                [&](const Event& e) {
                    out.event(e);
                    confirmed = confirmed || std::holds_alternative<Success>(e);
@@ -63,6 +81,9 @@ int run_until_done(Output& out, const std::function<void(EventChannel&)>& body) 
 // A manual action on the destination the options give; `action` is refused after the
 // destination, as the window judges its fields before it starts anything.
 int eth_manual(const Invocation& inv, Output& out, const Validated<TcpManualAction>& action) {
+    if (const auto refusal = unknown_protocol(inv, OUTPUTS_NETWORK_TITLE)) {
+        return refuse(out, *refusal);
+    }
     const auto settings = tcp_connection_settings(connection_input(inv));
     if (!settings) {
         return refuse(out, settings.failure());
@@ -71,7 +92,9 @@ int eth_manual(const Invocation& inv, Output& out, const Validated<TcpManualActi
         return refuse(out, action.failure());
     }
     return run_until_done<ev::TcpManualSuccess>(
-        out, [&](EventChannel& events) { tcp_manual_worker(*settings, *action, events); });
+        out, [&](EventChannel& events, const RequestAbort& abort) {
+            tcp_manual_worker(*settings, *action, events, abort);
+        });
 }
 
 Validated<TcpManualAction> set_action(const Invocation& inv) {
@@ -83,6 +106,9 @@ Validated<TcpManualAction> set_action(const Invocation& inv) {
 }
 
 int eth_walk(const Invocation& inv, Output& out) {
+    if (const auto refusal = unknown_protocol(inv, OUTPUTS_NETWORK_TITLE)) {
+        return refuse(out, *refusal);
+    }
     auto settings = tcp_sequence_settings({connection_input(inv), inv.value("pause-ms"),
                                            /*repeat=*/true, !inv.flag("keep-on-stop")});
     if (!settings) {
@@ -129,14 +155,16 @@ int eth_send(const Invocation& inv, Output& out) {
         return refuse(out, settings.failure());
     }
     const auto action = TcpManualAction::raw(*command);
-    return run_until_done<ev::TcpRawReply>(
-        out, [&](EventChannel& events) { tcp_manual_worker(*settings, action, events); });
+    return run_until_done<ev::TcpRawReply>(out,
+                                           [&](EventChannel& events, const RequestAbort& abort) {
+                                               tcp_manual_worker(*settings, action, events, abort);
+                                           });
 }
 
-const ValidationFailure UNKNOWN_INPUT_PROTOCOL{INPUT_DIALOG_TITLE,
-                                               "Protocolo desconocido: use modbus o text."};
-
 int inputs_read(const Invocation& inv, Output& out) {
+    if (const auto refusal = unknown_protocol(inv, INPUT_DIALOG_TITLE)) {
+        return refuse(out, *refusal);
+    }
     const std::string protocol = protocol_name(inv.value("protocol"));
     const auto settings =
         input_read_settings({{inv.value("host"), port_text(inv, protocol), inv.value("timeout-ms")},
@@ -145,12 +173,10 @@ int inputs_read(const Invocation& inv, Output& out) {
     if (!settings) {
         return refuse(out, settings.failure());
     }
-    if (protocol != MODBUS_TCP && protocol != TEXT_TCP) {
-        return refuse(out, UNKNOWN_INPUT_PROTOCOL);
-    }
     // Only a healthy read posts the mask.
-    return run_until_done<ev::InputMask>(
-        out, [&](EventChannel& events) { input_read_worker(*settings, events); });
+    return run_until_done<ev::InputMask>(out, [&](EventChannel& events, const RequestAbort& abort) {
+        input_read_worker(*settings, events, abort);
+    });
 }
 
 int inputs_send(const Invocation& inv, Output& out) {
@@ -164,7 +190,9 @@ int inputs_send(const Invocation& inv, Output& out) {
         return refuse(out, settings.failure());
     }
     return run_until_done<ev::InputCommandReply>(
-        out, [&](EventChannel& events) { input_text_command_worker(*settings, *command, events); });
+        out, [&](EventChannel& events, const RequestAbort& abort) {
+            input_text_command_worker(*settings, *command, events, abort);
+        });
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     const Invocation inv = parse_command_line(args);
-    Output out(inv.json, stdout, stderr, isatty(STDERR_FILENO) == 1);
+    Output out(inv.json, stdout, stderr, isatty(STDERR_FILENO) == 1, stop_for_closed_output);
     if (inv.help) {
         std::fputs(help_text(inv.group, inv.command).c_str(), stdout);
         return EXIT_OK;

@@ -1,7 +1,10 @@
 #include "cli/output.h"
 
+#include <QDateTime>
 #include <QTime>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "cli/json_line.h"
 #include "procedures/log_texts.h"
@@ -11,10 +14,12 @@ namespace velquor::cli {
 namespace {
 
 struct JsonOf {
+    std::string_view time;
+
     template <typename Kind>
     std::string operator()(const Kind& e) const {
         JsonLine line;
-        line.add("event", Kind::kind);
+        line.add("event", Kind::kind).add("time", time);
         payload(line, e);
         return line.str();
     }
@@ -85,11 +90,24 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// The inputs tab has no log pane; the command line prints the texts its labels show instead.
+// "DI1, DI8", or "ninguna".
+std::string active_inputs(int mask) {
+    std::string names;
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((mask >> bit) & 1) {
+            names += (names.empty() ? "DI" : ", DI") + std::to_string(bit + 1);
+        }
+    }
+    return names.empty() ? "ninguna" : names;
+}
+
+// The inputs tab has no log pane; the command line prints the texts its labels show instead, and
+// names the active inputs beside the mask, as the tab's indicators show them.
 std::optional<std::string> input_label(const Event& event) {
     if (const auto* e = std::get_if<ev::InputMask>(&event)) {
         const int mask = e->mask & 0xFF;
-        return "M\u00E1scara DI: 0x" + hex2(mask) + "  (" + std::to_string(mask) + ")";
+        return "M\u00E1scara DI: 0x" + hex2(mask) + "  (" + std::to_string(mask) +
+               ")  activas: " + active_inputs(mask);
     }
     if (const auto* e = std::get_if<ev::InputStatus>(&event)) {
         return e->text;
@@ -103,14 +121,51 @@ std::optional<std::string> input_label(const Event& event) {
     return std::nullopt;
 }
 
-}  // namespace
-
-std::string event_json(const Event& event) {
-    return std::visit(JsonOf{}, event);
+// The outputs tab's "Salidas:" line: the card's health as it reported it.
+std::string health_line(const std::string& health_text) {
+    return "Salidas: " + health_text;
 }
 
-Output::Output(bool json, std::FILE* out, std::FILE* err, bool progress)
-    : json_(json), out_(out), err_(err), progress_(progress) {}
+// What the command line prints for an event in text mode: the window's log entry, with these
+// differences. The command line has no card rows, so the manual write names the ID alone; the
+// card's health, which the window shows beside its buttons, gets a line of its own.
+std::vector<std::string> text_entries(const Event& event) {
+    if (const auto* e = std::get_if<ev::ManualSuccess>(&event)) {
+        return {"Control manual ID " + std::to_string(e->slave_id) + ": 0x" + hex2(e->mask) + "."};
+    }
+    if (const auto* e = std::get_if<ev::TcpHealth>(&event)) {
+        return {health_line(e->text)};
+    }
+    std::vector<std::string> entries;
+    if (auto text = log_entry(event)) {
+        entries.push_back(*text);
+    } else if (auto label = input_label(event)) {
+        entries.push_back(*label);
+    }
+    if (const auto* e = std::get_if<ev::TcpManualSuccess>(&event)) {
+        entries.push_back(health_line(e->health_text));
+    }
+    return entries;
+}
+
+}  // namespace
+
+std::string event_json(const Event& event, std::string_view time) {
+    return std::visit(JsonOf{time}, event);
+}
+
+std::string json_timestamp(const QDateTime& moment) {
+    // With the UTC offset written out, so a line read elsewhere still says when it happened.
+    return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
+}
+
+Output::Output(bool json, std::FILE* out, std::FILE* err, bool progress,
+               std::function<void()> out_closed)
+    : json_(json),
+      out_(out),
+      err_(err),
+      progress_(progress),
+      on_out_closed_(std::move(out_closed)) {}
 
 Output::~Output() {
     clear_progress();
@@ -122,38 +177,61 @@ void Output::entry(const std::string& text) {
     }
 }
 
+void Output::write_out(const std::string& text) {
+    if (out_closed_) {
+        return;
+    }
+    // Each line goes out at once, so a reader sees the walk as it happens; the flush is also where
+    // a reader that went away shows.
+    if (std::fputs(text.c_str(), out_) == EOF || std::fflush(out_) == EOF) {
+        out_closed_ = true;
+        if (on_out_closed_) {
+            on_out_closed_();
+        }
+    }
+}
+
 void Output::event(const Event& event) {
     if (json_) {
-        std::fputs((event_json(event) + "\n").c_str(), out_);
-        std::fflush(out_);
-    } else if (auto text = log_entry(event)) {
-        print_entry(*text);
-    } else if (auto label = input_label(event)) {
-        print_entry(*label);
+        write_out(event_json(event, now()) + "\n");
+    } else {
+        for (const std::string& text : text_entries(event)) {
+            print_entry(text);
+        }
     }
     update_progress(event);
+}
+
+std::string Output::now() const {
+    // Local time is costly to ask for (Qt looks at the time zone file each time), and a walk
+    // without pause writes tens of thousands of lines a second: the offset from UTC is asked for
+    // once a second, as it only ever changes on a whole second.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const qint64 second = utc.toSecsSinceEpoch();
+    if (second != offset_second_) {
+        utc_offset_s_ = QDateTime::fromSecsSinceEpoch(second).offsetFromUtc();
+        offset_second_ = second;
+    }
+    return json_timestamp(utc.toOffsetFromUtc(utc_offset_s_));
 }
 
 void Output::print_entry(const std::string& text) {
     clear_progress();
     const std::string stamp =
         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
-    std::fputs(("[" + stamp + "] " + text + "\n").c_str(), out_);
-    std::fflush(out_);
+    write_out("[" + stamp + "] " + text + "\n");
     draw_progress();
 }
 
 void Output::rejected(const ValidationFailure& failure) {
     if (json_) {
-        std::fputs((JsonLine()
-                        .add("event", "validation_error")
-                        .add("title", failure.title)
-                        .add("text", failure.text)
-                        .str() +
-                    "\n")
-                       .c_str(),
-                   out_);
-        std::fflush(out_);
+        write_out(JsonLine()
+                      .add("event", "validation_error")
+                      .add("time", now())
+                      .add("title", failure.title)
+                      .add("text", failure.text)
+                      .str() +
+                  "\n");
         return;
     }
     clear_progress();
@@ -164,18 +242,16 @@ void Output::rejected(const ValidationFailure& failure) {
 void Output::confirmation_required(const std::string& title, const std::string& text,
                                    const std::string& how_to_confirm) {
     if (json_) {
-        std::fputs((JsonLine()
-                        .add("event", "confirmation_required")
-                        .add("title", title)
-                        .add("text", text)
-                        .str() +
-                    "\n")
-                       .c_str(),
-                   out_);
+        write_out(JsonLine()
+                      .add("event", "confirmation_required")
+                      .add("time", now())
+                      .add("title", title)
+                      .add("text", text)
+                      .str() +
+                  "\n");
     } else {
-        std::fputs((title + "\n\n" + text + "\n\n" + how_to_confirm + "\n").c_str(), out_);
+        write_out(title + "\n\n" + text + "\n\n" + how_to_confirm + "\n");
     }
-    std::fflush(out_);
 }
 
 void Output::report_saved(const std::string& path, const std::string& verdict) {
@@ -183,19 +259,20 @@ void Output::report_saved(const std::string& path, const std::string& verdict) {
         print_entry("Informe guardado en " + path + ": " + verdict + ".");
         return;
     }
-    std::fputs(
-        (JsonLine().add("event", "report_saved").add("file", path).add("verdict", verdict).str() +
-         "\n")
-            .c_str(),
-        out_);
-    std::fflush(out_);
+    write_out(JsonLine()
+                  .add("event", "report_saved")
+                  .add("time", now())
+                  .add("file", path)
+                  .add("verdict", verdict)
+                  .str() +
+              "\n");
 }
 
 void Output::report_failed(const std::string& text) {
     if (json_) {
-        std::fputs((JsonLine().add("event", "report_error").add("text", text).str() + "\n").c_str(),
-                   out_);
-        std::fflush(out_);
+        write_out(
+            JsonLine().add("event", "report_error").add("time", now()).add("text", text).str() +
+            "\n");
         return;
     }
     clear_progress();
@@ -206,9 +283,8 @@ void Output::report_failed(const std::string& text) {
 void Output::result(int exit_code) {
     clear_progress();
     if (json_) {
-        std::fputs((JsonLine().add("event", "result").add("exit", exit_code).str() + "\n").c_str(),
-                   out_);
-        std::fflush(out_);
+        write_out(JsonLine().add("event", "result").add("time", now()).add("exit", exit_code).str() +
+                  "\n");
     }
 }
 
@@ -224,8 +300,7 @@ void Output::update_progress(const Event& event) {
                           std::is_same_v<Kind, ev::Fatal> || std::is_same_v<Kind, ev::TcpFatal>) {
                 status_ = e.text;
             } else if constexpr (std::is_same_v<Kind, ev::Relay>) {
-                current_ = "Tarjeta " + std::to_string(e.card_index + 1) + ", ID " +
-                           std::to_string(e.slave_id) + ": K" + std::to_string(e.bit + 1) +
+                current_ = "ID " + std::to_string(e.slave_id) + ": K" + std::to_string(e.bit + 1) +
                            " (bit " + std::to_string(e.bit) + ") " + std::to_string(e.step) + "/" +
                            std::to_string(e.total);
             } else if constexpr (std::is_same_v<Kind, ev::TcpRelay>) {

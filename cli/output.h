@@ -1,23 +1,38 @@
 #pragma once
 // What velquor-cli writes. In text mode: the log entries the window would show, time-stamped, on
 // standard output, and a progress line on standard error when that is a terminal. In JSON mode:
-// one object per line for every event the workers post, and always a last "result" line.
+// one object per line for every event the workers post, and always a last "result" line; every
+// line carries the moment it was written in "time".
+//
+// A write to standard output that fails (the reader of a pipe went away, the terminal hung up)
+// ends the output: nothing more is written there, and the owner hears of it once, to stop the work
+// as a stop button would. Failed writes to standard error are let go.
+
+#include <QDateTime>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "procedures/events.h"
 #include "procedures/validation.h"
 
 namespace velquor::cli {
 
-// The event as one JSON object: "event" holds its kind, then its payload under the names the
-// program gives them; a payload of one value is "value".
-std::string event_json(const Event& event);
+// The event as one JSON object: "event" holds its kind, "time" the moment given, then its payload
+// under the names the program gives them; a payload of one value is "value".
+std::string event_json(const Event& event, std::string_view time);
+
+// The moment as every JSON line carries it: ISO 8601 local time with milliseconds and the offset
+// from UTC, "2025-03-14T09:26:53.589+01:00".
+std::string json_timestamp(const QDateTime& moment);
 
 class Output {
   public:
-    Output(bool json, std::FILE* out, std::FILE* err, bool progress);
+    // `out_closed` is called once, on the first failed write to `out`.
+    Output(bool json, std::FILE* out, std::FILE* err, bool progress,
+           std::function<void()> out_closed = {});
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -41,6 +56,8 @@ class Output {
     void result(int exit_code);
 
   private:
+    void write_out(const std::string& text);
+    std::string now() const;
     void print_entry(const std::string& text);
     void update_progress(const Event& event);
     void draw_progress();
@@ -50,11 +67,15 @@ class Output {
     std::FILE* out_;
     std::FILE* err_;
     bool progress_;
+    std::function<void()> on_out_closed_;
+    bool out_closed_ = false;
     bool progress_shown_ = false;
     std::string status_;
     std::string current_;
     std::string counters_;
     int successful_ = 0, cycles_ = 0, errors_ = 0;
+    mutable qint64 offset_second_ = -1;  // the second utc_offset_s_ was taken in
+    mutable int utc_offset_s_ = 0;
 };
 
 }  // namespace velquor::cli

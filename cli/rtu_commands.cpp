@@ -1,11 +1,14 @@
 // rtu set, rtu walk and rtu baud: the RTU tab's manual relay control, relay walk and bus baud-rate
 // change, over the shared serial port, with the RTU tab's field rules.
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "cli/cli_rules.h"
 #include "cli/commands.h"
 #include "cli/report_writing.h"
 #include "cli/worker_run.h"
+#include "common/errors.h"
 #include "procedures/log_texts.h"
 #include "procedures/rtu_validation.h"
 #include "procedures/rtu_workers.h"
@@ -22,11 +25,18 @@ const ValidationFailure MISSING_SERIAL_COMPONENT{
     "No se encontro el componente de puerto serie (Qt Serial Port); este programa se compilo "
     "sin el."};
 
+// An empty --ids, with the titles the window gives an empty selection of cards.
+const ValidationFailure NO_WALK_IDS{"Secuencia", "Indique al menos un ID en --ids."};
+const ValidationFailure NO_BAUD_IDS{"Cambiar baud", "Indique en --ids al menos un ID a verificar."};
+
 // The serial side of one run: the shared port as the window keeps it, closed when the run ends
 // (the window closes it when it shuts down).
 class SerialSession {
   public:
-    SerialSession() : serial_(events) {}
+    SerialSession()
+        : serial_(events, [this](const std::string& name, int baud_rate) {
+              return open(name, baud_rate);
+          }) {}
     ~SerialSession() {
         try {
             auto lease = serial_.lock();
@@ -36,12 +46,46 @@ class SerialSession {
         }
     }
     SharedSerialPort& serial() { return serial_; }
+    // Whether the port could not be opened because another program holds it; read once the worker
+    // has ended.
+    bool port_busy() const { return port_busy_; }
 
     EventChannel events;
 
   private:
+    std::unique_ptr<rtu::SerialPort> open(const std::string& name, int baud_rate) {
+        try {
+            return rtu::open_serial_port(name, baud_rate);
+        } catch (const SerialPortBusyError&) {
+            port_busy_ = true;
+            throw;
+        }
+    }
+
+    std::atomic<bool> port_busy_{false};
     SharedSerialPort serial_;
 };
+
+// The end of an order that opened the port: a port another program holds has its own exit status,
+// as nothing was sent; otherwise the worker's outcome decides.
+int finish_serial(Output& out, const SerialSession& session, bool confirmed) {
+    if (session.port_busy()) {
+        out.result(EXIT_PORT_BUSY);
+        return EXIT_PORT_BUSY;
+    }
+    return finish(out, confirmed);
+}
+
+// The worker names the window's card row ("Tarjeta 1, ID 3: ..."); the command line has none.
+Event without_card_row(Event event, int slave_id) {
+    if (auto* error = std::get_if<ev::ManualError>(&event)) {
+        const std::string id = "ID " + std::to_string(slave_id) + ": ";
+        if (error->text.rfind("Tarjeta 1, " + id, 0) == 0) {
+            error->text = id + error->text.substr(std::string("Tarjeta 1, ").size() + id.size());
+        }
+    }
+    return event;
+}
 
 int rtu_set(const Invocation& inv, Output& out) {
     const auto port = check_port_name(inv.value("port"));
@@ -52,7 +96,7 @@ int rtu_set(const Invocation& inv, Output& out) {
     if (!baud) {
         return refuse(out, baud.failure());
     }
-    const auto id = check_card_id(inv.value("id"), 1);
+    const auto id = check_id(inv.value("id"));
     if (!id) {
         return refuse(out, id.failure());
     }
@@ -69,10 +113,10 @@ int rtu_set(const Invocation& inv, Output& out) {
         [&] { manual_worker(session.serial(), session.events, *port, *baud, 0, *id, *mask); },
         session.events, nullptr,
         [&](const Event& e) {
-            out.event(e);
+            out.event(without_card_row(e, *id));
             confirmed = confirmed || std::holds_alternative<ev::ManualSuccess>(e);
         });
-    return finish(out, confirmed);
+    return finish_serial(out, session, confirmed);
 }
 
 int rtu_walk(const Invocation& inv, Output& out) {
@@ -88,7 +132,7 @@ int rtu_walk(const Invocation& inv, Output& out) {
     if (!pause) {
         return refuse(out, pause.failure());
     }
-    auto cards = check_sequence_cards(card_rows(inv.value("ids")));
+    auto cards = check_ids(inv.value("ids"), NO_WALK_IDS);
     if (!cards) {
         return refuse(out, cards.failure());
     }
@@ -127,7 +171,7 @@ int rtu_walk(const Invocation& inv, Output& out) {
     const bool reported = !*report || write_report(out, **report, walk);
     // A final switch-off asked for and not confirmed on every card makes the walk a failure.
     const bool switched_off = final_switch_off(walk) != FinalSwitchOff::not_confirmed;
-    return finish(out, !end.failed && switched_off && reported);
+    return finish_serial(out, session, !end.failed && switched_off && reported);
 }
 
 int rtu_baud(const Invocation& inv, Output& out) {
@@ -143,7 +187,7 @@ int rtu_baud(const Invocation& inv, Output& out) {
     if (!target) {
         return refuse(out, target.failure());
     }
-    const auto cards = check_baud_change_cards(card_rows(inv.value("ids")));
+    const auto cards = check_ids(inv.value("ids"), NO_BAUD_IDS);
     if (!cards) {
         return refuse(out, cards.failure());
     }
@@ -178,7 +222,7 @@ int rtu_baud(const Invocation& inv, Output& out) {
             out.event(e);
             confirmed = confirmed || std::holds_alternative<ev::BaudChangeSuccess>(e);
         });
-    return finish(out, confirmed);
+    return finish_serial(out, session, confirmed);
 }
 
 }  // namespace

@@ -1,17 +1,26 @@
 #include "cli/worker_run.h"
 
 #include <QThread>
-#include <csignal>
+#include <atomic>
 #include <memory>
+
+#include "common/terminating_signals.h"
 
 namespace velquor::cli {
 
 namespace {
 
-volatile std::sig_atomic_t stop_flag = 0;
+// Set from a signal handler, so it must not need a lock.
+std::atomic<int> stop_cause_value{static_cast<int>(StopCause::none)};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void note_stop(StopCause cause) {
+    int none = static_cast<int>(StopCause::none);
+    stop_cause_value.compare_exchange_strong(none, static_cast<int>(cause));
+}
 
 extern "C" void on_stop_signal(int) {
-    stop_flag = 1;
+    note_stop(StopCause::signal);
 }
 
 // How long the main thread sleeps between looks at the channel when the worker is quiet: short
@@ -21,15 +30,19 @@ constexpr unsigned long POLL_MS = 5;
 }  // namespace
 
 void install_stop_handlers() {
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    catch_terminating_signals(on_stop_signal);
+}
+
+void stop_for_closed_output() {
+    note_stop(StopCause::output_closed);
+}
+
+StopCause stop_cause() {
+    return static_cast<StopCause>(stop_cause_value.load());
 }
 
 bool stop_requested() {
-    return stop_flag != 0;
+    return stop_cause() != StopCause::none;
 }
 
 void run_worker(const std::function<void()>& body, EventChannel& events, StopSignal* stop,
@@ -37,22 +50,30 @@ void run_worker(const std::function<void()>& body, EventChannel& events, StopSig
     std::unique_ptr<QThread> thread(QThread::create(body));
     thread->start();
     bool stop_passed_on = false;
-    auto hand_over = [&] {
-        while (auto event = events.try_take()) {
-            on_event(*event);
-        }
-    };
-    for (;;) {
-        const bool ended = thread->wait(POLL_MS);
+    auto pass_on_a_stop = [&] {
         if (stop != nullptr && !stop_passed_on && stop_requested()) {
             stop->set();
             stop_passed_on = true;
         }
+    };
+    // Hands over what was queued when it looked, not until the channel runs dry, and passes on a
+    // stop between two events: a worker that posts faster than the output takes its events (a walk
+    // with no pause into a slow pipe) would otherwise keep a stop from the worker while it runs.
+    auto hand_over = [&] {
+        for (const Event& event : events.take_all()) {
+            on_event(event);
+            pass_on_a_stop();
+        }
+    };
+    for (;;) {
+        const bool ended = thread->wait(POLL_MS);
+        pass_on_a_stop();
         hand_over();
         if (ended) {
             break;
         }
     }
+    // The worker has ended, so nothing is added any more.
     hand_over();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Runs one worker body the way the window does, on a thread Qt started (Qt's serial port and
-// sockets want one), and hands every event it posts to the caller on the main thread. Ctrl-C and
-// SIGTERM act as the window's stop button and close request: they set the walk's stop signal, and
-// the program still waits for the worker to finish (so a walk's final switch-off runs).
+// sockets want one), and hands every event it posts to the caller on the main thread. Every signal
+// that would end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) acts as the window's stop button
+// and close request: it sets the walk's stop signal, and the program still waits for the worker to
+// finish, so a walk's final switch-off runs. A standard output that can no longer be written (the
+// reader of a pipe went away) stops the work the same way.
 
 #include <functional>
 
@@ -11,10 +13,16 @@
 
 namespace velquor::cli {
 
-// From now on SIGINT and SIGTERM only raise a flag.
+// Why the program stops before its work is done; the first cause counts.
+enum class StopCause { none, signal, output_closed };
+
+// From now on the terminating signals only raise a flag, and SIGPIPE is ignored.
 void install_stop_handlers();
-// True once SIGINT or SIGTERM has arrived.
+// Standard output failed: stop as on a signal.
+void stop_for_closed_output();
+// True once a signal has arrived or standard output has failed.
 bool stop_requested();
+StopCause stop_cause();
 
 // Runs `body` on a new Qt thread; every event is handed to `on_event`, in order, as it comes.
 // When a stop is requested, `stop` (if given) is set. Returns once the body has ended and its

@@ -4,13 +4,17 @@
 // event. The hierarchy:
 //
 //   Error                       base of every category below; message() is the message
-//   ├── OsError                 operating-system error: socket failures (refused, unreachable,
-//   │   │                       unknown host, peer reset) with the platform's own text
-//   │   └── TimeoutError        time-out: no valid reply in time (RTU scanners, socket receives,
-//   │                           connect time-outs, the text client's overall deadline)
+//   ├── OsError                 operating-system error: socket and name-lookup failures (refused,
+//   │   │                       unreachable, unknown host), in the wording of system_failures.h
+//   │   ├── TimeoutError        time-out: no valid reply in time (RTU scanners, a request's
+//   │   │                       deadline, connect and name-lookup time-outs)
+//   │   └── AbortedError        an Ethernet request cut short by a stop, a close or a signal
+//   │                           (net/request_abort.h)
 //   ├── SerialPortError         serial-port error: any failure of the serial port, its write
-//   │                           time-out included (a failed write is a port fault, not a
-//   │                           missing reply, so it is deliberately not a TimeoutError)
+//   │   │                       time-out included (a failed write is a port fault, not a
+//   │   │                       missing reply, so it is deliberately not a TimeoutError)
+//   │   └── SerialPortBusyError the port is held by another program: nothing was sent, and the
+//   │                           command line tells it apart from a card that did not answer
 //   ├── RuntimeError            protocol or verification failure (bad or unexpected reply)
 //   │   └── NetworkError        a device reply over TCP that is invalid or reports a failure
 //   │       └── ModbusTcpError  an invalid Modbus TCP reply, an exception reply, no connection
@@ -44,9 +48,19 @@ class TimeoutError : public OsError {
     using OsError::OsError;
 };
 
+class AbortedError : public OsError {
+  public:
+    using OsError::OsError;
+};
+
 class SerialPortError : public Error {
   public:
     using Error::Error;
+};
+
+class SerialPortBusyError : public SerialPortError {
+  public:
+    using SerialPortError::SerialPortError;
 };
 
 class RuntimeError : public Error {

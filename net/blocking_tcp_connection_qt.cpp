@@ -3,14 +3,20 @@
 #include "net/blocking_tcp_connection.h"
 
 #include <QAbstractSocket>
+#include <QEventLoop>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "common/errors.h"
-#include "net/qt_socket_connect.h"
+#include "common/wait_time.h"
+#include "net/host_lookup.h"
+#include "net/qt_socket_failures.h"
 
 namespace velquor {
 
@@ -19,11 +25,46 @@ struct BlockingTcpConnection::Socket : QTcpSocket {};
 namespace {
 
 [[noreturn]] void raise_socket_error(const QTcpSocket& socket) {
-    const std::string text = socket.errorString().toStdString();
-    if (socket.error() == QAbstractSocket::SocketTimeoutError) {
+    const SystemFailure failure = socket_failure_of(socket.error());
+    const std::string text = system_failure_text(failure, socket.errorString().toStdString());
+    if (failure == SystemFailure::timed_out) {
         throw TimeoutError(text);
     }
     throw OsError(text);
+}
+
+// Connects to one address. Qt's own waitForConnected() gives up for good when its time runs out,
+// so the connect runs in a local event loop instead, woken at least every slice to look at the
+// deadline and the abort.
+void connect_to(QTcpSocket& socket, const QHostAddress& address, std::uint16_t port,
+                BlockingTcpConnection::Clock::time_point deadline, const RequestAbort* abort) {
+    QEventLoop loop;
+    QTimer slice;
+    slice.setSingleShot(true);
+    QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    socket.connectToHost(address, port);
+    try {
+        while (socket.state() == QAbstractSocket::ConnectingState) {
+            slice.start(request_wait_ms(deadline, abort));
+            loop.exec();
+        }
+    } catch (...) {
+        socket.abort();
+        throw;
+    }
+    QObject::disconnect(&socket, nullptr, &loop, nullptr);
+    if (socket.state() != QAbstractSocket::ConnectedState) {
+        // Copy the error out before abort() resets it.
+        const SystemFailure failure = socket_failure_of(socket.error());
+        const std::string text = system_failure_text(failure, socket.errorString().toStdString());
+        socket.abort();
+        if (failure == SystemFailure::timed_out) {
+            throw TimeoutError(text);
+        }
+        throw OsError(text);
+    }
 }
 
 }  // namespace
@@ -32,7 +73,27 @@ BlockingTcpConnection::BlockingTcpConnection(const std::string& host, std::uint1
                                              Options options)
     : socket_(std::make_unique<Socket>()) {
     socket_->setReadBufferSize(static_cast<qint64>(options.read_buffer_limit));
-    connect_qt_socket(*socket_, host, port, options.connect_timeout_s);
+    const auto deadline = Clock::now() + bounded_wait(options.connect_timeout_s);
+    const std::vector<QHostAddress> addresses = look_up_host(host, deadline, options.abort);
+    // Each address in turn, as long as time is left; a time-out or an abort ends the connect,
+    // any other failure moves on to the next address and is reported when none is left.
+    std::optional<OsError> failure;
+    for (const QHostAddress& address : addresses) {
+        try {
+            connect_to(*socket_, address, port, deadline, options.abort);
+            failure.reset();
+            break;
+        } catch (const TimeoutError&) {
+            throw;
+        } catch (const AbortedError&) {
+            throw;
+        } catch (const OsError& error) {
+            failure = error;
+        }
+    }
+    if (failure) {
+        throw *failure;
+    }
     if (options.no_delay) {
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
@@ -42,7 +103,8 @@ BlockingTcpConnection::~BlockingTcpConnection() {
     socket_->abort();
 }
 
-bool BlockingTcpConnection::send_all(std::string_view data, double timeout_s) {
+bool BlockingTcpConnection::send_all(std::string_view data, Clock::time_point deadline,
+                                     const RequestAbort* abort) {
     // Qt notices a close by the peer only while it waits on the socket, so the close (or the reset
     // that a write into a closed connection provokes) shows here as often as at the receive.
     const auto peer_closed = [this] {
@@ -57,9 +119,10 @@ bool BlockingTcpConnection::send_all(std::string_view data, double timeout_s) {
         }
         raise_socket_error(*socket_);
     }
-    const int ms = wait_milliseconds(timeout_s);
     while (socket_->bytesToWrite() > 0) {
-        if (!socket_->waitForBytesWritten(ms)) {
+        // A slice that runs out leaves the socket as it was; only another error ends the send.
+        if (!socket_->waitForBytesWritten(request_wait_ms(deadline, abort)) &&
+            socket_->error() != QAbstractSocket::SocketTimeoutError) {
             if (peer_closed()) {
                 return false;
             }
@@ -69,16 +132,18 @@ bool BlockingTcpConnection::send_all(std::string_view data, double timeout_s) {
     return true;
 }
 
-bool BlockingTcpConnection::send_all(const Bytes& data, double timeout_s) {
+bool BlockingTcpConnection::send_all(const Bytes& data, Clock::time_point deadline,
+                                     const RequestAbort* abort) {
     return send_all(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                    timeout_s);
+                    deadline, abort);
 }
 
-Bytes BlockingTcpConnection::receive_some(std::size_t max_bytes, double timeout_s) {
+Bytes BlockingTcpConnection::receive_some(std::size_t max_bytes, Clock::time_point deadline,
+                                          const RequestAbort* abort) {
     if (max_bytes == 0) {
         return {};
     }
-    if (socket_->bytesAvailable() == 0) {
+    while (socket_->bytesAvailable() == 0) {
         if (socket_->state() != QAbstractSocket::ConnectedState) {
             if (socket_->error() == QAbstractSocket::RemoteHostClosedError ||
                 socket_->error() == QAbstractSocket::UnknownSocketError) {
@@ -86,12 +151,16 @@ Bytes BlockingTcpConnection::receive_some(std::size_t max_bytes, double timeout_
             }
             raise_socket_error(*socket_);
         }
-        if (!socket_->waitForReadyRead(wait_milliseconds(timeout_s)) &&
+        if (!socket_->waitForReadyRead(request_wait_ms(deadline, abort)) &&
             socket_->bytesAvailable() == 0) {
             if (socket_->error() == QAbstractSocket::RemoteHostClosedError) {
                 return {};
             }
-            raise_socket_error(*socket_);
+            // A slice that runs out leaves the socket as it was: wait again, or end at the
+            // deadline.
+            if (socket_->error() != QAbstractSocket::SocketTimeoutError) {
+                raise_socket_error(*socket_);
+            }
         }
     }
     const qint64 wanted = std::min<qint64>(

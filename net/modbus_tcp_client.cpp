@@ -1,5 +1,6 @@
 #include "net/modbus_tcp_client.h"
 
+#include "common/wait_time.h"
 #include "net/blocking_tcp_connection.h"
 #include "net/hex_number.h"
 #include "net/modbus_tcp_frames.h"
@@ -24,7 +25,8 @@ ModbusTcpClient::~ModbusTcpClient() {
 void ModbusTcpClient::connect() {
     close();
     sock_ = std::make_unique<BlockingTcpConnection>(
-        host_, port_, BlockingTcpConnection::Options{.connect_timeout_s = timeout_s_});
+        host_, port_,
+        BlockingTcpConnection::Options{.connect_timeout_s = timeout_s_, .abort = abort_});
 }
 
 void ModbusTcpClient::close() noexcept {
@@ -35,25 +37,28 @@ Bytes ModbusTcpClient::exchange(const Bytes& request_pdu) {
     if (!sock_) {
         throw ModbusTcpError("La conexion TCP no esta abierta");
     }
+    // One deadline for the whole request: a reply that trickles in byte by byte ends with it.
+    const auto deadline = std::chrono::steady_clock::now() + bounded_wait(timeout_s_);
     transaction_id_ = static_cast<std::uint16_t>(transaction_id_ % 65535 + 1);
-    if (!sock_->send_all(request_frame(transaction_id_, unit_id_, request_pdu), timeout_s_)) {
+    if (!sock_->send_all(request_frame(transaction_id_, unit_id_, request_pdu), deadline, abort_)) {
         throw ModbusTcpError(kPeerClosed);
     }
     const std::size_t pdu_size =
-        reply_pdu_size(receive_exact(MBAP_HEADER_SIZE), transaction_id_, unit_id_);
-    Bytes reply_pdu = receive_exact(pdu_size);
+        reply_pdu_size(receive_exact(MBAP_HEADER_SIZE, deadline), transaction_id_, unit_id_);
+    Bytes reply_pdu = receive_exact(pdu_size, deadline);
     check_not_exception(reply_pdu);
     return reply_pdu;
 }
 
-Bytes ModbusTcpClient::receive_exact(std::size_t size) {
+Bytes ModbusTcpClient::receive_exact(std::size_t size,
+                                     std::chrono::steady_clock::time_point deadline) {
     if (!sock_) {
         throw ModbusTcpError("La conexion TCP no esta abierta");
     }
     Bytes gathered;
     gathered.reserve(size);
     while (gathered.size() < size) {
-        const Bytes piece = sock_->receive_some(size - gathered.size(), timeout_s_);
+        const Bytes piece = sock_->receive_some(size - gathered.size(), deadline, abort_);
         if (piece.empty()) {
             throw ModbusTcpError(kPeerClosed);
         }

@@ -8,12 +8,15 @@
 // input card discrete inputs 0-7 = DI1-DI8, holding register 3 = input health (1 healthy).
 //
 // Errors: an invalid reply, an exception reply, an early close or a missing connection raise
-// ModbusTcpError; socket failures and time-outs stay OsError / TimeoutError with Qt's text. The
-// client never closes its connection on an error and never reads away the rest of a rejected
-// reply, so after any error the stream is out of step: callers drop the connection.
+// ModbusTcpError; socket failures, time-outs and cut requests stay OsError / TimeoutError /
+// AbortedError, in the program's own wording. The client never closes its connection on an error
+// and never reads away the rest of a rejected reply, so after any error the stream is out of
+// step: callers drop the connection.
 //
-// Each single receive waits at most timeout_s; there is no deadline for a request as a whole.
+// Each request, its send and its whole reply, must end within timeout_s of its start, however
+// slowly the reply trickles in; the connect, name lookup included, has timeout_s of its own.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +61,7 @@ class ModbusTcpClient final : public RelayClient {
     void connect() override;
     void close() noexcept override;
     bool is_connected() const override { return sock_ != nullptr; }
+    void set_abort(const RequestAbort* abort) override { abort_ = abort; }
 
     // FC01, coils 0 to 7.
     int read_relay_mask() override;
@@ -79,13 +83,14 @@ class ModbusTcpClient final : public RelayClient {
 
   private:
     Bytes exchange(const Bytes& request_pdu);
-    Bytes receive_exact(std::size_t size);
+    Bytes receive_exact(std::size_t size, std::chrono::steady_clock::time_point deadline);
 
     std::string host_;
     std::uint16_t port_;
     std::uint8_t unit_id_;
     double timeout_s_;
     std::uint16_t transaction_id_ = 0;
+    const RequestAbort* abort_ = nullptr;
     std::unique_ptr<BlockingTcpConnection> sock_;
 };
 

@@ -5,13 +5,15 @@
 // A client owns at most one connection and belongs to the one worker thread that made it: every
 // call, the destructor included, happens on that thread (the Qt socket inside is bound to it).
 //
-// Errors: socket failures are OsError, time-outs TimeoutError (both with Qt's own text); a reply
-// that is invalid or reports a failure is NetworkError (ModbusTcpError for the Modbus client); an
-// argument out of range is ValueError.
+// Errors: socket failures are OsError, time-outs TimeoutError, requests cut by an abort
+// AbortedError (all in the wording of common/system_failures.h); a reply that is invalid or
+// reports a failure is NetworkError (ModbusTcpError for the Modbus client); an argument out of
+// range is ValueError.
 
 #include <cstdint>
 
 #include "net/device_status.h"
+#include "net/request_abort.h"
 
 namespace velquor {
 
@@ -27,6 +29,10 @@ class RelayClient {
     // Drops the connection if one is held; afterwards none is held, whatever happened.
     virtual void close() noexcept = 0;
     virtual bool is_connected() const = 0;
+    // From now on every wait of this client (connect, name lookup, requests) also ends at this
+    // abort's cutoff; none (the start): only at its time-outs. The abort must outlive the client's
+    // use of it.
+    virtual void set_abort(const RequestAbort* abort) = 0;
 
     virtual DeviceStatus read_device_status() = 0;
     // Relay mask 0 to 255; bit 0 is K1.

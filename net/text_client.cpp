@@ -45,8 +45,10 @@ void VelquorTextClient::connect() {
     close();
     sock_ = std::make_unique<BlockingTcpConnection>(
         host_, static_cast<std::uint16_t>(port_),
-        BlockingTcpConnection::Options{
-            .connect_timeout_s = timeout_s_, .no_delay = true, .read_buffer_limit = MAX_REPLY + 1});
+        BlockingTcpConnection::Options{.connect_timeout_s = timeout_s_,
+                                       .no_delay = true,
+                                       .read_buffer_limit = MAX_REPLY + 1,
+                                       .abort = abort_});
 }
 
 void VelquorTextClient::close() noexcept {
@@ -68,7 +70,7 @@ std::string VelquorTextClient::send_command(std::string_view command) {
     try {
         std::string request(command);
         request += "\r\n";
-        if (!sock_->send_all(request, timeout_s_)) {
+        if (!sock_->send_all(request, deadline, abort_)) {
             throw NetworkError(kPeerClosed);
         }
 
@@ -80,7 +82,7 @@ std::string VelquorTextClient::send_command(std::string_view command) {
                 throw TimeoutError("Timeout esperando la respuesta TCP completa");
             }
             const std::size_t room = std::min(kReadPiece, MAX_REPLY + 1 - buffer.size());
-            const Bytes piece = sock_->receive_some(room, remaining.count());
+            const Bytes piece = sock_->receive_some(room, deadline, abort_);
             if (piece.empty()) {
                 throw NetworkError(kPeerClosed);
             }

@@ -47,6 +47,7 @@ class VelquorTextClient final : public RelayClient {
     void connect() override;
     void close() noexcept override;
     bool is_connected() const override { return sock_ != nullptr; }
+    void set_abort(const RequestAbort* abort) override { abort_ = abort; }
 
     // Sends one command (1 to MAX_COMMAND characters, codes 32 to 126; else ValueError, nothing
     // sent) followed by CR LF and returns the reply line without its line end; it always begins
@@ -68,11 +69,10 @@ class VelquorTextClient final : public RelayClient {
     int verify_relay_mask(std::int64_t expected_mask) override;
 
   private:
-    std::string receive_reply_line(double deadline_s);
-
     std::string host_;
     int port_;
     double timeout_s_;
+    const RequestAbort* abort_ = nullptr;
     std::unique_ptr<BlockingTcpConnection> sock_;
 };
 

@@ -56,6 +56,12 @@ struct SequenceFinished {
     static constexpr std::string_view kind = "sequence_finished";
     bool failed = false;
     WalkOutcome outcome{};  // what the walk proved, for its report
+
+    // The slave IDs, in card order, of the cards that may still have a relay on: their final
+    // switch-off was asked for and not confirmed.
+    std::vector<int> unconfirmed_switch_off_ids() const {
+        return outcome.unconfirmed_switch_off_ids();
+    }
 };
 
 // ---- RTU manual command
@@ -138,6 +144,9 @@ struct TcpSequenceFinished {
     static constexpr std::string_view kind = "tcp_sequence_finished";
     bool failed = false;
     WalkOutcome outcome{};  // what the walk proved, for its report
+
+    // The final switch-off was asked for and not confirmed: the card may still have a relay on.
+    bool switch_off_unconfirmed() const { return !outcome.unconfirmed_switch_off_ids().empty(); }
 };
 
 // ---- Ethernet manual actions

@@ -13,13 +13,14 @@ namespace velquor {
 
 namespace {
 
-int read_modbus_inputs(const InputReadSettings& settings) {
+int read_modbus_inputs(const InputReadSettings& settings, const RequestAbort& abort) {
     const InputConnectionSettings& c = settings.connection;
     if (settings.unit_id < 1 || settings.unit_id > 247 || c.port < 1 || c.port > 65535) {
         throw ValueError("Puerto o Unit ID fuera de rango");
     }
     ModbusTcpClient client(c.host, static_cast<std::uint16_t>(c.port),
                            static_cast<std::uint8_t>(settings.unit_id), c.timeout_s);
+    client.set_abort(&abort);
     InputIndicators indicators;
     {
         ScopedConnection<ModbusTcpClient> connection(client);
@@ -31,22 +32,25 @@ int read_modbus_inputs(const InputReadSettings& settings) {
     return indicators.mask;
 }
 
-std::string send_one_command(const InputConnectionSettings& c, std::string_view command) {
+std::string send_one_command(const InputConnectionSettings& c, std::string_view command,
+                             const RequestAbort& abort) {
     VelquorTextClient client(c.host, c.port, c.timeout_s);
+    client.set_abort(&abort);
     ScopedConnection<VelquorTextClient> connection(client);
     return client.send_command(command);
 }
 
 }  // namespace
 
-void input_read_worker(const InputReadSettings& settings, EventChannel& events) {
+void input_read_worker(const InputReadSettings& settings, EventChannel& events,
+                       const RequestAbort& abort) {
     try {
         int mask = 0;
         if (settings.protocol == MODBUS_TCP) {
-            mask = read_modbus_inputs(settings);
+            mask = read_modbus_inputs(settings, abort);
         } else {
             const InputTextMask status =
-                parse_input_text_mask(send_one_command(settings.connection, "STATUS"));
+                parse_input_text_mask(send_one_command(settings.connection, "STATUS", abort));
             if (!status.healthy) {
                 throw NetworkError("STATUS indica IO no disponible");
             }
@@ -62,9 +66,9 @@ void input_read_worker(const InputReadSettings& settings, EventChannel& events) 
 }
 
 void input_text_command_worker(const InputConnectionSettings& settings, const std::string& command,
-                               EventChannel& events) {
+                               EventChannel& events, const RequestAbort& abort) {
     try {
-        const std::string reply = send_one_command(settings, command);
+        const std::string reply = send_one_command(settings, command, abort);
         if (command == "STATUS") {
             const InputTextMask status = parse_input_text_mask(reply);
             if (!status.healthy) {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/wait_time.h"
@@ -288,6 +290,8 @@ void sequence_worker(const SequenceSettings& settings, SharedSerialPort& serial,
     try {
         auto lease = serial.lock();
         rtu::SerialPort& port = lease.open(settings.port, settings.baud_rate);
+        // Until the port opens no card is written to, so none can be left on.
+        tally.cards_reached();
         SequenceRun run(settings, port, stop, events, tally);
         run.run();
         fatal_failure = run.fatal_failure;

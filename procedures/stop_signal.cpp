@@ -11,12 +11,14 @@ void StopSignal::set() {
         std::lock_guard lock(mutex_);
         set_ = true;
     }
+    abort_.request();
     changed_.notify_all();
 }
 
 void StopSignal::clear() {
     std::lock_guard lock(mutex_);
     set_ = false;
+    abort_.withdraw();
 }
 
 bool StopSignal::is_set() const {

@@ -50,6 +50,11 @@ class TcpSequenceRun {
         bool fatal = false;
         try {
             walk();
+        } catch (const AbortedError&) {
+            // The stop, cutting a request that waited: no failure of the card. The cut request's
+            // reply may still come, so the switch-off starts on a fresh connection.
+            ended_on_stop = true;
+            close_client();
         } catch (const std::exception& e) {
             fatal = true;
             post_fatal(failure_text(connection_.protocol, e));
@@ -79,6 +84,7 @@ class TcpSequenceRun {
     }
 
     void walk() {
+        watch_stop(true);
         const DeviceStatus status = connected_client().read_device_status();
         if (!status.outputs_ok()) {
             throw NetworkError("El controlador de salidas reporta una falla");
@@ -136,6 +142,7 @@ class TcpSequenceRun {
             events_.put(ev::TcpStatus{"Conectando a " + connection_.host + ":" +
                                       std::to_string(connection_.port) + "..."});
             client_ = new_tcp_client(connection_);
+            client_->set_abort(watched_);
             client_->connect();
         }
         return *client_;
@@ -148,12 +155,22 @@ class TcpSequenceRun {
         }
     }
 
+    // Whether the requests from now on end when the stop comes (within the abort's grace) or run
+    // to their time-outs: a stop cuts everything but the switch-offs, which it never skips.
+    void watch_stop(bool watch) {
+        watched_ = watch ? &stop_.request_abort() : nullptr;
+        if (client_) {
+            client_->set_abort(watched_);
+        }
+    }
+
     // Writes `mask` and reads it back, up to MAX_RETRIES attempts, each failed one dropping the
     // connection so the next starts on a fresh one. A stop abandons a write that would switch a
     // relay on, but never a switch-off (mask 0): that one makes all its attempts, only without the
     // pauses between them.
     bool send_with_retries(int mask, const std::string& description,
                            bool final_switch_off = false) {
+        watch_stop(mask != 0);
         int attempts = 0;
         const auto ended = [&](bool confirmed) {
             if (final_switch_off) {
@@ -179,6 +196,12 @@ class TcpSequenceRun {
                                            std::to_string(attempt) + "."});
                 }
                 return ended(true);
+            } catch (const AbortedError&) {
+                // The stop took effect in the middle of the request: not a failed attempt, and not
+                // one the card can be blamed for.
+                close_client();
+                --attempts;
+                return ended(false);
             } catch (const std::exception& e) {
                 if (!is_tcp_failure(e)) {
                     ended(false);
@@ -202,6 +225,8 @@ class TcpSequenceRun {
     EventChannel& events_;
     WalkTally& tally_;
     std::unique_ptr<RelayClient> client_;
+    // What the client's requests watch: the stop's abort, or nothing for a switch-off.
+    const RequestAbort* watched_ = nullptr;
 };
 
 // The result of a read, toggle or off action; the connection is already closed when it is posted.
@@ -257,6 +282,8 @@ void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
         settings.turn_off_on_stop);
     bool fatal = true;
     bool ended_on_stop = false;
+    // The walk connects to its one card at once.
+    tally.cards_reached();
     try {
         TcpSequenceRun run(settings, stop, events, tally);
         fatal = run.run();
@@ -273,9 +300,10 @@ void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
 }
 
 void tcp_manual_worker(const TcpConnectionSettings& settings, const TcpManualAction& action,
-                       EventChannel& events) {
+                       EventChannel& events, const RequestAbort& abort) {
     try {
         const std::unique_ptr<RelayClient> client = new_tcp_client(settings);
+        client->set_abort(&abort);
         if (action.kind == TcpManualAction::Kind::raw) {
             std::string reply;
             {

@@ -4,12 +4,14 @@
 // Modbus TCP or the text protocol through the RelayClient interface, and reports only through the
 // event channel; the last event of every run is its finish event, whatever happened.
 //
-// Failures a card or a network can cause (OsError, time-outs included, and NetworkError) are
-// reported as "Error {protocol}: {message}"; anything else as "Error inesperado: {message}".
+// Failures a card or a network can cause (OsError, time-outs and cut requests included, and
+// NetworkError) are reported as "Error {protocol}: {message}"; anything else as "Error inesperado:
+// {message}".
 
 #include <optional>
 #include <string>
 
+#include "net/request_abort.h"
 #include "procedures/event_channel.h"
 #include "procedures/stop_signal.h"
 #include "procedures/tcp_settings.h"
@@ -23,6 +25,9 @@ namespace velquor {
 // cycle_limit cycles when that is set). Then, when turn_off_on_stop is set, the final switch-off,
 // which a stop does not cut short. A relay that fails MAX_RETRIES times ends the walk as fatal; a
 // stop in the middle of a cycle leaves the current relay on unless the final switch-off runs.
+// A stop also cuts a request that waits (the health check, a relay's write or read-back) through
+// the stop's RequestAbort, within its grace, whatever the time-out; switch-offs are never cut, and
+// a cut request is the stop taking effect, neither a failed attempt nor a failure of the walk.
 // Posts TcpStatus, TcpHealth, TcpRelay, TcpSuccessful, TcpMask, TcpErrors, TcpLog, TcpCycles,
 // TcpFatal; last event: TcpSequenceFinished{failed, outcome}, the outcome being what the walk
 // proved, relay by relay, for its report.
@@ -55,7 +60,8 @@ struct TcpManualAction {
 // "read", "toggle", "off" or "set" first reads the status and refuses a card whose output driver
 // reports a fault, before any write. Posts TcpManualSuccess{mask, health text, description} or, for
 // "raw", TcpRawReply{command, reply}, or one TcpManualError; last event: TcpManualFinished.
+// `abort` (a close request, a signal) cuts the action's waits short.
 void tcp_manual_worker(const TcpConnectionSettings& settings, const TcpManualAction& action,
-                       EventChannel& events);
+                       EventChannel& events, const RequestAbort& abort);
 
 }  // namespace velquor

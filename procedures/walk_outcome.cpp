@@ -6,6 +6,19 @@
 
 namespace velquor {
 
+std::vector<int> WalkOutcome::unconfirmed_switch_off_ids() const {
+    std::vector<int> ids;
+    if (!cards_reached) {
+        return ids;
+    }
+    for (const auto& card : cards) {
+        if (card.final_switch_off == FinalSwitchOff::not_confirmed) {
+            ids.push_back(card.id);
+        }
+    }
+    return ids;
+}
+
 WalkTally::WalkTally(std::vector<CardOutcome> cards, bool final_switch_off_requested) {
     outcome_.started_at = std::chrono::system_clock::now();
     outcome_.cards = std::move(cards);

@@ -64,6 +64,14 @@ struct WalkOutcome {
     int failed_attempts = 0;   // the walk's count of errors
     std::vector<CardOutcome> cards;
     std::vector<std::string> failures;  // the texts of the walk's fatal events, in order
+    // The walk got as far as its cards: the RTU port opened, the Ethernet walk set out to connect.
+    // Before that nothing was written, so no card can have been left with a relay on.
+    bool cards_reached = false;
+
+    // The IDs, in card order, of the cards whose final switch-off was asked for and not confirmed
+    // (also when the walk ended before it was made) once the walk had reached them: the cards that
+    // may still have a relay on.
+    std::vector<int> unconfirmed_switch_off_ids() const;
 
     bool operator==(const WalkOutcome&) const = default;
 };
@@ -75,6 +83,9 @@ class WalkTally {
     // Starts the clock. `cards` in walk order, each with its index and ID; their final switch-off
     // is not confirmed until a confirmation says so.
     WalkTally(std::vector<CardOutcome> cards, bool final_switch_off_requested);
+
+    // The walk is about to write to its cards (see WalkOutcome::cards_reached).
+    void cards_reached() { outcome_.cards_reached = true; }
 
     // Counters of the walk; each returns the new count.
     int count_confirmed_write() { return ++outcome_.confirmed_writes; }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/system_failures.h"
 
 namespace velquor::rtu {
 namespace {
@@ -157,7 +158,7 @@ void drain_output(int fd, std::chrono::milliseconds limit) {
         ::tcflush(fd, TCOFLUSH);
         throw SerialPortError("Tiempo de escritura agotado");
     }
-    throw SerialPortError(std::strerror(error));
+    throw SerialPortError(serial_errno_text(error));
 }
 
 }  // namespace velquor::rtu

@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "common/errors.h"
+#include "common/system_failures.h"
 #include "common/wait_time.h"
+#include "rtu/line_settings.h"
 #include "rtu/output_drain.h"
 
 namespace velquor::rtu {
@@ -23,31 +24,6 @@ using Clock = std::chrono::steady_clock;
 // One read takes at most this much; more than any reply scan keeps.
 constexpr std::size_t kReadChunk = 1024;
 
-speed_t speed_of(int baud_rate) {
-    switch (baud_rate) {
-        case 1200:
-            return B1200;
-        case 2400:
-            return B2400;
-        case 4800:
-            return B4800;
-        case 9600:
-            return B9600;
-        case 19200:
-            return B19200;
-        case 38400:
-            return B38400;
-        case 57600:
-            return B57600;
-        case 115200:
-            return B115200;
-        case 230400:
-            return B230400;
-        default:
-            return B0;
-    }
-}
-
 int remaining_ms(Clock::time_point deadline) {
     return wait_call_milliseconds(
         std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
@@ -57,36 +33,38 @@ int remaining_ms(Clock::time_point deadline) {
 
 PosixSerialPort::PosixSerialPort(const std::string& name, int baud_rate)
     : name_(name), baud_rate_(baud_rate), owner_(std::this_thread::get_id()) {
-    const speed_t speed = speed_of(baud_rate);
+    const speed_t speed = termios_speed(baud_rate);
     if (speed == B0) {
         throw SerialPortError(
             name + ": baud rate no admitido por el puerto: " + std::to_string(baud_rate));
     }
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        throw SerialPortError(name + ": " + std::strerror(errno));
+        if (errno == EBUSY) {
+            throw SerialPortBusyError(name + ": " + serial_errno_text(EBUSY));
+        }
+        throw SerialPortError(name + ": " + serial_errno_text(errno));
     }
     const auto refuse = [&](int error) {
         ::close(fd);
-        throw SerialPortError(name + ": " + std::strerror(error));
+        throw SerialPortError(name + ": " + serial_errno_text(error));
     };
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        refuse(errno == EWOULDBLOCK ? EBUSY : errno);
+        if (errno == EWOULDBLOCK) {
+            ::close(fd);
+            throw SerialPortBusyError(name + ": " + serial_errno_text(EBUSY));
+        }
+        refuse(errno);
     }
     ::ioctl(fd, TIOCEXCL);
     if (::tcgetattr(fd, &saved_) != 0) {
         refuse(errno);
     }
-    termios settings = saved_;
-    ::cfmakeraw(&settings);
-    settings.c_cflag |= CLOCAL | CREAD | PARENB | CS8;
-    settings.c_cflag &= ~(PARODD | CSTOPB | CRTSCTS);
-    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&settings, speed) != 0 || ::cfsetospeed(&settings, speed) != 0 ||
-        ::tcsetattr(fd, TCSANOW, &settings) != 0) {
-        refuse(errno);
+    if (const int error = apply_line_settings(fd, raw_8e1(saved_, speed)); error != 0) {
+        ::tcsetattr(fd, TCSANOW, &saved_);
+        ::close(fd);
+        throw SerialPortError(name + ": el puerto no acepta " + std::to_string(baud_rate) +
+                              " baudios 8E1 (" + serial_errno_text(error) + ")");
     }
     fd_ = fd;
 }
@@ -96,11 +74,11 @@ PosixSerialPort::~PosixSerialPort() {
 }
 
 void PosixSerialPort::fail(int error) {
-    std::string text = std::strerror(error);
-    // After a hang-up the system's text is only "Input/output error"; say what happened.
+    std::string text = serial_errno_text(error);
+    // After a hang-up the system only says "Input/output error"; say what happened.
     pollfd state{fd_, 0, 0};
     if (fd_ >= 0 && ::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0) {
-        text = "Puerto " + name_ + " desconectado (" + text + ")";
+        text = name_ + ": " + system_failure_text(SystemFailure::port_disconnected);
     }
     throw SerialPortError(text);
 }
@@ -221,14 +199,17 @@ void PosixSerialPort::clear_output() {
 
 void PosixSerialPort::set_baud_rate(int baud_rate) {
     ensure_usable();
-    const speed_t speed = speed_of(baud_rate);
+    const speed_t speed = termios_speed(baud_rate);
     if (speed == B0) {
         throw SerialPortError("Baud rate no admitido por el puerto: " + std::to_string(baud_rate));
     }
     termios settings{};
     if (::tcgetattr(fd_, &settings) != 0 || ::cfsetispeed(&settings, speed) != 0 ||
-        ::cfsetospeed(&settings, speed) != 0 || ::tcsetattr(fd_, TCSANOW, &settings) != 0) {
+        ::cfsetospeed(&settings, speed) != 0) {
         fail(errno);
+    }
+    if (const int error = apply_line_settings(fd_, settings); error != 0) {
+        fail(error);
     }
     baud_rate_ = baud_rate;
 }

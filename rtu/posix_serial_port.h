@@ -5,15 +5,16 @@
 // build keeps Qt for the traffic too (VELQUOR_QT_IO).
 //
 // Opening configures raw 8E1, no flow control and the rate in one step; afterwards only the rate
-// is ever changed. On a pseudo-terminal the kernel quietly keeps CS8 without parity, which is all
-// a test on a pty needs; a real port gets 8E1. The device is opened exclusively (TIOCEXCL and an
-// advisory lock), and its old settings are put back on close.
+// is ever changed. Whether a setting took is judged by reading the line back (line_settings.h): a
+// pseudo-terminal keeps CS8 without parity, also when another program set the line first, and is
+// used as it is; a real port gets 8E1. The device is opened exclusively (TIOCEXCL and an advisory
+// lock), and its old settings are put back on close.
 //
 // A port belongs to one thread at a time, like the Qt port it stands in for: the opening thread
 // owns it; detach_from_thread() lets it go and attach_to_current_thread() (or the first use on a
 // thread, for a detached port) takes it. A use on a thread that does not own it raises
-// SerialPortError. A hang-up (adapter unplugged, pty master closed) is reported as
-// "Puerto {name} desconectado ({system text})".
+// SerialPortError. Failures are worded as common/system_failures.h words them; a hang-up (adapter
+// unplugged, pty master closed) is reported as "{name}: Puerto desconectado".
 
 #include <termios.h>
 
@@ -28,7 +29,10 @@ namespace velquor::rtu {
 
 class PosixSerialPort final : public SerialPort {
   public:
-    // Raises SerialPortError "{name}: {system text}" when the open or a setting fails.
+    // Raises SerialPortBusyError "{name}: {wording}" when another program holds the device,
+    // SerialPortError "{name}: el puerto no acepta {rate} baudios 8E1 ({wording})" when the line
+    // does not take the settings, and SerialPortError "{name}: {wording}" for any other failure of
+    // the open.
     PosixSerialPort(const std::string& name, int baud_rate);
     ~PosixSerialPort() override;
     PosixSerialPort(const PosixSerialPort&) = delete;

@@ -16,7 +16,10 @@
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include "rtu/line_settings.h"
 #include "rtu/output_drain.h"
 #endif
 #ifdef Q_OS_WIN
@@ -25,24 +28,84 @@
 
 namespace velquor::rtu {
 
+namespace {
+
+// Qt reports a port that another program holds as a permission error: Windows refuses to share a
+// COM port that way, and on POSIX systems the lock of the device (or its exclusive mode) does. On
+// POSIX systems a device this user may read and write is then held by someone else.
+bool held_by_another_program(const std::string& name, QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::PermissionError) {
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    return ::access(name.c_str(), R_OK | W_OK) == 0;
+#else
+    static_cast<void>(name);
+    return true;
+#endif
+}
+
+}  // namespace
+
 QtSerialPort::QtSerialPort(const std::string& name, int baud_rate)
     : name_(name), port_(std::make_unique<QSerialPort>()) {
     // Everything is configured before open(): Qt applies the stored settings while opening. On a
     // pseudo-terminal the kernel silently drops PARENB (pty_set_termios forces CS8 and clears
-    // PARENB), Qt 6.4 does not read the setting back, so the open succeeds and a real port still
-    // gets 8E1. Changing parity on an already open pty, by contrast, makes Qt's setParity() fail,
-    // which is why nothing but the rate is ever changed after open.
+    // PARENB); as long as the open changes something else too, the call succeeds and a real port
+    // still gets 8E1. When parity is all that is left to change, the open fails and is tried
+    // again without it (open_without_parity). Nothing but the rate is changed after open.
     port_->setPortName(QString::fromStdString(name));
     if (!port_->setBaudRate(baud_rate) || !port_->setDataBits(QSerialPort::Data8) ||
         !port_->setParity(QSerialPort::EvenParity) || !port_->setStopBits(QSerialPort::OneStop) ||
         !port_->setFlowControl(QSerialPort::NoFlowControl)) {
-        throw SerialPortError(port_->errorString().toStdString());
+        throw SerialPortError(name + ": " + error_text());
     }
     if (!port_->open(QIODevice::ReadWrite)) {
-        const std::string text = port_->errorString().toStdString();
-        throw SerialPortError(name + ": " + text);
+        const QSerialPort::SerialPortError error = port_->error();
+        const std::string wording = error_text();
+#ifdef Q_OS_UNIX
+        if (error == QSerialPort::UnsupportedOperationError && open_without_parity(baud_rate)) {
+            return;
+        }
+#endif
+        if (held_by_another_program(name, error)) {
+            throw SerialPortBusyError(name + ": " + wording);
+        }
+        if (error == QSerialPort::UnsupportedOperationError) {
+            throw SerialPortError(name + ": el puerto no acepta " + std::to_string(baud_rate) +
+                                  " baudios 8E1 (" + wording + ")");
+        }
+        throw SerialPortError(name + ": " + wording);
     }
 }
+
+#ifdef Q_OS_UNIX
+// Qt sets the whole line in one call while opening and gives up when that call reports an error.
+// On a line that already holds everything but parity (a pseudo-terminal set by another program,
+// or left as Qt sets it by a run killed before it put the old settings back) that call changes
+// nothing that sticks, and the C library reports "Invalid argument" for it. Asking for parity
+// only once the port is open lets the line be judged by what it holds, as the descriptor port does.
+bool QtSerialPort::open_without_parity(int baud_rate) {
+    port_->clearError();
+    port_->setParity(QSerialPort::NoParity);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        port_->setParity(QSerialPort::EvenParity);
+        port_->clearError();
+        return false;
+    }
+    // Taken by a real port; a pseudo-terminal refuses it, and Qt keeps the port open either way.
+    port_->setParity(QSerialPort::EvenParity);
+    port_->clearError();
+    termios held{};
+    if (::tcgetattr(static_cast<int>(port_->handle()), &held) != 0 ||
+        !holds_all_but_parity(held, raw_8e1(held, termios_speed(baud_rate)))) {
+        port_->close();
+        port_->clearError();
+        return false;
+    }
+    return true;
+}
+#endif
 
 QtSerialPort::~QtSerialPort() {
     // A detached port is pulled here so Qt tears its notifiers down on the destroying thread.
@@ -54,15 +117,44 @@ QtSerialPort::~QtSerialPort() {
     }
 }
 
+SystemFailure serial_failure_of(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return SystemFailure::port_not_found;
+        case QSerialPort::PermissionError:
+#ifdef Q_OS_WIN
+            // Windows denies a port that another program holds open.
+            return SystemFailure::port_busy;
+#else
+            return SystemFailure::port_permission_denied;
+#endif
+        case QSerialPort::OpenError:
+            return SystemFailure::port_busy;
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+            return SystemFailure::port_io_error;
+        case QSerialPort::ResourceError:
+            return SystemFailure::port_disconnected;
+        case QSerialPort::UnsupportedOperationError:
+            return SystemFailure::port_settings_refused;
+        case QSerialPort::TimeoutError:
+            return SystemFailure::timed_out;
+        default:
+            return SystemFailure::other;
+    }
+}
+
 std::string QtSerialPort::error_text() {
-    std::string text = port_->errorString().toStdString();
+    std::string text =
+        system_failure_text(serial_failure_of(port_->error()), port_->errorString().toStdString());
     port_->clearError();
 #ifdef Q_OS_UNIX
-    // After a hang-up (adapter unplugged) Qt's text is whatever errno its last call left, e.g.
-    // "Inappropriate ioctl for device"; say what happened and keep Qt's text for the record.
+    // After a hang-up (adapter unplugged) Qt's error is whatever errno its last call left, e.g.
+    // "Inappropriate ioctl for device"; say what happened.
     pollfd state{static_cast<int>(port_->handle()), 0, 0};
-    if (::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0) {
-        text = "Puerto " + name_ + " desconectado (" + text + ")";
+    if (port_->isOpen() && ::poll(&state, 1, 0) == 1 &&
+        (state.revents & (POLLHUP | POLLERR)) != 0) {
+        text = name_ + ": " + system_failure_text(SystemFailure::port_disconnected);
     }
 #endif
     return text;

@@ -16,19 +16,25 @@
 
 #if VELQUOR_HAVE_SERIALPORT
 
+#include <QSerialPort>
+
 #include <memory>
 #include <string>
 
+#include "common/system_failures.h"
 #include "rtu/serial_port.h"
 
-class QSerialPort;
-
 namespace velquor::rtu {
+
+// Qt's serial-port errors in the program's own words.
+SystemFailure serial_failure_of(QSerialPort::SerialPortError error);
 
 class QtSerialPort final : public SerialPort {
   public:
     // Configures 8E1, no flow control and the rate before opening, then opens read-write.
-    // Raises SerialPortError with Qt's text when the open or a setting fails.
+    // Raises SerialPortBusyError when another program holds the port, and SerialPortError
+    // "{name}: {wording}" when the open or a setting fails otherwise. On POSIX systems a line that
+    // keeps every setting but parity (a pseudo-terminal) is opened as it is.
     QtSerialPort(const std::string& name, int baud_rate);
     ~QtSerialPort() override;
     QtSerialPort(const QtSerialPort&) = delete;
@@ -53,8 +59,11 @@ class QtSerialPort final : public SerialPort {
     static constexpr int WRITE_TIMEOUT_MS = 1000;
 
   private:
+    // Opens the port without parity, then asks for it; true when the line then holds every
+    // setting but perhaps parity. Closes the port again otherwise.
+    bool open_without_parity(int baud_rate);
     void ensure_usable();
-    std::string error_text();  // Qt's text, and clears the error
+    std::string error_text();  // the wording of Qt's error, which it clears
     [[noreturn]] void fail();
 
     std::string name_;

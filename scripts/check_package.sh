@@ -6,7 +6,9 @@
 # window's self-test headless, velquor-cli --help and --version, velquor-card-sim --version, and a
 # walk of velquor-cli against velquor-card-sim that writes its PDF report.
 # Usage: scripts/check_package.sh BUILD_DIR [extra cmake options...]
-# BUILD_DIR is a build folder of its own, configured here; the packages land in BUILD_DIR/package.
+# BUILD_DIR is configured here with Debian's flags (scripts/debian_build_flags.sh); when it is the
+# test command's normal build, which has the same flags, nothing is compiled again. The packages
+# land in BUILD_DIR/package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$1"
@@ -19,11 +21,8 @@ fail() {
   exit 1
 }
 
-# Debian's flags with every hardening feature (bind-now included). CMake has no variable for the
-# preprocessor's flags (_FORTIFY_SOURCE), so they go with the compiler's, as Debian's tools do.
-eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
+mapfile -t debian_flags < <(scripts/debian_build_flags.sh)
+scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debian_flags[@]}" \
   -DVELQUOR_BUILD_APP=ON -DVELQUOR_BUILD_TESTS=OFF -DVELQUOR_BUILD_BENCH=OFF \
   -DVELQUOR_WITH_SERIALPORT=ON -DVELQUOR_SANITIZE= "$@"
 build="$(realpath "$build")"

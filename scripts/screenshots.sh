@@ -62,5 +62,10 @@ shoot_probe() {
 shoot_probe docs/screenshots/outputs-modbus.png --tab 1
 shoot_probe docs/screenshots/outputs-text.png --text-commands
 shoot_probe docs/screenshots/outputs-walk-running.png --tcp-walk-for 3
+# A text card whose STATUS line is 250 characters long, during a walk: the health line keeps its
+# width and ends in an ellipsis, the log holds the whole line, the stop button stays in reach.
+shoot_probe docs/screenshots/outputs-long-reply.png --tcp-walk-for 3 --long-reply
+# The window at the smallest size it allows: the page scrolls sideways to the controls beyond.
+shoot_probe docs/screenshots/rtu-minimum-size.png --size 960x640
 # The program's own yes/no question (the bus baud change) with Qt's buttons in Spanish.
 shoot_probe docs/screenshots/question-spanish.png --question

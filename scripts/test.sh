@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the whole test suite:
 #   1. the normal build and every test;
-#   2. the UI-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer (with the
-#      float-to-integer overflow check, which catches a huge typed time-out wrapping into a short one);
-#   3. the worker tests and the window's RTU operations under ThreadSanitizer;
+#   2. the UI-free tests and the window's operations against simulated cards again, on Qt's own I/O
+#      classes (the path other platforms take), under AddressSanitizer and UndefinedBehaviorSanitizer
+#      (with the float-to-integer overflow check, which catches a huge typed time-out wrapping into a
+#      short one);
+#   3. the tests labelled "threads" (workers, drains, the window's RTU operations) under
+#      ThreadSanitizer;
 #   4. the program built without its serial-port component, and that build's RTU tests;
 #   5. the three Debian packages, built with Debian's hardening flags in a build of their own: each
 #      checked by lintian (no error, no warning), validated, unpacked and run (the self-test);
@@ -16,32 +19,37 @@ export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== build and test"
-scripts/build.sh build -DVELQUOR_BUILD_APP=ON -DVELQUOR_BUILD_TESTS=ON -DVELQUOR_BUILD_BENCH=ON \
-  -DVELQUOR_WITH_SERIALPORT=ON -DVELQUOR_SANITIZE=
+# With Debian's flags, so the package step packs the very programs these tests ran.
+mapfile -t debian_flags < <(scripts/debian_build_flags.sh)
+scripts/build.sh build "${debian_flags[@]}" -DVELQUOR_BUILD_APP=ON -DVELQUOR_BUILD_TESTS=ON \
+  -DVELQUOR_BUILD_BENCH=ON -DVELQUOR_WITH_SERIALPORT=ON -DVELQUOR_SANITIZE=
 ctest --test-dir build --timeout 300 -j 2
 
-echo "== UI-free tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \
-  -DVELQUOR_SANITIZE=address,undefined,float-cast-overflow \
-  -DVELQUOR_BUILD_APP=OFF -DVELQUOR_BUILD_BENCH=OFF
+echo "== on Qt's own I/O classes, under AddressSanitizer + UndefinedBehaviorSanitizer"
+# The traffic through QSerialPort and QTcpSocket, the path every other platform takes (Windows, the
+# program's home): the UI-free tests and the window's operations against simulated cards.
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_QT_IO=ON \
+  -DVELQUOR_SANITIZE=address,undefined,float-cast-overflow -DVELQUOR_BUILD_BENCH=OFF -- \
+  velquor_common_tests velquor_rtu_tests velquor_net_tests velquor_commands_tests \
+  velquor_procedures_tests velquor_tools_tests velquor_cli_tests velquor_packaging_tests \
+  velquor_resolver_tests velquor_app_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --timeout 300 -j 2
+  ctest --test-dir build-asan --timeout 300 -j 2 \
+  -L '^(common|rtu|net|resolver|commands|procedures|tools|cli|packaging|device|threads)$'
 
-echo "== worker tests and the RTU operations of the window under ThreadSanitizer"
-# Only suites whose threads are ours: the window's other tests run Qt's internal thread pool,
-# which is not built with the sanitizer and reports races of its own.
+echo "== the tests with threads of our own, under ThreadSanitizer"
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=thread \
-  -DVELQUOR_BUILD_BENCH=OFF
+  -DVELQUOR_BUILD_BENCH=OFF -- velquor_procedures_tests velquor_rtu_tests velquor_app_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build-tsan --timeout 300 -j 2 \
-  -R '^(Sequence|Manual|Baud|Codes|Shared|EventChannel|StopSignal|DrainLimit|app\.RtuOperations)|(^|/)(Tcp(Sequence|Manual)[A-Za-z]*Test|InputWorkerTest)\.'
+  ctest --test-dir build-tsan --timeout 300 -j 2 -L '^threads$'
 
 echo "== without the serial-port component"
-scripts/build.sh build-noserial -DVELQUOR_WITH_SERIALPORT=OFF -DVELQUOR_BUILD_BENCH=OFF
+scripts/build.sh build-noserial -DVELQUOR_WITH_SERIALPORT=OFF -DVELQUOR_BUILD_BENCH=OFF -- \
+  velquor_rtu_tests velquor_cli_tests velquor_app_tests
 ctest --test-dir build-noserial --timeout 300 -j 2 -R 'SerialPortComponent|MissingSerial'
 
 echo "== Debian packages"
-scripts/check_package.sh build-deb
+scripts/check_package.sh build
 
 echo "== fuzz targets of the parsers, 30 s each"
 scripts/fuzz.sh 30

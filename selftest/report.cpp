@@ -84,6 +84,9 @@ void write_report_file(const QString& path, const QByteArray& bytes) {
                                QDir::toNativeSeparators(folder).toStdString());
     }
     QSaveFile file(target.absoluteFilePath());
+    // A folder that lets nobody create files (a shared reports folder) still holds a report the
+    // user may write: it is then overwritten in place, without the rename's all-or-nothing.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         throw ReportWriteError("cannot write " + QDir::toNativeSeparators(path).toStdString() +
                                ": " + file.errorString().toStdString());

@@ -39,8 +39,10 @@ class ReportWriteError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Creates the missing folders of `path` and replaces whatever file is there with `bytes`; a half
-// written report never takes the place of the old file. Throws ReportWriteError.
+// Creates the missing folders of `path` and replaces whatever file is there with `bytes`. Where
+// the folder allows new files, a half written report never takes the place of the old file (the
+// new one is renamed over it); where it does not, a writable old report is overwritten in place.
+// Throws ReportWriteError.
 void write_report_file(const QString& path, const QByteArray& bytes);
 
 }  // namespace velquor::communication_selftest

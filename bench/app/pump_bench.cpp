@@ -9,12 +9,25 @@
 //   run by the window's own start operation and pump for two seconds, then stopped by a thread
 //   that sets the stop signal. Counters: writes_per_s (confirmed writes of the walk),
 //   events_per_s (taken by the pump), longest_pass_ms, largest_pass_events, passes.
+// BM_MemoryOverEvents/N: the window's resident memory before and after N events of two fast
+//   walks (the RTU mix above and its Ethernet twin, each cycle adding a line to its log) through
+//   the pump, 120 events a pass as a pause-0 walk delivers them, after a warm-up that fills both
+//   log panes past their trim. Freed heap is handed back to the system before each reading, so the
+//   difference is memory still held. Counters: rss_before_MB, rss_after_MB, growth_KB and
+//   growth_B_per_1000_events; a window whose memory stays flat shows a growth near 0 whatever N.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +70,76 @@ void put_walk_mix(EventChannel& events, int count) {
         }
     }
 }
+
+// The Ethernet walk's events for `writes` relay writes, a cycle every eight.
+void put_tcp_walk_mix(EventChannel& events, int writes) {
+    for (int write = 0; write < writes; ++write) {
+        const int bit = write % 8;
+        events.put(ev::TcpRelay{bit, bit + 1, 8});
+        events.put(ev::TcpSuccessful{write + 1});
+        events.put(ev::TcpMask{1 << bit});
+        if (bit == 7) {
+            events.put(ev::TcpCycles{write / 8 + 1});
+        }
+    }
+}
+
+std::int64_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t total_pages = 0;
+    std::int64_t resident_pages = 0;
+    statm >> total_pages >> resident_pages;
+    return resident_pages * sysconf(_SC_PAGESIZE);
+}
+
+std::int64_t held_bytes() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    return resident_bytes();
+}
+
+void BM_MemoryOverEvents(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    constexpr std::int64_t WARM_UP_EVENTS = 150000;
+    for (auto _ : state) {
+        auto* root = new QWidget();
+        std::int64_t before = 0;
+        std::int64_t after = 0;
+        {
+            CommunicationTesterApp window(root, bench_options("COM3"));
+            root->show();
+            QApplication::processEvents();
+            // About 120 events a pass: 20 writes of each walk.
+            const auto pump = [&window](std::int64_t events) {
+                const std::int64_t until = window.pump_stats().events_taken + events;
+                while (window.pump_stats().events_taken < until) {
+                    put_walk_mix(window.events, 62);
+                    put_tcp_walk_mix(window.events, 20);
+                    window._process_events();
+                    QApplication::processEvents();
+                }
+            };
+            pump(WARM_UP_EVENTS);
+            before = held_bytes();
+            pump(count);
+            after = held_bytes();
+        }
+        delete root;
+        state.counters["rss_before_MB"] = static_cast<double>(before) / 1e6;
+        state.counters["rss_after_MB"] = static_cast<double>(after) / 1e6;
+        state.counters["growth_KB"] = static_cast<double>(after - before) / 1e3;
+        state.counters["growth_B_per_1000_events"] =
+            static_cast<double>(after - before) * 1000.0 / static_cast<double>(count);
+    }
+}
+BENCHMARK(BM_MemoryOverEvents)
+    ->Arg(200000)
+    ->Arg(600000)
+    ->Arg(2000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PumpPassWalkMix(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));

@@ -3,7 +3,8 @@
 //
 //   ModbusTcpWriteVerify/{unpinned,pinned}/{velquor,libmodbus}: one confirmed relay step of the
 //     Ethernet walk, the FC15 write and the FC01 read-back; "pinned" keeps client and card on CPU 0
-//     (sched_setaffinity), where every request is a switch between them.
+//     (sched_setaffinity), where every request is a switch between them. The velquor client
+//     watches an abort, as the walk's relay steps watch the stop.
 //   TextStatusRoundTrip/velquor: one "STATUS" request of the text protocol (no reference).
 //
 //   build/bench/net/velquor_net_bench [--rounds=N] [--benchmark_filter=...]
@@ -21,6 +22,7 @@
 
 #include "bench/support/side_by_side.h"
 #include "net/modbus_tcp_client.h"
+#include "net/request_abort.h"
 #include "net/text_client.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"
@@ -42,6 +44,8 @@ void velquor_pairs(benchmark::State& state, bool pinned) {
     }
     velquor::sim::ModbusTcpCard card(velquor::sim::ModbusCardKind::relay);
     velquor::ModbusTcpClient client(card.host(), card.port(), 1, 1.5);
+    velquor::RequestAbort stop;
+    client.set_abort(&stop);
     client.connect();
     int mask = 1;
     for (auto _ : state) {
@@ -88,6 +92,8 @@ void libmodbus_pairs(benchmark::State& state, bool pinned) {
 void text_status(benchmark::State& state) {
     velquor::sim::TextTcpCard card(velquor::sim::TextCardKind::relay);
     velquor::VelquorTextClient client(card.host(), card.port(), 1.5);
+    velquor::RequestAbort stop;
+    client.set_abort(&stop);
     client.connect();
     for (auto _ : state) {
         benchmark::DoNotOptimize(client.send_command("STATUS"));

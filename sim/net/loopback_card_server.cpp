@@ -11,31 +11,28 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace velquor::sim {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kPollSliceMs = 20;
 // A client that sends this much without completing one request is dropped, which keeps the card's
 // memory bounded whatever arrives.
 constexpr std::size_t kMaxPending = 64 * 1024;
+// Out of descriptors, the card looks at the listener again after these pauses, doubling.
+constexpr std::chrono::milliseconds kFirstAcceptPause{50};
+constexpr std::chrono::milliseconds kLongestAcceptPause{1000};
 
-bool send_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
+// accept() refusals that last until some connection ends: retrying at once would only spin.
+bool out_of_resources(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
 }  // namespace
@@ -53,7 +50,7 @@ LoopbackCardServer::LoopbackCardServer(std::uint16_t listen_port) {
     address.sin_port = htons(listen_port);
     socklen_t length = sizeof address;
     if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listen_fd_, 16) != 0 ||
+        ::listen(listen_fd_, static_cast<int>(kMaxConnections)) != 0 ||
         ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(listen_fd_);
@@ -70,7 +67,7 @@ LoopbackCardServer::~LoopbackCardServer() {
 }
 
 void LoopbackCardServer::start() {
-    thread_ = std::thread([this] { serve(); });
+    thread_ = std::thread([this] { accept_connections(); });
 }
 
 void LoopbackCardServer::stop() {
@@ -86,23 +83,24 @@ void LoopbackCardServer::stop() {
 
 std::vector<Bytes> LoopbackCardServer::requests() const {
     std::lock_guard lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 std::size_t LoopbackCardServer::request_count() const {
     std::lock_guard lock(mutex_);
-    return requests_.size();
+    return requests_received_;
 }
 
 void LoopbackCardServer::clear_requests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
+    requests_received_ = 0;
 }
 
 bool LoopbackCardServer::wait_for_requests(std::size_t count,
                                            std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+    return changed_.wait_for(lock, timeout, [&] { return requests_received_ >= count; });
 }
 
 std::size_t LoopbackCardServer::connections_accepted() const {
@@ -174,7 +172,7 @@ void LoopbackCardServer::request_plug_state(bool unplugged) {
                       [&] { return unplugged_ == unplugged || stopping_.load(); });
 }
 
-bool LoopbackCardServer::follow_plug(std::vector<Connection>& connections) {
+bool LoopbackCardServer::follow_plug() {
     bool wanted = false;
     {
         std::lock_guard lock(mutex_);
@@ -184,12 +182,19 @@ bool LoopbackCardServer::follow_plug(std::vector<Connection>& connections) {
         }
     }
     if (wanted) {
-        for (const Connection& connection : connections) {
-            ::shutdown(connection.fd, SHUT_RDWR);
-            ::close(connection.fd);
-            count_card_close();
+        // Each connection's thread sees its socket shut down, closes it and counts the close as
+        // the card's; the unplug is complete once they all have.
+        std::unique_lock lock(mutex_);
+        for (Connection& connection : connections_) {
+            if (connection.fd >= 0) {
+                connection.dropped_by_card = true;
+                ::shutdown(connection.fd, SHUT_RDWR);
+            }
         }
-        connections.clear();
+        changed_.wait(lock, [&] {
+            return stopping_.load() || std::all_of(connections_.begin(), connections_.end(),
+                                                   [](const Connection& c) { return c.done; });
+        });
     }
     // Unplugging drops also the connections the system completed but the card had not taken yet;
     // plugging back in drops those that came while it was unplugged.
@@ -214,6 +219,33 @@ bool LoopbackCardServer::pause(std::chrono::milliseconds duration) {
     std::unique_lock lock(mutex_);
     return !changed_.wait_for(lock, duration,
                               [&] { return stopping_.load() || unplug_requested_; });
+}
+
+bool LoopbackCardServer::serving() const {
+    std::lock_guard lock(mutex_);
+    return !stopping_ && !unplug_requested_;
+}
+
+bool LoopbackCardServer::send_all(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent > 0) {
+            data += sent;
+            size -= static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
+        }
+        // The client is not taking its replies: wait for room a slice at a time, so that a stop or
+        // an unplug still ends the wait.
+        if (!serving()) {
+            return false;
+        }
+        pollfd watched{fd, POLLOUT, 0};
+        ::poll(&watched, 1, kPollSliceMs);
+    }
+    return true;
 }
 
 bool LoopbackCardServer::deliver(int fd, const Reply& reply) {
@@ -254,115 +286,190 @@ void LoopbackCardServer::count_card_close() {
     changed_.notify_all();
 }
 
-void LoopbackCardServer::serve() {
-    std::vector<Connection> connections;
+void LoopbackCardServer::accept_connections() {
+    std::chrono::milliseconds accept_pause{0};
+    Clock::time_point listen_again{};
     while (!stopping_) {
-        if (follow_plug(connections)) {
+        forget_ended_connections();
+        if (follow_plug()) {
             std::unique_lock lock(mutex_);
             changed_.wait_for(lock, std::chrono::milliseconds(kPollSliceMs),
                               [&] { return stopping_.load() || !unplug_requested_; });
             continue;
         }
-        std::vector<pollfd> watched{{listen_fd_, POLLIN, 0}};
-        for (const Connection& connection : connections) {
-            watched.push_back({connection.fd, POLLIN, 0});
-        }
-        if (::poll(watched.data(), watched.size(), kPollSliceMs) <= 0) {
+        if (Clock::now() < listen_again) {
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, std::chrono::milliseconds(kPollSliceMs),
+                              [&] { return stopping_.load() || unplug_requested_ != unplugged_; });
             continue;
         }
-        for (std::size_t i = 1; i < watched.size() && !stopping_; ++i) {
-            if (watched[i].revents == 0) {
-                continue;
+        pollfd listener{listen_fd_, POLLIN, 0};
+        if (::poll(&listener, 1, kPollSliceMs) <= 0 || (listener.revents & POLLIN) == 0) {
+            continue;
+        }
+        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (out_of_resources(errno)) {
+                // The client stays in the backlog until a connection ends and frees a descriptor.
+                accept_pause = accept_pause.count() == 0
+                                   ? kFirstAcceptPause
+                                   : std::min(2 * accept_pause, kLongestAcceptPause);
+                listen_again = Clock::now() + accept_pause;
             }
-            Connection& connection = connections[i - 1];
-            std::uint8_t chunk[4096];
-            const ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
-            if (got <= 0) {
-                if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-                    continue;
-                }
-                ::close(connection.fd);
-                connection.fd = -1;
-                {
-                    std::lock_guard lock(mutex_);
-                    ++closed_by_client_;
-                }
-                changed_.notify_all();
-                continue;
-            }
-            connection.pending.insert(connection.pending.end(), chunk, chunk + got);
-            bool keep = true;
-            while (keep && !stopping_) {
-                const std::size_t length = request_length(connection.pending);
-                if (length == 0) {
-                    break;
-                }
-                Bytes request(connection.pending.begin(),
-                              connection.pending.begin() + static_cast<std::ptrdiff_t>(length));
-                connection.pending.erase(
-                    connection.pending.begin(),
-                    connection.pending.begin() + static_cast<std::ptrdiff_t>(length));
-                {
-                    std::lock_guard lock(mutex_);
-                    requests_.push_back(request);
-                }
-                changed_.notify_all();
-                const Reply reply = respond(request);
-                bool held_back = false;
-                std::function<void(const ServedRequest&)> trace;
-                {
-                    std::lock_guard lock(mutex_);
-                    if (unanswered_left_ > 0) {
-                        --unanswered_left_;
-                        held_back = true;
-                    }
-                    trace = trace_;
-                }
-                if (!held_back) {
-                    keep = deliver(connection.fd, reply);
-                }
-                if (trace) {
-                    trace(ServedRequest{
-                        request, held_back ? std::nullopt : std::optional<Bytes>(reply.bytes)});
-                }
-            }
-            if (keep && connection.pending.size() > kMaxPending) {
-                keep = false;
-            }
-            if (!keep) {
+            continue;
+        }
+        accept_pause = std::chrono::milliseconds(0);
+        take_connection(fd);
+    }
+    // Every connection's thread ends within a poll slice once its socket is shut down.
+    std::list<Connection> remaining;
+    {
+        std::lock_guard lock(mutex_);
+        for (Connection& connection : connections_) {
+            if (connection.fd >= 0) {
                 ::shutdown(connection.fd, SHUT_RDWR);
-                ::close(connection.fd);
-                connection.fd = -1;
-                count_card_close();
             }
         }
-        connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                         [](const Connection& c) { return c.fd < 0; }),
-                          connections.end());
-        if (watched[0].revents & POLLIN) {
-            const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0 && close_on_accept_) {
-                ::close(fd);
-                {
-                    std::lock_guard lock(mutex_);
-                    ++accepted_;
-                }
-                count_card_close();
-            } else if (fd >= 0) {
-                const int on = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                connections.push_back({fd, {}});
-                {
-                    std::lock_guard lock(mutex_);
-                    ++accepted_;
-                }
-                changed_.notify_all();
+        remaining.splice(remaining.end(), connections_);
+    }
+    for (Connection& connection : remaining) {
+        connection.thread.join();
+    }
+}
+
+void LoopbackCardServer::take_connection(int fd) {
+    const auto refuse = [&] {
+        ::close(fd);
+        {
+            std::lock_guard lock(mutex_);
+            ++accepted_;
+        }
+        count_card_close();
+    };
+    if (close_on_accept_) {
+        refuse();
+        return;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::unique_lock lock(mutex_);
+    const auto serving_now = std::count_if(connections_.begin(), connections_.end(),
+                                           [](const Connection& c) { return !c.done; });
+    if (static_cast<std::size_t>(serving_now) >= kMaxConnections) {
+        lock.unlock();
+        refuse();
+        return;
+    }
+    Connection& connection = connections_.emplace_back();
+    connection.fd = fd;
+    try {
+        connection.thread = std::thread([this, &connection] { serve(connection); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the client is turned away like one over the limit.
+        connections_.pop_back();
+        lock.unlock();
+        refuse();
+        return;
+    }
+    ++accepted_;
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void LoopbackCardServer::forget_ended_connections() {
+    std::list<Connection> ended;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            const auto next = std::next(it);
+            if (it->done) {
+                ended.splice(ended.end(), connections_, it);
             }
+            it = next;
         }
     }
-    for (const Connection& connection : connections) {
-        ::close(connection.fd);
+    for (Connection& connection : ended) {
+        connection.thread.join();
     }
+}
+
+void LoopbackCardServer::serve(Connection& connection) {
+    const int fd = connection.fd;  // closed by this thread alone, at the end
+    Bytes pending;
+    bool closed_by_client = false;
+    bool closed_by_card = false;
+    while (!stopping_ && !closed_by_client && !closed_by_card) {
+        pollfd watched{fd, POLLIN, 0};
+        if (::poll(&watched, 1, kPollSliceMs) <= 0) {
+            continue;
+        }
+        std::uint8_t chunk[4096];
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (got <= 0) {
+            closed_by_client = true;
+            break;
+        }
+        pending.insert(pending.end(), chunk, chunk + got);
+        bool keep = true;
+        while (keep && !stopping_) {
+            const std::size_t length = request_length(pending);
+            if (length == 0) {
+                break;
+            }
+            Bytes request(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(request);
+                ++requests_received_;
+                if (requests_.size() > kKeptRequests) {
+                    requests_.pop_front();
+                }
+            }
+            changed_.notify_all();
+            const Reply reply = respond(request);
+            bool held_back = false;
+            std::function<void(const ServedRequest&)> trace;
+            {
+                std::lock_guard lock(mutex_);
+                if (unanswered_left_ > 0) {
+                    --unanswered_left_;
+                    held_back = true;
+                }
+                trace = trace_;
+            }
+            if (!held_back) {
+                keep = deliver(fd, reply);
+            }
+            if (trace) {
+                trace(ServedRequest{request,
+                                    held_back ? std::nullopt : std::optional<Bytes>(reply.bytes)});
+            }
+        }
+        closed_by_card = !keep || pending.size() > kMaxPending;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (connection.dropped_by_card) {
+            // The end the client seemed to make was the unplug's shutdown.
+            closed_by_client = false;
+            closed_by_card = true;
+        }
+        if (closed_by_card) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+        ::close(fd);
+        connection.fd = -1;
+        if (!stopping_) {
+            closed_by_client_ += closed_by_client ? 1 : 0;
+            closed_by_card_ += closed_by_card ? 1 : 0;
+        }
+        connection.done = true;
+    }
+    changed_.notify_all();
 }
 
 }  // namespace velquor::sim

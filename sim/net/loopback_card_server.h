@@ -1,11 +1,19 @@
 #pragma once
 // The listening and serving machinery shared by the simulated Ethernet cards: a TCP listener on an
-// ephemeral port of 127.0.0.1, one background thread that serves every connection, a thread-safe
-// record of the requests received, and the delivery faults every card can show.
+// ephemeral port of 127.0.0.1, one background thread that accepts, one thread per connection that
+// serves it, a thread-safe record of the requests received, and the delivery faults every card can
+// show.
 //
-// Only loopback: the listener binds 127.0.0.1 and nothing else. The thread polls in slices of at
-// most 20 ms, so stop() (and destruction) returns promptly even in the middle of a slow delivery.
-// Several connections may be open at once; requests are answered in arrival order.
+// Only loopback: the listener binds 127.0.0.1 and nothing else. Every thread waits in slices of at
+// most 20 ms, so stop() (and destruction) returns promptly even in the middle of a slow delivery or
+// of a send to a client that does not read.
+//
+// Misuse is contained. Each connection is served on its own, so a client that sends without
+// reading its replies (or a slow delivery fault) holds up only itself; each connection's requests
+// are answered in their order. At most kMaxConnections are served at once, and a connection beyond
+// that is closed on accept, as a busy card does. Out of file descriptors, the card leaves new
+// clients waiting in the backlog and looks again after a pause that grows up to a second, instead
+// of retrying at once. The record keeps the newest kKeptRequests requests.
 //
 // For a person watching a card (the simulator program): a trace callback sees every request served
 // and its reply, leave_unanswered() holds back the replies to the next requests, and unplug() /
@@ -20,7 +28,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -65,16 +75,25 @@ class LoopbackCardServer {
     LoopbackCardServer(const LoopbackCardServer&) = delete;
     LoopbackCardServer& operator=(const LoopbackCardServer&) = delete;
 
+    // How many of the newest requests the card keeps for requests(); older ones are let go, so a
+    // card serving for hours holds as little as one serving for a second.
+    static constexpr std::size_t kKeptRequests = 1000;
+    // How many connections the card serves at once.
+    static constexpr std::size_t kMaxConnections = 64;
+
     // Where the card listens: host() is always "127.0.0.1".
     std::string host() const { return "127.0.0.1"; }
     std::uint16_t port() const { return port_; }
 
-    // Every request received since construction or the last clear_requests(), as raw bytes (a
-    // Modbus request with its MBAP header; a text command with its CR LF), in arrival order.
+    // The newest requests (at most kKeptRequests) received since construction or the last
+    // clear_requests(), as raw bytes (a Modbus request with its MBAP header; a text command with
+    // its CR LF), in arrival order.
     std::vector<Bytes> requests() const;
+    // How many requests were received since construction or the last clear_requests(), kept or
+    // not.
     std::size_t request_count() const;
     void clear_requests();
-    // Waits (bounded) until at least count requests are recorded; false on time-out.
+    // Waits (bounded) until request_count() is at least count; false on time-out.
     bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const;
 
     // Connections accepted so far.
@@ -91,8 +110,9 @@ class LoopbackCardServer {
     // with another client, or restarting).
     void set_close_on_accept(bool close);
 
-    // Called on the serving thread after each request has been answered (or not), with no lock
-    // of the card held, so it may read the card's state. Empty: no trace.
+    // Called on the connection's serving thread after each request has been answered (or not),
+    // with no lock of the card held, so it may read the card's state. Requests of different
+    // connections may be traced at the same time. Empty: no trace.
     void set_trace(std::function<void(const ServedRequest&)> trace);
 
     // The next `count` requests are carried out but get no reply; the connection stays open.
@@ -102,7 +122,7 @@ class LoopbackCardServer {
     // Takes the card off the network: every open connection is closed, and until plug() nothing is
     // read or accepted, so a client's requests go unanswered (a new connection may still complete
     // in the kernel's backlog). plug() drops what queued up meanwhile, as those clients spoke to a
-    // card that was not there, and serves again. Both return once the serving thread applied them.
+    // card that was not there, and serves again. Both return once the card applied them.
     void unplug();
     void plug();
     bool unplugged() const;
@@ -123,22 +143,36 @@ class LoopbackCardServer {
 
     // Length of the complete request at the front of pending, or 0 while it is incomplete.
     virtual std::size_t request_length(const Bytes& pending) const = 0;
-    // The answer to one complete request. Called on the serving thread only.
+    // The answer to one complete request. Called on the thread serving the request's connection;
+    // requests of different connections may be answered at the same time, so a card guards its
+    // own state.
     virtual Reply respond(const Bytes& request) = 0;
 
   private:
+    // One client's connection and the thread that serves it. The socket is closed, and fd set to
+    // -1, only under mutex_, so the accepting thread may shut a connection down without racing
+    // the close (and a reused descriptor).
     struct Connection {
-        int fd;
-        Bytes pending;
+        int fd = -1;
+        bool dropped_by_card = false;  // an unplug ended it
+        bool done = false;             // its thread has nothing left to do
+        std::thread thread;
     };
 
-    void serve();
-    // Applies a requested unplug or plug on the serving thread; true while unplugged.
-    bool follow_plug(std::vector<Connection>& connections);
+    void accept_connections();
+    void take_connection(int fd);
+    void serve(Connection& connection);
+    // Joins the threads of the connections that ended.
+    void forget_ended_connections();
+    // Applies a requested unplug or plug on the accepting thread; true while unplugged.
+    bool follow_plug();
     void request_plug_state(bool unplugged);
     // False when the connection must be closed afterwards.
     bool deliver(int fd, const Reply& reply);
+    bool send_all(int fd, const std::uint8_t* data, std::size_t size);
+    // False when stopping or unplugging: whatever is being delivered is given up.
     bool pause(std::chrono::milliseconds duration);
+    bool serving() const;
     void count_card_close();
 
     int listen_fd_ = -1;
@@ -149,7 +183,9 @@ class LoopbackCardServer {
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<Bytes> requests_;
+    std::list<Connection> connections_;
+    std::deque<Bytes> requests_;
+    std::size_t requests_received_ = 0;
     std::size_t accepted_ = 0;
     std::size_t closed_by_client_ = 0;
     std::size_t closed_by_card_ = 0;

@@ -52,8 +52,8 @@ struct ModbusCardFaults {
     bool exception_without_code = false;
     // Answer with exactly this PDU.
     std::optional<Bytes> reply_pdu{};
-    // Which requests (whole ADU) the faults touch; empty: all. Runs on the serving thread with the
-    // card locked: it must not call the card.
+    // Which requests (whole ADU) the faults touch; empty: all. Runs on the thread serving the
+    // request, with the card locked: it must not call the card.
     std::function<bool(const Bytes& request)> when{};
     // How many touched requests before the card answers normally again; empty: no limit.
     std::optional<std::size_t> times{};

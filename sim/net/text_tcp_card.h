@@ -57,8 +57,8 @@ struct TextCardFaults {
     bool non_ascii = false;
     // Pad the line with 'X' so that line and line end take pad_to bytes (0: no padding).
     std::size_t pad_to = 0;
-    // Which commands (without CR LF) the faults touch; empty: all. Runs on the serving thread with
-    // the card locked: it must not call the card.
+    // Which commands (without CR LF) the faults touch; empty: all. Runs on the thread serving the
+    // command, with the card locked: it must not call the card.
     std::function<bool(std::string_view command)> when{};
     // How many touched commands before the card answers normally again; empty: no limit.
     std::optional<std::size_t> times{};

@@ -211,7 +211,7 @@ void SimulatedRtuBus::send_to_pc(const Bytes& bytes) {
 
 std::vector<LoggedFrame> SimulatedRtuBus::received() const {
     std::lock_guard lock(mutex_);
-    return log_;
+    return {log_.begin(), log_.end()};
 }
 
 std::vector<Bytes> SimulatedRtuBus::received_by(int slave_id) const {
@@ -227,12 +227,13 @@ std::vector<Bytes> SimulatedRtuBus::received_by(int slave_id) const {
 
 bool SimulatedRtuBus::wait_for_frames(std::size_t count, milliseconds timeout) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return log_.size() >= count; });
+    return changed_.wait_for(lock, timeout, [&] { return logged_ >= count; });
 }
 
 void SimulatedRtuBus::clear_log() {
     std::lock_guard lock(mutex_);
     log_.clear();
+    logged_ = 0;
 }
 
 void SimulatedRtuBus::set_trace(std::function<void(const BusExchange&)> trace) {
@@ -360,7 +361,12 @@ void SimulatedRtuBus::serve() {
         for (;;) {
             const std::size_t length = request_length(rx);
             if (length == 0 || rx.size() < length) {
-                if (!rx.empty() && Clock::now() - last_byte >= PARTIAL_FRAME_GIVE_UP) {
+                // Silence is judged on the line, not on this thread's clock: on a loaded machine
+                // the thread may come back later than the give-up time to bytes that followed at
+                // once, and a frame cut there is not noise.
+                pollfd more{fd, POLLIN, 0};
+                const bool waiting = ::poll(&more, 1, 0) == 1 && (more.revents & POLLIN) != 0;
+                if (!rx.empty() && !waiting && Clock::now() - last_byte >= PARTIAL_FRAME_GIVE_UP) {
                     rx.erase(rx.begin());
                     continue;
                 }
@@ -392,6 +398,10 @@ void SimulatedRtuBus::handle_frame(const Bytes& frame) {
         trace = trace_;
         exchange.cards_connected = cards_connected_;
         log_.push_back(LoggedFrame{Clock::now(), frame, rate, false});
+        ++logged_;
+        if (log_.size() > kKeptFrames) {
+            log_.pop_front();
+        }
         const std::uint8_t address = frame[0];
         if (!cards_connected_) {
             // Nobody hears the frame.

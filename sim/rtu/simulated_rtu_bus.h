@@ -31,7 +31,8 @@
 // means it was not carried out.
 //
 // Log. Every frame taken off the line is logged in arrival order, whoever it was for and whether
-// anyone answered, for traffic-order assertions; the log is thread-safe.
+// anyone answered, for traffic-order assertions; the log is thread-safe. It keeps the newest
+// kKeptFrames frames and counts all of them.
 //
 // Unplug. unplug() closes the master side at once (pending replies are dropped); the program's
 // port then sees a hang-up on its next read or write. Destruction stops the thread and closes
@@ -49,6 +50,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -125,6 +127,10 @@ class SimulatedRtuBus {
     SimulatedRtuBus(const SimulatedRtuBus&) = delete;
     SimulatedRtuBus& operator=(const SimulatedRtuBus&) = delete;
 
+    // How many of the newest frames the log keeps for received(); older ones are let go, so a bus
+    // serving for hours holds as little as one serving for a second.
+    static constexpr std::size_t kKeptFrames = 1000;
+
     // The path the program opens, e.g. "/dev/pts/7".
     const std::string& port_path() const { return port_path_; }
 
@@ -146,10 +152,13 @@ class SimulatedRtuBus {
     // Bytes to the PC side right now, outside any request (noise on the line).
     void send_to_pc(const Bytes& bytes);
 
+    // The newest frames logged (at most kKeptFrames) since construction or clear_log(), in
+    // arrival order.
     std::vector<LoggedFrame> received() const;
-    // The frames addressed to slave_id (not broadcasts), in arrival order.
+    // The kept frames addressed to slave_id (not broadcasts), in arrival order.
     std::vector<Bytes> received_by(int slave_id) const;
-    // Waits until at least `count` frames are logged; false when the time-out passes first.
+    // Waits until at least `count` frames were logged since construction or clear_log(), kept or
+    // not; false when the time-out passes first.
     bool wait_for_frames(std::size_t count, std::chrono::milliseconds timeout) const;
     void clear_log();
 
@@ -199,7 +208,8 @@ class SimulatedRtuBus {
     std::map<int, Card> cards_;
     AdapterFaults adapter_;
     std::optional<int> line_rate_override_;
-    std::vector<LoggedFrame> log_;
+    std::deque<LoggedFrame> log_;
+    std::size_t logged_ = 0;  // frames logged since the last clear_log(), kept or not
     std::function<void(const BusExchange&)> trace_;
     std::size_t unanswered_left_ = 0;
     bool cards_connected_ = true;

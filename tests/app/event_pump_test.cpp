@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
@@ -76,6 +77,19 @@ TEST_F(EventPumpTest, LogPanesStayReadOnlyForTheUser) {
     EXPECT_TRUE(app->outputs.tcp_log->isReadOnly());
     EXPECT_EQ(last_entry(app->rtu.log), QStringLiteral("hola"));
     EXPECT_EQ(last_entry(app->outputs.tcp_log), QStringLiteral("hola"));
+}
+
+// A long session writes and trims the panes thousands of times; none of that may be kept for an
+// undo nobody can ask for.
+TEST_F(EventPumpTest, LogPanesKeepNoHistoryOfTheirLinesAndTrims) {
+    for (int i = 1; i <= 600; ++i) {
+        app->rtu._append_log(QStringLiteral("entrada %1").arg(i));
+        app->outputs._append_tcp_log(QStringLiteral("entrada %1").arg(i));
+    }
+    for (const QPlainTextEdit* pane : {app->rtu.log, app->outputs.tcp_log}) {
+        EXPECT_EQ(pane->document()->availableUndoSteps(), 0);
+        EXPECT_FALSE(pane->document()->isUndoAvailable());
+    }
 }
 
 // ---- shutdown

@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"
+#include "tests/support/case_names.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -337,7 +338,10 @@ TEST_P(InputsMaskTest, IndicatorsShowTheLowEightBits) {
 INSTANTIATE_TEST_SUITE_P(Masks, InputsMaskTest,
                          ::testing::Values(MaskCase{129, "Máscara DI: 0x81  (129)", 129},
                                            MaskCase{300, "Máscara DI: 0x2C  (44)", 44},
-                                           MaskCase{0, "Máscara DI: 0x00  (0)", 0}));
+                                           MaskCase{0, "Máscara DI: 0x00  (0)", 0}),
+                         velquor::test::described_by([](const MaskCase& c) {
+                             return "mask " + std::to_string(c.mask);
+                         }));
 
 TEST_F(InputsTabTest, ConnectionSettingsRaiseShortTimeOutsAndKeepLongOnes) {
     struct Case {
@@ -436,7 +440,10 @@ TEST_F(InputsTabTest, GuidedCommandHandsTheBuiltTextToTheReplaceableEntry) {
 
 // ---- against simulated input cards on 127.0.0.1
 
-TEST_F(InputsTabTest, ModbusReadShowsTheCardsInputs) {
+// The same tab, talking to a card: a suite of its own, so the device passes can pick it.
+using InputsCardsTest = InputsTabTest;
+
+TEST_F(InputsCardsTest, ModbusReadShowsTheCardsInputs) {
     sim::ModbusTcpCard card(sim::ModbusCardKind::input);
     card.set_discrete_inputs(0x81);
     point_at(card.host(), card.port());
@@ -452,7 +459,7 @@ TEST_F(InputsTabTest, ModbusReadShowsTheCardsInputs) {
     EXPECT_EQ(indicator_texts()[1], QStringLiteral("OFF · INACTIVA"));
 }
 
-TEST_F(InputsTabTest, UnhealthyModbusCardKeepsTheIndicators) {
+TEST_F(InputsCardsTest, UnhealthyModbusCardKeepsTheIndicators) {
     sim::ModbusTcpCard card(sim::ModbusCardKind::input);
     card.set_discrete_inputs(0x81);
     card.set_holding_register(3, 0);
@@ -465,7 +472,7 @@ TEST_F(InputsTabTest, UnhealthyModbusCardKeepsTheIndicators) {
     EXPECT_EQ(tab().input_mask, 0x02);
 }
 
-TEST_F(InputsTabTest, SilentCardEndsTheReadWithinItsTimeOut) {
+TEST_F(InputsCardsTest, SilentCardEndsTheReadWithinItsTimeOut) {
     sim::ModbusTcpCard card(sim::ModbusCardKind::input);
     card.set_faults({.delivery = {.silent = true}});
     point_at(card.host(), card.port(), 300);
@@ -476,7 +483,7 @@ TEST_F(InputsTabTest, SilentCardEndsTheReadWithinItsTimeOut) {
     EXPECT_EQ(tab().input_mask_var.get(), QStringLiteral("Máscara DI: sin leer"));
 }
 
-TEST_F(InputsTabTest, TextReadParsesTheInputMask) {
+TEST_F(InputsCardsTest, TextReadParsesTheInputMask) {
     sim::TextTcpCard card(sim::TextCardKind::input);
     card.set_mask(0x81);
     use_text_card(card);
@@ -495,7 +502,7 @@ TEST_F(InputsTabTest, TextReadParsesTheInputMask) {
               QStringLiteral("Error TCP de texto: STATUS indica IO no disponible"));
 }
 
-TEST_F(InputsTabTest, GuidedAndFreeQueriesComeBackInTheResponseLine) {
+TEST_F(InputsCardsTest, GuidedAndFreeQueriesComeBackInTheResponseLine) {
     sim::TextTcpCard card(sim::TextCardKind::input);
     card.set_mask(0x04);
     use_text_card(card);
@@ -522,7 +529,7 @@ TEST_F(InputsTabTest, GuidedAndFreeQueriesComeBackInTheResponseLine) {
     EXPECT_EQ(card.commands(), (std::vector<std::string>{"GET 3", "HELP"}));
 }
 
-TEST_F(InputsTabTest, CommandToAClosedPortFailsInBoundedTime) {
+TEST_F(InputsCardsTest, CommandToAClosedPortFailsInBoundedTime) {
     std::uint16_t closed_port = 0;
     {
         // A port that was just listened on and is now closed: the connection is refused.
@@ -539,7 +546,7 @@ TEST_F(InputsTabTest, CommandToAClosedPortFailsInBoundedTime) {
     EXPECT_EQ(tab().input_status_var.get(), tab().input_command_response_var.get());
 }
 
-TEST_F(InputsTabTest, ASecondQueryWhileOneRunsIsRefused) {
+TEST_F(InputsCardsTest, ASecondQueryWhileOneRunsIsRefused) {
     sim::TextTcpCard card(sim::TextCardKind::input);
     card.set_faults({.delivery = {.delay = std::chrono::milliseconds(300)}});
     use_text_card(card);
@@ -553,7 +560,7 @@ TEST_F(InputsTabTest, ASecondQueryWhileOneRunsIsRefused) {
     EXPECT_EQ(card.commands(), std::vector<std::string>{"PING"});
 }
 
-TEST_F(InputsTabTest, AfterTheCloseRequestNothingStartsAndFinishesDoNotUnlock) {
+TEST_F(InputsCardsTest, AfterTheCloseRequestNothingStartsAndFinishesDoNotUnlock) {
     sim::TextTcpCard card(sim::TextCardKind::input);
     use_text_card(card);
     app->_on_close();

@@ -108,6 +108,22 @@ class LookTest : public AppTest {
 
 // ---- locked controls look locked
 
+void open_outputs_text_commands(CommunicationTesterApp& a) {
+    a.notebook->setCurrentIndex(1);
+    a.outputs.network_protocol_var.set(QStringLiteral("TCP de texto"));
+    a.outputs._network_selection_changed();
+    a.outputs.command_advanced_var.set(true);
+    a.outputs._toggle_advanced_command();
+}
+
+void open_inputs_text_commands(CommunicationTesterApp& a) {
+    a.notebook->setCurrentIndex(2);
+    a.inputs.input_protocol_var.set(QStringLiteral("TCP de texto"));
+    a.inputs._input_protocol_changed();
+    a.inputs.input_command_advanced_var.set(true);
+    a.inputs._toggle_input_advanced_command();
+}
+
 struct LockedCase {
     const char* name;
     std::function<QWidget*(CommunicationTesterApp&)> widget;
@@ -119,6 +135,7 @@ class LockedLookTest : public LookTest, public ::testing::WithParamInterface<Loc
 // While a walk runs these are locked; they must not keep the ink of a control that takes input.
 TEST_P(LockedLookTest, LockedControlLosesTheTextColour) {
     QWidget* widget = GetParam().widget(*app);
+    run_for(20);  // a frame just shown is laid out
     const QColor text{QLatin1String(COLOR_TEXT)};
     widget->setEnabled(true);
     const QImage open = widget->grab().toImage();
@@ -151,7 +168,28 @@ INSTANTIATE_TEST_SUITE_P(
         LockedCase{"pause_spin",
                    [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.pause_spin; }},
         LockedCase{"row_id_spin",
-                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.card_id_spins[0]; }}),
+                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.card_id_spins[0]; }},
+        // The plain buttons of the text commands, with their panels open under the text protocol.
+        LockedCase{"outputs_send_command",
+                   [](CommunicationTesterApp& a) -> QWidget* {
+                       open_outputs_text_commands(a);
+                       return a.outputs.command_send_button;
+                   }},
+        LockedCase{"outputs_send_manual",
+                   [](CommunicationTesterApp& a) -> QWidget* {
+                       open_outputs_text_commands(a);
+                       return a.outputs.raw_send_button;
+                   }},
+        LockedCase{"inputs_send_command",
+                   [](CommunicationTesterApp& a) -> QWidget* {
+                       open_inputs_text_commands(a);
+                       return a.inputs.input_command_send_button;
+                   }},
+        LockedCase{"inputs_send_manual",
+                   [](CommunicationTesterApp& a) -> QWidget* {
+                       open_inputs_text_commands(a);
+                       return a.inputs.input_raw_send_button;
+                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LookTest, LitRelayStaysReadableWhileLocked) {
@@ -166,6 +204,53 @@ TEST_F(LookTest, LitRelayStaysReadableWhileLocked) {
     EXPECT_GE(contrast(ink, face), 3.0)
         << "\"ON\" in " << ink.name().toStdString() << " on " << face.name().toStdString();
 }
+
+// ---- labels in the colour the look gives them
+
+struct LabelColourCase {
+    const char* name;
+    int tab;
+    const char* text;
+    const char* colour;
+};
+
+class LabelColourTest : public LookTest, public ::testing::WithParamInterface<LabelColourCase> {};
+
+// The darkest ink of a label is its text colour: plain labels are drawn in the text colour, the
+// muted ones in the muted grey.
+TEST_P(LabelColourTest, InkIsTheColourOfItsStyle) {
+    app->notebook->setCurrentIndex(GetParam().tab);
+    run_for(20);
+    QLabel* found = nullptr;
+    for (QLabel* l : app->tab_contents[GetParam().tab]->findChildren<QLabel*>()) {
+        if (l->text() == QString::fromUtf8(GetParam().text)) {
+            found = l;
+        }
+    }
+    ASSERT_NE(found, nullptr) << GetParam().text;
+    const QImage picture = window_picture().copy(place_of(found));
+    const QColor ink = strongest_against(picture, QColor(QLatin1String(COLOR_BG)));
+    EXPECT_TRUE(near(ink, QColor(QLatin1String(GetParam().colour)), 12))
+        << "drawn in " << ink.name().toStdString() << ", wanted " << GetParam().colour;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, LabelColourTest,
+    ::testing::Values(
+        LabelColourCase{"outputs_real_ip_hint", 1,
+                        "Usa la IP real de la tarjeta. No cambia la IP ni las rutas de la PC o de "
+                        "la tarjeta.",
+                        COLOR_TEXT},
+        LabelColourCase{"outputs_command_preview", 1, "PING", COLOR_TEXT},
+        LabelColourCase{"inputs_read_only_note", 2,
+                        "Solo lectura: consulta el estado de las entradas; no envía órdenes de "
+                        "activación.",
+                        COLOR_TEXT},
+        // The RTU tab keeps its muted labels.
+        LabelColourCase{"rtu_adapter_note", 0,
+                        "Compatible con adaptadores USB-RS485 genericos y con el Mega actualizado.",
+                        COLOR_MUTED}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the header, the footer, the row check boxes and the tab strip
 

@@ -2,6 +2,7 @@
 // The Ethernet outputs tab aimed at a simulated relay card of either protocol on 127.0.0.1: the
 // card seen through what the tests need of it (its mask, the masks written to it, a few faults),
 // and a fixture that aims the tab at it and waits, bounded, for a walk or an action to end.
+#include <QPushButton>
 #include <QStringList>
 #include <algorithm>
 #include <chrono>

@@ -48,6 +48,8 @@ struct TcpFaultCase {
     std::vector<std::string> logged{};
     bool card_reachable = true;
     int bound_ms = 15000;
+    // The walk's time-out.
+    int timeout_ms = 300;
 };
 
 struct TcpFaultParam {
@@ -102,7 +104,7 @@ std::string with_protocol_texts(std::string text, bool is_text) {
 TEST_P(TcpFaultInjectionTest, EndsInTimeWithControlsBackNoFalseSuccessAndRelaysOff) {
     const TcpFaultCase& c = GetParam().fault;
     const bool text = GetParam().text;
-    aim_at(card, QStringLiteral("300"));
+    aim_at(card, QString::number(c.timeout_ms));
     tab().tcp_pause_var.set(QString::number(c.pause_ms));
     tab().tcp_repeat_var.set(false);
     tab().tcp_turn_off_var.set(true);
@@ -176,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                      .status = "Error {protocol}: K3 fallo despues de 3 intentos",
                      .logged = {"K3/bit 2, intento 3/3: {closed}"}},
-        // Each reply comes a byte at a time, slowly but in time: all is well.
+        // Each reply comes a byte at a time, slowly but well within the time-out (a loaded machine
+        // stretches every gap of the trickle): all is well.
         TcpFaultCase{.name = "reply_trickled_byte_by_byte",
                      .arrange =
                          [](RelayCard& card) {
@@ -188,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                              }
                          },
                      .status = kFinished,
-                     .cycles = "1"},
+                     .cycles = "1",
+                     .timeout_ms = 3000},
         // The card goes silent once K2's write is served: it still carries out what it hears.
         TcpFaultCase{.name = "silence_mid_walk",
                      .inject_after_writes = 3,

@@ -16,6 +16,7 @@
 #include "app/text_spin_box.h"
 #include "app/widget_state.h"
 #include "app_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -243,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParameterCase{"Apagar un rele", "readonly", "disabled"},
                       ParameterCase{"Aplicar mascara de salidas", "disabled", "normal"},
                       ParameterCase{"Probar conexion", "disabled", "disabled"},
-                      ParameterCase{"Apagar todos los reles", "disabled", "disabled"}));
+                      ParameterCase{"Apagar todos los reles", "disabled", "disabled"}),
+    velquor::test::described_by([](const ParameterCase& c) { return std::string(c.choice); }));
 
 TEST_F(OutputsLayoutTest, PickingACommandWhileAnActionRunsKeepsTheTextControlsLocked) {
     pick_protocol(TEXT);

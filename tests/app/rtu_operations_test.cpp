@@ -254,7 +254,7 @@ TEST_F(RtuOperationsTest, ABaudChangeAsksThenMovesCardsPortAndSelection) {
     app->rtu.add_rtu_card();
     app->rtu.start_baud_change();
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].kind, DialogKind::Question);
+    EXPECT_EQ(dialogs[0].kind, DialogKind::QuestionDefaultNo);
     EXPECT_EQ(dialogs[0].title, QStringLiteral("Cambiar baud de todo el bus"));
     EXPECT_EQ(dialogs[0].text,
               QStringLiteral("Se cambiara todo el bus RS485 de 9600 a 19200 baudios.\n\n"

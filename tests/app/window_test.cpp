@@ -14,6 +14,7 @@
 #include "app/fit_window.h"
 #include "app/resource_path.h"
 #include "app_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -125,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(Widths, LogoReductionTest,
                          ::testing::Values(ReductionCase{69, 1, 69}, ReductionCase{70, 1, 70},
                                            ReductionCase{139, 1, 139}, ReductionCase{140, 2, 70},
                                            ReductionCase{280, 4, 70}, ReductionCase{700, 10, 70},
-                                           ReductionCase{701, 10, 71}));
+                                           ReductionCase{701, 10, 71}),
+                         velquor::test::described_by([](const ReductionCase& c) {
+                             return "width " + std::to_string(c.width);
+                         }));
 
 class BrandAssetsTest : public AppTest {
   protected:

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "../net/loopback_support.h"
 #include "cli_process.h"
 #include "net/text_client.h"
 #include "sim/net/modbus_tcp_card.h"
@@ -73,8 +74,11 @@ TEST(CliEth, StatusReadsWithoutWritingOverModbus) {
     card.set_coils(0x05);
     const auto r = run_cli(eth("status", "modbus", card, {}));
     ASSERT_EQ(r.exit_code, 0) << r;
-    ASSERT_EQ(r.out_lines().size(), 1u) << r;
+    ASSERT_EQ(r.out_lines().size(), 2u) << r;
     EXPECT_EQ(entry_text(r.out_lines()[0]), "Estado leido; lectura confirmada 0x05.");
+    // The card's health, as the tab shows it beside "Salidas:" and --json gives it.
+    EXPECT_EQ(entry_text(r.out_lines()[1]),
+              "Salidas: Modbus TCP \u00B7 Unit ID 1 \u00B7 puerto reportado 502 \u00B7 IO=OK");
     EXPECT_THAT(functions(card), ElementsAre(0x03, 0x01, 0x01));
     EXPECT_EQ(card.coils(), 0x05);
 }
@@ -85,6 +89,8 @@ TEST(CliEth, StatusReadsWithoutWritingOverTextOnItsOwnPort) {
     const auto r = run_cli(eth("status", "text", card, {}));
     ASSERT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(entry_text(r.out_lines().at(0)), "Estado leido; lectura confirmada 0x03.");
+    EXPECT_THAT(entry_text(r.out_lines().at(1)),
+                StartsWith("Salidas: OK FW=2.7.4 MASK=3 IO=OK UPTIME="));
     EXPECT_THAT(card.commands(), ElementsAre("STATUS", "STATUS"));
 }
 
@@ -94,7 +100,7 @@ TEST(CliEth, SetWritesTheMaskAndReadsItBackOnBothProtocols) {
     ASSERT_EQ(m.exit_code, 0) << m;
     EXPECT_EQ(modbus.coils(), 129);
     EXPECT_THAT(functions(modbus), ElementsAre(0x03, 0x01, 0x01, 0x0F, 0x01));
-    ASSERT_EQ(m.out_lines().size(), 1u) << m;
+    ASSERT_EQ(m.out_lines().size(), 2u) << m;
     EXPECT_EQ(entry_text(m.out_lines()[0]), "Mascara 0x81 aplicada; lectura confirmada 0x81.");
 
     // A digit string of any length is judged by its true value.
@@ -131,11 +137,13 @@ TEST(CliEth, AWalkOfOneCycleConfirmsEveryRelayAndEndsSwitchedOff) {
     ASSERT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(card.coils(), 0);
     const auto lines = r.out_lines();
-    ASSERT_EQ(lines.size(), 2u) << r;
+    ASSERT_EQ(lines.size(), 3u) << r;
     EXPECT_EQ(entry_text(lines[0]),
               "Secuencia iniciada en 127.0.0.1:" + std::to_string(card.port()) +
                   "; Modbus TCP / Ethernet; pausa 0 ms.");
-    EXPECT_EQ(entry_text(lines[1]), "Ciclo 1 completado.");
+    EXPECT_EQ(entry_text(lines[1]),
+              "Salidas: Modbus TCP \u00B7 Unit ID 1 \u00B7 puerto reportado 502 \u00B7 IO=OK");
+    EXPECT_EQ(entry_text(lines[2]), "Ciclo 1 completado.");
     // Health check, initial switch-off, K1..K8, cycle-end and final switch-off, each read back.
     std::vector<int> expected = {0x03, 0x01};
     for (int write = 0; write < 11; ++write) {
@@ -197,27 +205,94 @@ TEST(CliEth, ASignalDuringAWalkKeptOnLeavesTheRelayOnAndExits130) {
     EXPECT_NE(card.mask(), 0);
 }
 
-TEST(CliEth, ASignalDuringARepeatingWalkRunsTheFinalSwitchOffAndExits130) {
-    for (const int number : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(number);
-        sim::TextTcpCard card(sim::TextCardKind::relay);
-        CliProcess cli(eth("walk", "text", card, {"--cycles", "0", "--pause-ms", "100"}));
+// A relay card of either protocol, as a walk's end must leave it: its relays, and whether the last
+// requests it received were a switch-off and its read-back.
+class AnyRelayCard {
+  public:
+    explicit AnyRelayCard(const std::string& protocol) {
+        if (protocol == "modbus") {
+            modbus_ = std::make_unique<sim::ModbusTcpCard>(sim::ModbusCardKind::relay);
+        } else {
+            text_ = std::make_unique<sim::TextTcpCard>(sim::TextCardKind::relay);
+        }
+    }
+
+    const sim::LoopbackCardServer& server() const {
+        return modbus_ ? static_cast<const sim::LoopbackCardServer&>(*modbus_) : *text_;
+    }
+
+    int relays() const { return modbus_ ? modbus_->coils() : text_->mask(); }
+
+    bool wait_for_relays(int mask) const {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (card.mask() != 0x04 && std::chrono::steady_clock::now() < deadline) {
+        while (relays() != mask && std::chrono::steady_clock::now() < deadline) {
             QThread::msleep(5);
         }
-        ASSERT_EQ(card.mask(), 0x04);
-        cli.signal(number);
-        const auto r = cli.finish(20s);
-        ASSERT_EQ(r.exit_code, 130) << r;
-        EXPECT_EQ(card.mask(), 0);
-        const auto commands = card.commands();
-        ASSERT_GE(commands.size(), 2u);
-        EXPECT_EQ(commands[commands.size() - 2], "MASK 0");
-        EXPECT_EQ(commands.back(), "STATUS");  // the switch-off read back
-        EXPECT_THAT(r.out, Not(HasSubstr("No se pudo confirmar")));
+        return relays() == mask;
     }
+
+    bool ends_with_a_confirmed_switch_off() const {
+        if (modbus_) {
+            const auto requests = modbus_->requests();
+            const auto f = functions(*modbus_);
+            // FC15 of the eight coils (the mask in its last byte), then FC01 reading them back.
+            return f.size() >= 2 && f[f.size() - 2] == 0x0F && f.back() == 0x01 &&
+                   requests[requests.size() - 2].size() == 14 &&
+                   requests[requests.size() - 2][13] == 0;
+        }
+        const auto commands = text_->commands();
+        return commands.size() >= 2 && commands[commands.size() - 2] == "MASK 0" &&
+               commands.back() == "STATUS";
+    }
+
+  private:
+    std::unique_ptr<sim::ModbusTcpCard> modbus_;
+    std::unique_ptr<sim::TextTcpCard> text_;
+};
+
+class CliEthStop : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+
+// Every signal that would end the program acts as the stop button: the relay that is on goes off
+// in the final switch-off, and the program ends with the stop's own status.
+TEST_P(CliEthStop, ASignalDuringARepeatingWalkRunsTheFinalSwitchOffAndExits130) {
+    const auto& [protocol, number] = GetParam();
+    AnyRelayCard card(protocol);
+    CliProcess cli(eth("walk", protocol, card.server(), {"--cycles", "0", "--pause-ms", "100"}));
+    ASSERT_TRUE(card.wait_for_relays(0x04));
+    cli.signal(number);
+    const auto r = cli.finish(20s);
+    ASSERT_EQ(r.exit_code, 130) << r;
+    EXPECT_EQ(card.relays(), 0);
+    EXPECT_TRUE(card.ends_with_a_confirmed_switch_off());
+    EXPECT_THAT(r.out, Not(HasSubstr("No se pudo confirmar")));
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, CliEthStop,
+                         ::testing::Combine(::testing::Values("modbus", "text"),
+                                            ::testing::ValuesIn(TERMINATING_SIGNALS)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" +
+                                    signal_name(std::get<1>(info.param));
+                         });
+
+class CliEthClosedOutput : public ::testing::TestWithParam<std::string> {};
+
+// `velquor-cli eth walk ... --json | head -n 8`: once the reader has gone, writing stops and the
+// walk ends as on a stop, with its final switch-off, instead of the program dying on the pipe.
+TEST_P(CliEthClosedOutput, StopsTheWalkWithTheFinalSwitchOffAndExits141) {
+    AnyRelayCard card(GetParam());
+    const auto r = run_cli_closing_output_after(
+        eth("walk", GetParam(), card.server(), {"--cycles", "0", "--pause-ms", "100", "--json"}),
+        8);
+    ASSERT_EQ(r.lines_read.size(), 8u) << r;
+    ASSERT_TRUE(r.exited) << r;
+    EXPECT_EQ(r.exit_code, 141) << r;
+    EXPECT_EQ(card.relays(), 0);
+    EXPECT_TRUE(card.ends_with_a_confirmed_switch_off());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, CliEthClosedOutput, ::testing::Values("modbus", "text"),
+                         [](const auto& info) { return info.param; });
 
 TEST(CliEth, AnUnconfirmedFinalSwitchOffAfterASignalExitsOneNot130) {
     sim::TextTcpCard card(sim::TextCardKind::relay);
@@ -266,9 +341,25 @@ TEST(CliInputs, ReadOverModbusShowsTheMaskAndNeverWrites) {
     ASSERT_EQ(r.exit_code, 0) << r;
     const auto lines = r.out_lines();
     ASSERT_EQ(lines.size(), 2u) << r;
-    EXPECT_EQ(entry_text(lines[0]), "M\u00E1scara DI: 0x81  (129)");
+    EXPECT_EQ(entry_text(lines[0]), "M\u00E1scara DI: 0x81  (129)  activas: DI1, DI8");
     EXPECT_EQ(entry_text(lines[1]), "Lectura correcta \u00B7 Modbus TCP \u00B7 m\u00E1scara 0x81");
     EXPECT_THAT(functions(card), ElementsAre(0x02, 0x03));
+}
+
+TEST(CliInputs, ReadWithNoInputActiveSaysSo) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::input);
+    const auto r = run_cli(inputs("read", card, {"--protocol", "modbus"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    ASSERT_FALSE(r.out_lines().empty()) << r;
+    EXPECT_EQ(entry_text(r.out_lines()[0]), "M\u00E1scara DI: 0x00  (0)  activas: ninguna");
+}
+
+TEST(CliEth, SetTakesTheMaskInTheHexadecimalFormItIsShownIn) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    const auto r = run_cli(eth("set", "modbus", card, {"--mask", "0xA5"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(card.coils(), 0xA5);
+    EXPECT_EQ(entry_text(r.out_lines().at(0)), "Mascara 0xA5 aplicada; lectura confirmada 0xA5.");
 }
 
 TEST(CliInputs, ReadOverTextWithAnyUnitId) {
@@ -320,7 +411,7 @@ TEST(CliInputs, SendOfAGetShowsTheReplyLineAsTheTabDoes) {
     ASSERT_EQ(r.exit_code, 0) << r;
     const auto lines = r.out_lines();
     ASSERT_EQ(lines.size(), 2u) << r;
-    EXPECT_EQ(entry_text(lines[0]), "M\u00E1scara DI: 0x04  (4)");
+    EXPECT_EQ(entry_text(lines[0]), "M\u00E1scara DI: 0x04  (4)  activas: DI3");
     EXPECT_EQ(entry_text(lines[1]), "> GET 3    < OK DI3=ON MASK=4");
 }
 
@@ -513,15 +604,15 @@ INSTANTIATE_TEST_SUITE_P(
         EthRefusal{"unknown_protocol",
                    {"eth", "status", "--protocol", "rtu"},
                    "Red",
-                   "Seleccione un protocolo Ethernet valido."},
+                   "Protocolo desconocido: rtu. Use modbus (Modbus TCP) o text (TCP de texto)."},
         EthRefusal{"mask_256",
                    {"eth", "set", "--protocol", "text", "--mask", "256"},
                    "Mascara",
-                   "La mascara debe estar entre 0 y 255."},
+                   "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
         EthRefusal{"mask_beyond_64_bits",
                    {"eth", "set", "--protocol", "text", "--mask", "99999999999999999999999"},
                    "Mascara",
-                   "La mascara debe estar entre 0 y 255."},
+                   "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
         EthRefusal{"pause_negative",
                    {"eth", "walk", "--protocol", "text", "--pause-ms", "-5"},
                    "Pausa",
@@ -557,7 +648,151 @@ INSTANTIATE_TEST_SUITE_P(
         EthRefusal{"input_unknown_protocol",
                    {"inputs", "read", "--protocol", "rtu"},
                    "Velquor Communication Tester",
-                   "Protocolo desconocido: use modbus o text."}),
+                   "Protocolo desconocido: rtu. Use modbus (Modbus TCP) o text (TCP de texto)."},
+        // A bad protocol is judged before the other values, which it would change.
+        EthRefusal{"unknown_protocol_before_a_bad_unit",
+                   {"eth", "walk", "--protocol", "tcp", "--unit", "0"},
+                   "Red",
+                   "Protocolo desconocido: tcp. Use modbus (Modbus TCP) o text (TCP de texto)."}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- Every wait bounded: by the time-out given, or by a signal --------------------------------
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A card that trickles the longest reply there is, one byte every 150 ms, would keep each request
+// for 39 s; the request ends at its time-out instead.
+TEST(CliEth, AStatusAgainstATricklingCardEndsAtItsTimeOut) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    card.set_faults(
+        {.delivery = {.piece_size = 1, .piece_gap = 150ms}, .reply_pdu = Bytes(253, 0x03)});
+    const auto start = std::chrono::steady_clock::now();
+    auto args = eth("status", "modbus", card, {});
+    args[args.size() - 1] = "200";  // --timeout-ms
+    const auto r = run_cli(args, 60s);
+    // The request's 200 ms, plus starting and ending a process on a loaded machine.
+    EXPECT_LT(seconds_since(start), 2.0);
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(entry_text(r.out_lines().back()), "Error Modbus TCP: Tiempo de espera agotado");
+}
+
+struct CutCase {
+    std::string name;
+    int signal;
+    bool text;  // inputs send over the text protocol; else inputs read over Modbus TCP
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliInputsCut : public ::testing::TestWithParam<CutCase> {};
+
+// No upper bound on the inputs time-out: about 24.8 days once bounded. A signal still ends the
+// request within 0.5 s, with its own Spanish message, and the program exits as a failed order.
+TEST_P(CliInputsCut, ASignalEndsARequestWithAHugeTimeOutAtOnce) {
+    std::unique_ptr<sim::LoopbackCardServer> card;
+    std::vector<std::string> args;
+    if (GetParam().text) {
+        auto text = std::make_unique<sim::TextTcpCard>(sim::TextCardKind::input);
+        text->set_faults({.delivery = {.silent = true}});
+        args = inputs("send", *text, {"--timeout-ms", "99999999999999999999", "PING"});
+        card = std::move(text);
+    } else {
+        auto modbus = std::make_unique<sim::ModbusTcpCard>(sim::ModbusCardKind::input);
+        modbus->set_faults({.delivery = {.silent = true}});
+        args = inputs("read", *modbus,
+                      {"--protocol", "modbus", "--timeout-ms", "99999999999999999999"});
+        card = std::move(modbus);
+    }
+    CliProcess cli(args);
+    ASSERT_TRUE(card->wait_for_requests(1, 10s));
+    const auto start = std::chrono::steady_clock::now();
+    cli.signal(GetParam().signal);
+    const auto r = cli.finish(10s);
+    EXPECT_LT(seconds_since(start), 0.5) << r;
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(entry_text(r.out_lines().back()), GetParam().text
+                                                    ? "Error al enviar PING: Solicitud cancelada"
+                                                    : "Error Modbus TCP: Solicitud cancelada");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliInputsCut,
+                         ::testing::Values(CutCase{"ReadSigint", SIGINT, false},
+                                           CutCase{"ReadSigterm", SIGTERM, false},
+                                           CutCase{"SendSigint", SIGINT, true},
+                                           CutCase{"SendSigterm", SIGTERM, true}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- The platform's failures in Spanish ---------------------------------------------------------
+
+struct PlatformFailureCase {
+    std::string name;
+    // The command line, given a silent card's address (the other cases ignore it).
+    std::function<std::vector<std::string>(const sim::LoopbackCardServer& silent)> args;
+    std::string last_line;
+};
+
+void PrintTo(const PlatformFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliPlatformFailure : public ::testing::TestWithParam<PlatformFailureCase> {};
+
+TEST_P(CliPlatformFailure, IsReportedInSpanishAfterTheOrdersPrefix) {
+    sim::ModbusTcpCard modbus(sim::ModbusCardKind::relay);
+    modbus.set_faults({.delivery = {.silent = true}});
+    const auto r = run_cli(GetParam().args(modbus));
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_EQ(entry_text(r.out_lines().back()), GetParam().last_line) << r;
+}
+
+std::vector<std::string> at_closed_port(std::vector<std::string> args) {
+    args.insert(args.end(), {"--host", "127.0.0.1", "--port",
+                             std::to_string(velquor::testing::closed_loopback_port())});
+    return args;
+}
+
+// A name with an empty label is never looked up, so no query leaves this machine.
+std::vector<std::string> at_impossible_name(std::vector<std::string> args) {
+    args.insert(args.end(), {"--host", "no-such-card..invalid", "--port", "502"});
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CliPlatformFailure,
+    ::testing::Values(
+        PlatformFailureCase{"StatusTimeOut",
+                            [](const auto& card) { return eth("status", "modbus", card, {}); },
+                            "Error Modbus TCP: Tiempo de espera agotado"},
+        PlatformFailureCase{"StatusRefused",
+                            [](const auto&) {
+                                return at_closed_port({"eth", "status", "--protocol", "modbus"});
+                            },
+                            "Error Modbus TCP: Conexion rechazada"},
+        PlatformFailureCase{"SendRefused",
+                            [](const auto&) {
+                                return at_closed_port({"eth", "send", "PING"});
+                            },
+                            "Error TCP de texto: Conexion rechazada"},
+        PlatformFailureCase{"StatusUnknownHost",
+                            [](const auto&) {
+                                return at_impossible_name({"eth", "status", "--protocol", "text"});
+                            },
+                            "Error TCP de texto: No se encontro el equipo"},
+        PlatformFailureCase{
+            "InputsReadUnknownHost",
+            [](const auto&) {
+                return at_impossible_name({"inputs", "read", "--protocol", "modbus"});
+            },
+            "Error Modbus TCP: No se encontro el equipo"},
+        PlatformFailureCase{"InputsSendRefused",
+                            [](const auto&) {
+                                return at_closed_port({"inputs", "send", "PING"});
+                            },
+                            "Error al enviar PING: Conexion rechazada"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

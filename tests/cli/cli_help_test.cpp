@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 
+#include "cli/cli_rules.h"
 #include "cli/command_line.h"
 #include "cli/json_line.h"
 #include "cli/output.h"
@@ -49,7 +50,9 @@ TEST_P(CommandHelp, IsManStyleSpanishAndShowsEveryOptionAndAnExampleOfTheOrder) 
         EXPECT_THAT(r.out, HasSubstr("\n    --" + option.name)) << option.name;
     }
     EXPECT_THAT(r.out, HasSubstr("\n    --json\n"));
-    EXPECT_THAT(r.out, HasSubstr("    130  detenido con Ctrl-C o SIGTERM"));
+    EXPECT_THAT(r.out, HasSubstr("    130  detenido con Ctrl-C, SIGTERM, SIGHUP o SIGQUIT"));
+    EXPECT_THAT(r.out, HasSubstr("    141  la salida estandar se cerro"));
+    EXPECT_THAT(r.out, HasSubstr("    3    el puerto serie esta ocupado por otro programa"));
     EXPECT_THAT(r.out, HasSubstr("\nEJEMPLO\n    " + prefix + " --"));
     // The example itself must pass the parser.
     const auto example = r.out.substr(r.out.rfind("\n    ") + 5);
@@ -199,37 +202,102 @@ TEST(UsageProcess, AUsageErrorExitsTwoAndStillEndsTheJsonStreamWithTheResult) {
     EXPECT_EQ(lines[1], (QJsonObject{{"event", "result"}, {"exit", 2}}));
 }
 
-TEST(JsonForm, EventsCarryTheirKindAndPayloadNamesAndAnyBytesStayValidJson) {
+TEST(JsonForm, EventsCarryTheirKindTimeAndPayloadNamesAndAnyBytesStayValidJson) {
     const auto parse = [](const std::string& line) {
         return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
     };
-    EXPECT_EQ(parse(cli::event_json(ev::Relay{1, 7, 2, 11, 16})), (QJsonObject{{"event", "relay"},
-                                                                               {"card_index", 1},
-                                                                               {"slave_id", 7},
-                                                                               {"bit", 2},
-                                                                               {"step", 11},
-                                                                               {"total", 16}}));
-    EXPECT_EQ(parse(cli::event_json(ev::Cycles{3})),
-              (QJsonObject{{"event", "cycles"}, {"value", 3}}));
-    EXPECT_EQ(parse(cli::event_json(ev::SequenceFinished{true})),
-              (QJsonObject{{"event", "sequence_finished"}, {"value", true}}));
-    EXPECT_EQ(parse(cli::event_json(ev::BaudChangeSuccess{19200, {1, 3}})),
+    const std::string time = "2025-03-14T09:26:53.589+01:00";
+    const QString t = QString::fromStdString(time);
+    EXPECT_EQ(parse(cli::event_json(ev::Relay{1, 7, 2, 11, 16}, time)),
+              (QJsonObject{{"event", "relay"},
+                           {"time", t},
+                           {"card_index", 1},
+                           {"slave_id", 7},
+                           {"bit", 2},
+                           {"step", 11},
+                           {"total", 16}}));
+    EXPECT_EQ(parse(cli::event_json(ev::Cycles{3}, time)),
+              (QJsonObject{{"event", "cycles"}, {"time", t}, {"value", 3}}));
+    EXPECT_EQ(parse(cli::event_json(ev::SequenceFinished{true}, time)),
+              (QJsonObject{{"event", "sequence_finished"}, {"time", t}, {"value", true}}));
+    EXPECT_EQ(parse(cli::event_json(ev::BaudChangeSuccess{19200, {1, 3}}, time)),
               (QJsonObject{{"event", "baud_change_success"},
+                           {"time", t},
                            {"baud_rate", 19200},
                            {"confirmed_ids", QJsonArray{1, 3}}}));
-    EXPECT_EQ(parse(cli::event_json(ev::ManualFinished{})),
-              (QJsonObject{{"event", "manual_finished"}}));
-    EXPECT_THAT(cli::event_json(ev::Status{"x"}), StartsWith("{\"event\": \"status\""));
+    EXPECT_EQ(parse(cli::event_json(ev::ManualFinished{}, time)),
+              (QJsonObject{{"event", "manual_finished"}, {"time", t}}));
+    EXPECT_THAT(cli::event_json(ev::Status{"x"}, time),
+                StartsWith("{\"event\": \"status\", \"time\": \"" + time + "\""));
 
     // Quotes, control bytes, a stray Latin-1 byte, a cut UTF-8 sequence, a surrogate.
     const std::string raw = std::string("a\"b\\c\x01\x7F\xE9 \xC3") + "\xED\xA0\x80" + "M\u00E1s";
     const auto doc = QJsonDocument::fromJson(
-        QByteArray::fromStdString(cli::event_json(ev::TcpRawReply{"GET", raw})));
+        QByteArray::fromStdString(cli::event_json(ev::TcpRawReply{"GET", raw}, time)));
     ASSERT_TRUE(doc.isObject());
     EXPECT_EQ(doc.object()["response"].toString(),
               QString::fromUtf8("a\"b\\c\x01\x7F\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
                                 "\xEF\xBF\xBDM\u00E1s"));
 }
+
+TEST(JsonForm, TheTimeIsIso8601WithMillisecondsAndTheOffsetFromUtc) {
+    const QDate day(2025, 3, 14);
+    EXPECT_EQ(cli::json_timestamp(QDateTime(day, QTime(9, 26, 53, 589), Qt::OffsetFromUTC, 3600)),
+              "2025-03-14T09:26:53.589+01:00");
+    EXPECT_EQ(cli::json_timestamp(QDateTime(day, QTime(23, 0, 0, 5), Qt::OffsetFromUTC, -5 * 3600)),
+              "2025-03-14T23:00:00.005-05:00");
+    const std::string utc = cli::json_timestamp(QDateTime(day, QTime(0, 0), Qt::UTC));
+    EXPECT_TRUE(utc == "2025-03-14T00:00:00.000Z" || utc == "2025-03-14T00:00:00.000+00:00") << utc;
+}
+
+struct MaskCase {
+    std::string name;
+    std::string text;
+    int value;          // when accepted
+    std::string error;  // empty: accepted
+};
+
+std::ostream& operator<<(std::ostream& out, const MaskCase& c) {
+    return out << c.name;
+}
+
+class MaskRule : public ::testing::TestWithParam<MaskCase> {};
+
+// Masks are shown as 0x05 everywhere, so they are taken back in that form too.
+TEST_P(MaskRule, TakesDecimalAndHexadecimalByTheirTrueValue) {
+    const auto mask = cli::check_mask(GetParam().text);
+    if (GetParam().error.empty()) {
+        ASSERT_TRUE(mask) << mask.failure().text;
+        EXPECT_EQ(*mask, GetParam().value);
+    } else {
+        ASSERT_FALSE(mask) << *mask;
+        EXPECT_EQ(mask.failure().title, "Mascara");
+        EXPECT_EQ(mask.failure().text, GetParam().error);
+    }
+}
+
+const std::string kNotAMask =
+    "La mascara debe ser un numero entero, en decimal (5) o en hexadecimal con 0x (0x05).";
+const std::string kOutOfRange = "La mascara debe estar entre 0 y 255 (0x00 a 0xFF).";
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, MaskRule,
+    ::testing::Values(MaskCase{"decimal", "5", 5, ""}, MaskCase{"hex", "0x05", 5, ""},
+                      MaskCase{"hex_capital_x_and_digits", "0XfF", 255, ""},
+                      MaskCase{"hex_blanks_around", " 0x81	", 0x81, ""},
+                      MaskCase{"hex_leading_zeros", "0x00000000000000000000000A0", 0xA0, ""},
+                      MaskCase{"decimal_zero", "0", 0, ""},
+                      MaskCase{"hex_too_big", "0x100", 0, kOutOfRange},
+                      MaskCase{"hex_wraps", "0x10000000000000005", 0, kOutOfRange},
+                      MaskCase{"decimal_too_big", "256", 0, kOutOfRange},
+                      MaskCase{"negative", "-1", 0, kOutOfRange},
+                      MaskCase{"hex_without_digits", "0x", 0, kNotAMask},
+                      MaskCase{"hex_bad_digit", "0x0G", 0, kNotAMask},
+                      MaskCase{"hex_with_sign", "-0x05", 0, kNotAMask},
+                      MaskCase{"hex_inner_blank", "0x 05", 0, kNotAMask},
+                      MaskCase{"binary", "0b101", 0, kNotAMask},
+                      MaskCase{"empty", "", 0, kNotAMask}),
+    [](const auto& info) { return info.param.name; });
 
 #if !VELQUOR_HAVE_SERIALPORT
 TEST(MissingSerialComponent, RtuOrdersRefuseWithExitTwoAndSayWhatIsMissing) {

@@ -12,7 +12,8 @@
 #include "cli_report_support.h"
 #include "sim/rtu/simulated_rtu_bus.h"
 #if VELQUOR_HAVE_REPORT_PDF
-#include "../support/pdf_reader.h"
+#include "tests/support/case_names.h"
+#include "tests/support/pdf_reader.h"
 #endif
 
 namespace velquor::testing {
@@ -165,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "La carpeta {dir}/no-existe no existe."},
                       Refusal{"AFolder", "{dir}",
                               "El informe se guarda en un archivo .pdf o .json"}),
-    [](const auto& info) { return info.param.name; });
+    velquor::test::NamedCase());
 
 // Installed alone, as a test station does: JSON works, a PDF is refused naming the package that
 // brings its helper.

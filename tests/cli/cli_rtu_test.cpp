@@ -2,13 +2,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <string>
 
 #include "cli_process.h"
+#include "rtu/serial_port.h"
 #include "sim/rtu/simulated_rtu_bus.h"
 
 namespace velquor::testing {
@@ -88,7 +96,7 @@ TEST_F(CliRtuTest, SetWritesTheMaskOnceAndPrintsTheWindowsLogLine) {
     EXPECT_EQ(bus_.card(2).mask, 129);
     const auto lines = r.out_lines();
     ASSERT_EQ(lines.size(), 1u) << r;
-    expect_log_line(lines[0], "Control manual tarjeta 1, ID 2: 0x81.");
+    expect_log_line(lines[0], "Control manual ID 2: 0x81.");
     EXPECT_TRUE(r.err.empty()) << r;  // not a terminal: no progress
 }
 
@@ -98,7 +106,7 @@ TEST_F(CliRtuTest, ACardThatDoesNotAnswerExitsOneWithTheWorkersText) {
     ASSERT_EQ(r.exit_code, 1) << r;
     ASSERT_EQ(r.out_lines().size(), 1u) << r;
     expect_log_line(r.out_lines()[0],
-                    "Tarjeta 1, ID 3: Timeout sin respuesta FC15 valida. Bytes recibidos: ninguno");
+                    "ID 3: Timeout sin respuesta FC15 valida. Bytes recibidos: ninguno");
 }
 
 TEST_F(CliRtuTest, AWalkOfOneCycleWalksEveryRelayAndConfirmsTheFinalSwitchOff) {
@@ -148,6 +156,49 @@ TEST_F(CliRtuTest, AMissingPortIsAFailureOfTheWalkNotOfTheCommandLine) {
     EXPECT_THAT(r.out, HasSubstr("] Error del puerto /dev/velquor-no-such-port: "));
 }
 
+// What the system says of a port that cannot be used reaches the technician in Spanish.
+struct SerialFailureCase {
+    std::string name;
+    // The port's path inside a fresh folder.
+    std::function<std::string(const QDir& folder)> stage;
+    std::string wording;
+};
+
+void PrintTo(const SerialFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliSerialFailure : public ::testing::TestWithParam<SerialFailureCase> {};
+
+TEST_P(CliSerialFailure, IsReportedInSpanishAfterThePortsName) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string port = GetParam().stage(QDir(folder.path()));
+    const auto r = run_cli({"rtu", "set", "--port", port, "--id", "1", "--mask", "6"});
+    ASSERT_EQ(r.exit_code, 1) << r;
+    ASSERT_FALSE(r.out_lines().empty()) << r;
+    EXPECT_THAT(r.out_lines().back(), ::testing::EndsWith(": " + port + ": " + GetParam().wording))
+        << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CliSerialFailure,
+    ::testing::Values(
+        SerialFailureCase{"MissingPort",
+                          [](const QDir& folder) {
+                              return folder.filePath(QStringLiteral("ttyUSB9")).toStdString();
+                          },
+                          "El puerto no existe"},
+        // A plain file stands for any device that is no serial port: it takes no line settings.
+        SerialFailureCase{"NotASerialPort",
+                          [](const QDir& folder) {
+                              QFile file(folder.filePath(QStringLiteral("ttyFILE")));
+                              EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                              return file.fileName().toStdString();
+                          },
+                          "El dispositivo no acepta los ajustes de puerto serie"}),
+    [](const auto& info) { return info.param.name; });
+
 class CliRtuStop : public CliRtuTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CliRtuStop, ASignalDuringARepeatingWalkStopsItRunsTheFinalSwitchOffAndExits130) {
@@ -166,11 +217,24 @@ TEST_P(CliRtuStop, ASignalDuringARepeatingWalkStopsItRunsTheFinalSwitchOffAndExi
     EXPECT_THAT(r.out, ::testing::Not(HasSubstr("No se confirmo")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliRtuStop, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) {
-                             return info.param == SIGINT ? std::string("SIGINT")
-                                                         : std::string("SIGTERM");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, CliRtuStop, ::testing::ValuesIn(TERMINATING_SIGNALS),
+                         [](const auto& info) { return signal_name(info.param); });
+
+// `velquor-cli rtu walk ... --json | head -n 12`: once the reader has gone, writing stops and the
+// walk ends as on a stop, with its final switch-off, instead of the program dying on the pipe with
+// a relay on.
+TEST_F(CliRtuTest, AClosedStandardOutputStopsTheWalkWithTheFinalSwitchOffAndExits141) {
+    const auto r = run_cli_closing_output_after(
+        args({"walk", "--ids", "1,3", "--cycles", "0", "--pause-ms", "100", "--json"}), 12);
+    ASSERT_EQ(r.lines_read.size(), 12u) << r;
+    ASSERT_TRUE(r.exited) << r;
+    EXPECT_EQ(r.exit_code, 141) << r;
+    const auto t = traffic();
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_THAT(std::vector<Write>(t.end() - 2, t.end()), ElementsAre(fc15(1, 0), fc15(3, 0)));
+    EXPECT_EQ(bus_.card(1).mask, 0);
+    EXPECT_EQ(bus_.card(3).mask, 0);
+}
 
 TEST_F(CliRtuTest, AStopWhoseFinalSwitchOffIsNotConfirmedExitsOneNot130) {
     CliProcess cli(args({"walk", "--ids", "1,3", "--cycles", "0", "--pause-ms", "100"}));
@@ -213,6 +277,71 @@ TEST_F(CliRtuTest, BaudThatFindsACardAtAnotherRateFailsWithNothingChanged) {
     EXPECT_EQ(bus_.card(1).baud_code, 3);
 }
 
+TEST_F(CliRtuTest, SetTakesTheMaskInTheHexadecimalFormItIsShownIn) {
+    const auto r = run_cli(args({"set", "--id", "3", "--mask", "0x05"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(traffic(), std::vector<Write>{fc15(3, 0x05)});
+    EXPECT_EQ(bus_.card(3).mask, 0x05);
+    ASSERT_EQ(r.out_lines().size(), 1u) << r;
+    expect_log_line(r.out_lines()[0], "Control manual ID 3: 0x05.");
+}
+
+// Another program (a serial bridge, socat, `stty`, a run killed before it put the old settings
+// back) set the line first: raw, 9600, modem lines ignored. On a pseudo-terminal, where parity
+// never sticks, that leaves the program nothing to change but parity.
+TEST_F(CliRtuTest, ALineAnotherProgramSetFirstOpensAndTakesTheWrite) {
+    QProcess stty;
+    stty.start(QStringLiteral("stty"),
+               {QStringLiteral("-F"), QString::fromStdString(bus_.port_path()),
+                QStringLiteral("9600"), QStringLiteral("clocal"), QStringLiteral("raw")});
+    ASSERT_TRUE(stty.waitForFinished(10000));
+    ASSERT_EQ(stty.exitCode(), 0) << stty.readAllStandardError().toStdString();
+    const auto r = run_cli(args({"set", "--id", "1", "--mask", "6"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    EXPECT_EQ(bus_.card(1).mask, 6);
+}
+
+struct BusyCase {
+    std::string name;
+    std::vector<std::string> args;  // after "rtu ORDER --port PTY"
+};
+
+std::ostream& operator<<(std::ostream& out, const BusyCase& c) {
+    return out << c.name;
+}
+
+class CliRtuBusyPort : public CliRtuTest, public ::testing::WithParamInterface<BusyCase> {};
+
+// A port another program holds (here: this test, through the program's own port code) ends every
+// RTU order with exit status 3, told apart from a card that did not confirm, and nothing is sent.
+TEST_P(CliRtuBusyPort, ExitsThreeAndSendsNothing) {
+    auto holder = rtu::open_serial_port(bus_.port_path(), 9600);
+    const auto text = run_cli(args(GetParam().args));
+    ASSERT_EQ(text.exit_code, 3) << text;
+    EXPECT_THAT(text.out, HasSubstr(bus_.port_path())) << text;
+
+    auto json_args = args(GetParam().args);
+    json_args.push_back("--json");
+    const auto json = run_cli(json_args);
+    ASSERT_EQ(json.exit_code, 3) << json;
+    const auto lines = json.json_lines();
+    ASSERT_FALSE(lines.empty()) << json;
+    EXPECT_EQ(lines.back(), (QJsonObject{{"event", "result"}, {"exit", 3}}));
+    EXPECT_TRUE(bus_.received().empty()) << "something was sent";
+
+    holder->close();
+    const auto later = run_cli(args(GetParam().args));
+    EXPECT_EQ(later.exit_code, 0) << later;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, CliRtuBusyPort,
+    ::testing::Values(BusyCase{"set", {"set", "--id", "1", "--mask", "1"}},
+                      BusyCase{"walk", {"walk", "--ids", "1", "--pause-ms", "0"}},
+                      BusyCase{"baud",
+                               {"baud", "--from", "9600", "--to", "9600", "--ids", "1", "--yes"}}),
+    [](const auto& info) { return info.param.name; });
+
 struct RefusalCase {
     std::string name;
     std::vector<std::string> args;  // after "rtu ORDER --port PTY"
@@ -253,27 +382,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"id_out_of_range",
                                   {"set", "--id", "32", "--mask", "1"},
                                   "ID Modbus",
-                                  "El ID de la tarjeta 1 debe estar entre 1 y 31."},
+                                  "El ID debe estar entre 1 y 31."},
                       RefusalCase{"id_wraps",
                                   {"set", "--id", kHuge, "--mask", "1"},
                                   "ID Modbus",
-                                  "El ID de la tarjeta 1 debe estar entre 1 y 31."},
+                                  "El ID debe estar entre 1 y 31."},
                       RefusalCase{"id_not_number",
                                   {"set", "--id", "uno", "--mask", "1"},
                                   "ID Modbus",
-                                  "El ID de la tarjeta 1 no es valido."},
+                                  "El ID no es valido."},
                       RefusalCase{"mask_256",
                                   {"set", "--id", "1", "--mask", "256"},
                                   "Mascara",
-                                  "La mascara debe estar entre 0 y 255."},
+                                  "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
                       RefusalCase{"mask_wraps",
                                   {"set", "--id", "1", "--mask", "18446744073709551617"},
                                   "Mascara",
-                                  "La mascara debe estar entre 0 y 255."},
-                      RefusalCase{"mask_hex",
-                                  {"set", "--id", "1", "--mask", "0x05"},
+                                  "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
+                      RefusalCase{"mask_hex_too_big",
+                                  {"set", "--id", "1", "--mask", "0x100"},
                                   "Mascara",
-                                  "La mascara debe ser un numero entero."},
+                                  "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."},
+                      RefusalCase{"mask_hex_without_digits",
+                                  {"set", "--id", "1", "--mask", "0x"},
+                                  "Mascara",
+                                  "La mascara debe ser un numero entero, en decimal (5) o en "
+                                  "hexadecimal con 0x (0x05)."},
                       RefusalCase{"baud_unsupported",
                                   {"set", "--baud", "14400", "--id", "1", "--mask", "1"},
                                   "Baud RS485",
@@ -289,15 +423,19 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"duplicate_ids",
                                   {"walk", "--ids", "1,2,1"},
                                   "ID duplicado",
-                                  "El ID 1 esta repetido entre las tarjetas habilitadas."},
+                                  "El ID 1 esta repetido en --ids."},
                       RefusalCase{"third_id_bad",
                                   {"walk", "--ids", "1,2,"},
                                   "ID Modbus",
-                                  "El ID de la tarjeta 3 no es valido."},
+                                  "El ID en la posicion 3 de --ids no es valido."},
+                      RefusalCase{"second_id_out_of_range",
+                                  {"walk", "--ids", "1,32"},
+                                  "ID Modbus",
+                                  "El ID en la posicion 2 de --ids debe estar entre 1 y 31."},
                       RefusalCase{"no_ids",
                                   {"walk", "--ids", ""},
                                   "Secuencia",
-                                  "Habilite al menos una tarjeta en la columna Sec."},
+                                  "Indique al menos un ID en --ids."},
                       RefusalCase{"negative_cycles",
                                   {"walk", "--ids", "1", "--cycles", "-1"},
                                   "Ciclos",
@@ -306,11 +444,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"baud", "--from", "9600", "--to", "14400", "--ids", "1"},
                                   "Nuevo baud",
                                   "El baud rate seleccionado no es valido."},
-                      RefusalCase{
-                          "baud_no_ids",
-                          {"baud", "--from", "9600", "--to", "19200", "--ids", " "},
-                          "Cambiar baud",
-                          "Habilite al menos una tarjeta en la columna Sec. para verificarla."}),
+                      RefusalCase{"baud_no_ids",
+                                  {"baud", "--from", "9600", "--to", "19200", "--ids", " "},
+                                  "Cambiar baud",
+                                  "Indique en --ids al menos un ID a verificar."}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CliRtuTest, TheJsonStreamHasOneObjectPerEventThenTheResult) {
@@ -340,6 +477,29 @@ TEST_F(CliRtuTest, TheJsonStreamHasOneObjectPerEventThenTheResult) {
     EXPECT_THAT(lines, Contains(QJsonObject{{"event", "mask"}, {"card_index", 0}, {"mask", 4}}));
 }
 
+// Every JSON line says when it was written, to the millisecond, in the order written.
+TEST_F(CliRtuTest, EveryJsonLineCarriesTheMomentItWasWritten) {
+    const QDateTime before = QDateTime::currentDateTime();
+    const auto r = run_cli(args({"walk", "--json", "--ids", "1", "--pause-ms", "20"}));
+    const QDateTime after = QDateTime::currentDateTime();
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto lines = r.stamped_json_lines();
+    ASSERT_GE(lines.size(), 10u) << r;
+    r.json_lines();  // checks the form of every line's time
+    QDateTime previous = before.addMSecs(-1);
+    for (const auto& line : lines) {
+        const QDateTime moment = QDateTime::fromString(line["time"].toString(), Qt::ISODateWithMs);
+        ASSERT_TRUE(moment.isValid()) << line["time"].toString().toStdString();
+        EXPECT_GE(moment, previous) << line["time"].toString().toStdString();
+        EXPECT_LE(moment, after.addMSecs(1));
+        previous = moment;
+    }
+    // Eight relays with a pause of 20 ms each lie between the first line and the last.
+    const QDateTime first =
+        QDateTime::fromString(lines.front()["time"].toString(), Qt::ISODateWithMs);
+    EXPECT_GE(first.msecsTo(previous), 8 * 20);
+}
+
 TEST_F(CliRtuTest, TheJsonStreamOfAFailedSetEndsWithExitOne) {
     bus_.set_card_faults(1, {.exception_code = 0x04});
     const auto r = run_cli(args({"set", "--id", "1", "--mask", "3", "--json"}));
@@ -347,8 +507,7 @@ TEST_F(CliRtuTest, TheJsonStreamOfAFailedSetEndsWithExitOne) {
     const auto lines = r.json_lines();
     ASSERT_GE(lines.size(), 3u) << r;
     EXPECT_EQ(lines[lines.size() - 3],
-              (QJsonObject{{"event", "manual_error"},
-                           {"value", "Tarjeta 1, ID 1: Excepcion Modbus 0x04"}}));
+              (QJsonObject{{"event", "manual_error"}, {"value", "ID 1: Excepcion Modbus 0x04"}}));
     EXPECT_EQ(lines[lines.size() - 2], (QJsonObject{{"event", "manual_finished"}}));
     EXPECT_EQ(lines.back(), (QJsonObject{{"event", "result"}, {"exit", 1}}));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Built{"Probar conexion", "x", "", "PING"},
                       Built{"Consultar estado general", "", "-1", "STATUS"},
                       Built{"Activar todos los reles", "9", "256", "ALL ON"},
-                      Built{"Renovar tiempo de comunicacion", "1", "0", "HEARTBEAT"}));
+                      Built{"Renovar tiempo de comunicacion", "1", "0", "HEARTBEAT"}),
+    velquor::test::described_by([](const Built& c) { return c.expected; }));
 
 TEST(BuildCommandDefaults, AreRelayOneAndMaskZero) {
     EXPECT_EQ(build_command("Consultar un rele"), "GET 1");
@@ -138,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"Consultar un rele", "-1", "0", kBadRelay},
                       Refused{"Probar conexión", "1", "0", kNoLabel},
                       Refused{"probar conexion", "1", "0", kNoLabel},
-                      Refused{"", "1", "0", kNoLabel}, Refused{"PING", "1", "0", kNoLabel}));
+                      Refused{"", "1", "0", kNoLabel}, Refused{"PING", "1", "0", kNoLabel}),
+    velquor::test::described_by([](const Refused& c) {
+        return "relay " + c.relay + " mask " + c.mask;
+    }));
 
 }  // namespace

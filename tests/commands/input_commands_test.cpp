@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::tuple{"Consultar una entrada", "01", "GET 1"},
                       std::tuple{"Consultar estado de entradas", "abc", "STATUS"},
                       std::tuple{"Probar conexión", "", "PING"},
-                      std::tuple{"Consultar comandos disponibles", "99", "HELP"}));
+                      std::tuple{"Consultar comandos disponibles", "99", "HELP"}),
+    velquor::test::described_by([](const auto& c) { return std::string(std::get<2>(c)); }));
 
 TEST(BuildInputCommandDefault, IsInputOne) {
     EXPECT_EQ(build_input_command("Consultar una entrada"), "GET 1");
@@ -72,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::tuple{kGet, " 3", kBadInput}, std::tuple{kGet, "\xD9\xA1", kBadInput},
                       std::tuple{kGet, "18446744073709551617", kBadInput},
                       std::tuple{"Probar conexion", "1", kNoLabel},
-                      std::tuple{"Consultar un rele", "1", kNoLabel}));
+                      std::tuple{"Consultar un rele", "1", kNoLabel}),
+    velquor::test::described_by([](const auto& c) {
+        return "number " + std::string(std::get<1>(c)) + " " + std::get<0>(c);
+    }));
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "common/wait_time.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{1e37, std::chrono::nanoseconds(LONGEST_WAIT)},
         std::pair{1e300, std::chrono::nanoseconds(LONGEST_WAIT)},
         std::pair{std::numeric_limits<double>::max(), std::chrono::nanoseconds(LONGEST_WAIT)},
-        std::pair{std::numeric_limits<double>::infinity(),
-                  std::chrono::nanoseconds(LONGEST_WAIT)}));
+        std::pair{std::numeric_limits<double>::infinity(), std::chrono::nanoseconds(LONGEST_WAIT)}),
+    velquor::test::described_by([](const auto& c) {
+        return "seconds " + ::testing::PrintToString(c.first);
+    }));
 
 TEST(BoundedWaitDeadline, FromNowDoesNotOverflowTheClock) {
     const auto now = std::chrono::steady_clock::now();

@@ -1,4 +1,5 @@
 #include "net/ascii_digits.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         DigitsCase{" 5", std::nullopt}, DigitsCase{"5 ", std::nullopt},
         DigitsCase{"5.0", std::nullopt}, DigitsCase{"0x10", std::nullopt},
         // ARABIC-INDIC DIGIT FIVE and FULLWIDTH DIGIT FIVE.
-        DigitsCase{"\xD9\xA5", std::nullopt}, DigitsCase{"\xEF\xBC\x95", std::nullopt}));
+        DigitsCase{"\xD9\xA5", std::nullopt}, DigitsCase{"\xEF\xBC\x95", std::nullopt}),
+    velquor::test::described_by([](const DigitsCase& c) { return "text " + c.text; }));
 
 TEST(DigitValue, WithinIsInclusive) {
     const auto value = velquor::parse_ascii_digits("8");

@@ -1,4 +1,5 @@
 #include "net/hex_number.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HexCase{0xAB, 2, "AB"}, HexCase{0x1FF, 2, "1FF"}, HexCase{-1, 2, "-1"},
                       HexCase{-5, 3, "-05"}, HexCase{-0x1FF, 2, "-1FF"},
                       HexCase{std::numeric_limits<std::int64_t>::max(), 2, "7FFFFFFFFFFFFFFF"},
-                      HexCase{std::numeric_limits<std::int64_t>::min(), 2, "-8000000000000000"}));
+                      HexCase{std::numeric_limits<std::int64_t>::min(), 2, "-8000000000000000"}),
+    velquor::test::described_by([](const HexCase& c) {
+        return c.expected + " width " + std::to_string(c.width);
+    }));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "common/bytes.h"
 #include "common/errors.h"
 #include "sim/net/modbus_tcp_card.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -258,7 +259,10 @@ TEST_P(ModbusEarlyClose, IsReportedAsTheCardClosing) {
 }
 
 // Before any byte, after 4 of the 7 header bytes, after the header, inside the body.
-INSTANTIATE_TEST_SUITE_P(CutAfter, ModbusEarlyClose, ::testing::Values(0, 4, 7, 9));
+INSTANTIATE_TEST_SUITE_P(CutAfter, ModbusEarlyClose, ::testing::Values(0, 4, 7, 9),
+                         velquor::test::described_by([](int bytes) {
+                             return "after " + std::to_string(bytes) + " bytes";
+                         }));
 
 // ---- Reply checks of every operation ------------------------------------------------------------
 
@@ -397,7 +401,11 @@ TEST_P(DiscreteInputRange, IsRefusedBeforeAnythingIsSent) {
 
 INSTANTIATE_TEST_SUITE_P(Ranges, DiscreteInputRange,
                          ::testing::Values(std::pair{4, 5}, std::pair{8, 1}, std::pair{0, 0},
-                                           std::pair{0, 9}, std::pair{-1, 1}, std::pair{7, 2}));
+                                           std::pair{0, 9}, std::pair{-1, 1}, std::pair{7, 2}),
+                         velquor::test::described_by([](const auto& c) {
+                             return "first " + std::to_string(c.first) + " count " +
+                                    std::to_string(c.second);
+                         }));
 
 // ---- Card-level reads
 // ------------------------------------------------------------------------------
@@ -451,45 +459,76 @@ INSTANTIATE_TEST_SUITE_P(Readings, InputIndicators,
                          ::testing::Values(IndicatorCase{0x81, 1, {0x81, true}},
                                            IndicatorCase{0x81, 2, {0x81, false}},
                                            IndicatorCase{0x00, 0, {0x00, false}},
-                                           IndicatorCase{0xFF, 1, {0xFF, true}}));
+                                           IndicatorCase{0xFF, 1, {0xFF, true}}),
+                         velquor::test::described_by([](const IndicatorCase& c) {
+                             return ::testing::PrintToString(c);
+                         }));
 
 // ---- Without a connection
 // -------------------------------------------------------------------------
 
-class ModbusNotConnected : public ::testing::TestWithParam<std::function<void(ModbusTcpClient&)>> {
+struct ModbusOperation {
+    std::string name;
+    std::function<void(ModbusTcpClient&)> run;
 };
+
+class ModbusNotConnected : public ::testing::TestWithParam<ModbusOperation> {};
 
 TEST_P(ModbusNotConnected, FailsAndSendsNothing) {
     ModbusTcpCard card(ModbusCardKind::relay);
     ModbusTcpClient client(card.host(), card.port(), 1, kTimeout);
-    EXPECT_EQ(modbus_error_of([&] { GetParam()(client); }), "La conexion TCP no esta abierta");
+    EXPECT_EQ(modbus_error_of([&] { GetParam().run(client); }), "La conexion TCP no esta abierta");
     client.connect();
     client.close();
-    EXPECT_EQ(modbus_error_of([&] { GetParam()(client); }), "La conexion TCP no esta abierta");
+    EXPECT_EQ(modbus_error_of([&] { GetParam().run(client); }), "La conexion TCP no esta abierta");
     EXPECT_EQ(card.request_count(), 0u);
     EXPECT_EQ(client.transaction_id(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, ModbusNotConnected,
-                         ::testing::Values([](ModbusTcpClient& c) { c.read_relay_mask(); },
-                                           [](ModbusTcpClient& c) { c.write_relay_mask(1); },
-                                           [](ModbusTcpClient& c) { c.verify_relay_mask(1); },
-                                           [](ModbusTcpClient& c) { c.read_discrete_inputs(); },
-                                           [](ModbusTcpClient& c) {
-                                               c.read_holding_registers(0, 4);
-                                           },
-                                           [](ModbusTcpClient& c) { c.read_device_status(); },
-                                           [](ModbusTcpClient& c) { c.read_input_indicators(); }));
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ModbusNotConnected,
+    ::testing::Values(
+        ModbusOperation{"read_relay_mask", [](ModbusTcpClient& c) { c.read_relay_mask(); }},
+        ModbusOperation{"write_relay_mask", [](ModbusTcpClient& c) { c.write_relay_mask(1); }},
+        ModbusOperation{"verify_relay_mask", [](ModbusTcpClient& c) { c.verify_relay_mask(1); }},
+        ModbusOperation{"read_discrete_inputs",
+                        [](ModbusTcpClient& c) { c.read_discrete_inputs(); }},
+        ModbusOperation{"read_holding_registers",
+                        [](ModbusTcpClient& c) { c.read_holding_registers(0, 4); }},
+        ModbusOperation{"read_device_status", [](ModbusTcpClient& c) { c.read_device_status(); }},
+        ModbusOperation{"read_input_indicators",
+                        [](ModbusTcpClient& c) { c.read_input_indicators(); }}),
+    velquor::test::NamedCase());
 
-// ---- Timing: each receive waits on its own, there is no overall deadline
-// -------------------------
+// ---- Timing: one deadline for the whole request, however the reply travels
+// ------------------
 
-TEST_F(ModbusClientTest, ASlowlyTricklingReplyIsStillTaken) {
+TEST_F(ModbusClientTest, AReplyInPiecesWithinTheTimeOutIsTaken) {
     connect_to(ModbusCardKind::relay);
     card->set_coils(0x42);
-    // 10 reply bytes, one every 60 ms: 540 ms in all, each gap well inside the 300 ms time-out.
-    card->set_faults({.delivery = {.piece_size = 1, .piece_gap = 60ms}});
+    // 10 reply bytes, one every 15 ms: 135 ms in all, inside the 300 ms time-out.
+    card->set_faults({.delivery = {.piece_size = 1, .piece_gap = 15ms}});
     EXPECT_EQ(client->read_relay_mask(), 0x42);
+}
+
+// The longest reply there is, one byte every 150 ms: each byte comes well within the time-out,
+// the whole reply would take 39 s. The request ends at its time-out all the same.
+TEST_F(ModbusClientTest, ATricklingReplyEndsAtTheRequestsTimeOut) {
+    connect_to(ModbusCardKind::relay);
+    card->set_faults(
+        {.delivery = {.piece_size = 1, .piece_gap = 150ms}, .reply_pdu = Bytes(253, 0x01)});
+    const auto start = std::chrono::steady_clock::now();
+    std::string message;
+    try {
+        client->read_relay_mask();
+        ADD_FAILURE() << "the trickling reply was taken";
+    } catch (const velquor::TimeoutError& error) {
+        message = error.message();
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(message, "Tiempo de espera agotado");
+    EXPECT_GE(took.count(), kTimeout * 0.9);
+    EXPECT_LT(took.count(), kTimeout + 0.25);
 }
 
 TEST_F(ModbusClientTest, ASilentCardTimesOutAndTheConnectionIsKept) {

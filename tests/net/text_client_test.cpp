@@ -17,6 +17,7 @@
 #include "common/errors.h"
 #include "loopback_support.h"
 #include "sim/net/text_tcp_card.h"
+#include "tests/support/case_names.h"
 #include "tests/support/test_helpers.h"
 
 namespace {
@@ -72,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"127.0.0.1", 0, 1.5}, SettingsCase{"127.0.0.1", 65536, 1.5},
                       SettingsCase{"127.0.0.1", -1, 1.5}, SettingsCase{"127.0.0.1", 5000, 0.0},
                       SettingsCase{"127.0.0.1", 5000, -1.0},
-                      SettingsCase{"127.0.0.1", 5000, std::nan("")}));
+                      SettingsCase{"127.0.0.1", 5000, std::nan("")}),
+    velquor::test::described_by([](const SettingsCase& c) { return ::testing::PrintToString(c); }));
 
 TEST(TextClientSettingsDefaults, AreKeptAsGiven) {
     const VelquorTextClient client(" card-7 ");
@@ -97,10 +99,11 @@ TEST_P(RefusedCommand, SendsNothingAndKeepsTheConnection) {
     EXPECT_EQ(card.commands(), (std::vector<std::string>{"PING"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, RefusedCommand,
-                         ::testing::Values(std::string(64, 'A'), std::string(), "PI\tNG", "PING\n",
-                                           "PING\r", "PI\x7FNG", "M\xC3\x81SCARA",
-                                           std::string("PI\0NG", 5)));
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RefusedCommand,
+    ::testing::Values(std::string(64, 'A'), std::string(), "PI\tNG", "PING\n", "PING\r", "PI\x7FNG",
+                      "M\xC3\x81SCARA", std::string("PI\0NG", 5)),
+    velquor::test::described_by([](const std::string& c) { return ::testing::PrintToString(c); }));
 
 TEST(TextClientCommandCheck, ComesBeforeTheConnectionCheck) {
     VelquorTextClient client("127.0.0.1", 5000, kTimeout);
@@ -120,7 +123,10 @@ TEST_P(SentCommand, GoesOutUnchangedWithCrLf) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, SentCommand,
                          ::testing::Values(std::string(63, '~'), std::string("   "), "RELAY 8 OFF",
-                                           " !\"#$%&'()*+,-./0123456789:;<=>?@[\\]^_`{|}"));
+                                           " !\"#$%&'()*+,-./0123456789:;<=>?@[\\]^_`{|}"),
+                         velquor::test::described_by([](const std::string& c) {
+                             return ::testing::PrintToString(c);
+                         }));
 
 // ---- Reply framing and the connection rule
 // ------------------------------------------------------------
@@ -270,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"OK mask=5", std::nullopt}, std::pair{"OK", std::nullopt},
         // 2^64 + 5: a parser that wraps around would read 5.
         std::pair{"OK MASK=18446744073709551621", std::nullopt},
-        std::pair{"OK MASK=4294967301", std::nullopt}));
+        std::pair{"OK MASK=4294967301", std::nullopt}),
+    velquor::test::described_by([](const auto& c) { return std::string(c.first); }));
 
 // ---- Relay client operations
 // -------------------------------------------------------------------------------
@@ -319,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, StatusTokens,
                                            StatusCase{"OK MASK=1 X\tIO=OK", kNoHealth},
                                            // The mask is looked for first.
                                            StatusCase{"OK IO=OK", kNoMask},
-                                           StatusCase{"OK MASK=300 IO=OK", kNoMask}));
+                                           StatusCase{"OK MASK=300 IO=OK", kNoMask}),
+                         velquor::test::described_by([](const StatusCase& c) { return c.line; }));
 
 class OutOfRangeWrite : public TextClientTest,
                         public ::testing::WithParamInterface<std::int64_t> {};
@@ -334,7 +342,10 @@ TEST_P(OutOfRangeWrite, IsRefusedBeforeSending) {
 
 INSTANTIATE_TEST_SUITE_P(Masks, OutOfRangeWrite,
                          ::testing::Values(256, -1, std::numeric_limits<std::int64_t>::max(),
-                                           std::numeric_limits<std::int64_t>::min()));
+                                           std::numeric_limits<std::int64_t>::min()),
+                         velquor::test::described_by([](std::int64_t mask) {
+                             return "mask " + std::to_string(mask);
+                         }));
 
 TEST_F(TextClientTest, WriteSendsTheMaskAndRequiresItsEcho) {
     client.write_relay_mask(5);
@@ -365,22 +376,29 @@ TEST_F(TextClientTest, VerifyComparesTheFullExpectedValue) {
     EXPECT_TRUE(client.is_connected());
 }
 
-class TextNotConnected : public ::testing::TestWithParam<std::function<void(VelquorTextClient&)>> {
+struct TextOperation {
+    std::string name;
+    std::function<void(VelquorTextClient&)> run;
 };
+
+class TextNotConnected : public ::testing::TestWithParam<TextOperation> {};
 
 TEST_P(TextNotConnected, FailsWithoutSending) {
     TextTcpCard card(TextCardKind::relay);
     VelquorTextClient client(card.host(), card.port(), kTimeout);
-    EXPECT_EQ(message_of<NetworkError>([&] { GetParam()(client); }),
+    EXPECT_EQ(message_of<NetworkError>([&] { GetParam().run(client); }),
               "La conexion TCP no esta abierta");
     EXPECT_EQ(card.connections_accepted(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, TextNotConnected,
-                         ::testing::Values([](VelquorTextClient& c) { c.send_command("PING"); },
-                                           [](VelquorTextClient& c) { c.read_device_status(); },
-                                           [](VelquorTextClient& c) { c.read_relay_mask(); },
-                                           [](VelquorTextClient& c) { c.write_relay_mask(1); },
-                                           [](VelquorTextClient& c) { c.verify_relay_mask(1); }));
+INSTANTIATE_TEST_SUITE_P(
+    Operations, TextNotConnected,
+    ::testing::Values(
+        TextOperation{"send_command", [](VelquorTextClient& c) { c.send_command("PING"); }},
+        TextOperation{"read_device_status", [](VelquorTextClient& c) { c.read_device_status(); }},
+        TextOperation{"read_relay_mask", [](VelquorTextClient& c) { c.read_relay_mask(); }},
+        TextOperation{"write_relay_mask", [](VelquorTextClient& c) { c.write_relay_mask(1); }},
+        TextOperation{"verify_relay_mask", [](VelquorTextClient& c) { c.verify_relay_mask(1); }}),
+    velquor::test::NamedCase());
 
 }  // namespace

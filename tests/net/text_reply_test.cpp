@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "tests/support/case_names.h"
 #include "tests/support/test_helpers.h"
 
 namespace velquor {
@@ -31,10 +32,11 @@ TEST_P(RefusalQuotingTheLine, KeepsTheWholeLinePastANulByte) {
 }
 
 using namespace std::string_literals;
-INSTANTIATE_TEST_SUITE_P(Replies, RefusalQuotingTheLine,
-                         ::testing::Values(QuotedRefusal{"OK\0X\r\n"s,
-                                                         "Respuesta TCP sin prefijo OK: OK\0X"s},
-                                           QuotedRefusal{"ERR \0busy\n"s, "Tarjeta: ERR \0busy"s}));
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RefusalQuotingTheLine,
+    ::testing::Values(QuotedRefusal{"OK\0X\r\n"s, "Respuesta TCP sin prefijo OK: OK\0X"s},
+                      QuotedRefusal{"ERR \0busy\n"s, "Tarjeta: ERR \0busy"s}),
+    velquor::test::described_by([](const QuotedRefusal& c) { return "reply " + c.reply; }));
 
 }  // namespace
 }  // namespace velquor

@@ -19,6 +19,7 @@
 #include "net/text_client.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::pair{1.5, 1500}, std::pair{0.3, 300}, std::pair{0.0004, 1},
                       std::pair{0.0, 0}, std::pair{-1.0, 0}, std::pair{-0.0004, 0},
                       std::pair{std::nan(""), 0}, std::pair{1e12, INT_MAX},
-                      std::pair{std::numeric_limits<double>::infinity(), INT_MAX}));
+                      std::pair{std::numeric_limits<double>::infinity(), INT_MAX}),
+    velquor::test::described_by([](const auto& c) {
+        return "seconds " + ::testing::PrintToString(c.first);
+    }));
 
 // The Modbus client takes its time-out unchecked; a zero one must fail at once, not hang.
 TEST(ModbusZeroTimeout, FailsAtOnceInsteadOfWaiting) {

@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "procedures/input_workers.h"
+#include "tests/support/case_names.h"
 
 namespace velquor {
 namespace {
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"OK INPUT_MASK=-1 IO=OK", invalid("OK INPUT_MASK=-1 IO=OK")},
                       StatusCase{"INPUT_MASK=5 IO=OK", invalid("INPUT_MASK=5 IO=OK")},
                       StatusCase{"ok INPUT_MASK=5 IO=OK", invalid("ok INPUT_MASK=5 IO=OK")},
-                      StatusCase{"", invalid("")}));
+                      StatusCase{"", invalid("")}),
+    velquor::test::described_by([](const StatusCase& c) { return c.line; }));
 
 struct ReplyCase {
     std::string line;
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"OK MASK=99999999999999999999999999999999999999", 255},
                       ReplyCase{"OK\tMASK=3", 3}, ReplyCase{"OK MASK=x MASK=2", 2},
                       ReplyCase{"OK MASK=7 MASK=2", 7}, ReplyCase{"OK INPUT_MASK=5", std::nullopt},
-                      ReplyCase{"OK MASK=5,", std::nullopt}, ReplyCase{"OK PONG", std::nullopt}));
+                      ReplyCase{"OK MASK=5,", std::nullopt}, ReplyCase{"OK PONG", std::nullopt}),
+    velquor::test::described_by([](const ReplyCase& c) { return c.line; }));
 
 }  // namespace
 }  // namespace velquor

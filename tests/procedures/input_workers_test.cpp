@@ -6,6 +6,7 @@
 #include "procedures/input_workers.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"
+#include "tests/support/test_helpers.h"
 #include "worker_fixture.h"
 
 namespace velquor::testing {
@@ -20,7 +21,7 @@ class InputWorkerTest : public WorkerTest {
   protected:
     std::vector<Event> read(const InputReadSettings& settings) {
         read_settings_ = settings;
-        start([this] { input_read_worker(read_settings_, events_); });
+        start([this] { input_read_worker(read_settings_, events_, stop_.request_abort()); });
         auto events = finish();
         EXPECT_FALSE(events.empty());
         EXPECT_TRUE(std::holds_alternative<ev::InputReadFinished>(events.back()));
@@ -31,7 +32,9 @@ class InputWorkerTest : public WorkerTest {
     std::vector<Event> command(const InputConnectionSettings& settings, const std::string& text) {
         connection_ = settings;
         command_ = text;
-        start([this] { input_text_command_worker(connection_, command_, events_); });
+        start([this] {
+            input_text_command_worker(connection_, command_, events_, stop_.request_abort());
+        });
         auto events = finish();
         EXPECT_FALSE(events.empty());
         EXPECT_TRUE(std::holds_alternative<ev::InputCommandFinished>(events.back()));
@@ -129,20 +132,23 @@ TEST_F(InputWorkerTest, CardThatDoesNotAnswerEndsTheReadWithinItsTimeout) {
     text_card.set_faults({.delivery = {.silent = true}});
     auto events = read(text_read(text_card, 0.2));
     EXPECT_THAT(masks(events), IsEmpty());
-    EXPECT_THAT(texts<ev::InputStatus>(events), ElementsAre(StartsWith("Error TCP de texto: ")));
+    EXPECT_THAT(texts<ev::InputStatus>(events),
+                ElementsAre("Error TCP de texto: Tiempo de espera agotado"));
 
     sim::ModbusTcpCard modbus_card(sim::ModbusCardKind::input);
     modbus_card.set_faults({.delivery = {.silent = true}});
     events = read(modbus_read(modbus_card, 0.2));
     EXPECT_THAT(masks(events), IsEmpty());
-    EXPECT_THAT(texts<ev::InputStatus>(events), ElementsAre(StartsWith("Error Modbus TCP: ")));
+    EXPECT_THAT(texts<ev::InputStatus>(events),
+                ElementsAre("Error Modbus TCP: Tiempo de espera agotado"));
 }
 
 TEST_F(InputWorkerTest, CardThatRefusesTheConnection) {
     const InputReadSettings settings{{"127.0.0.1", closed_loopback_port(), 1.0}, 1, MODBUS_TCP};
     const auto events = read(settings);
     EXPECT_THAT(masks(events), IsEmpty());
-    EXPECT_THAT(texts<ev::InputStatus>(events), ElementsAre(StartsWith("Error Modbus TCP: ")));
+    EXPECT_THAT(texts<ev::InputStatus>(events),
+                ElementsAre("Error Modbus TCP: Conexion rechazada"));
 }
 
 // ---- Text queries
@@ -233,6 +239,43 @@ TEST_F(InputWorkerTest, HugeTimeoutIsALongWaitNotAnInstantFailure) {
     modbus_card.set_discrete_inputs(0x03);
     events = read(modbus_read(modbus_card, huge_timeout_s));
     EXPECT_THAT(masks(events), ElementsAre(3));
+}
+
+// Nor does a huge time-out outlast an abort (the window's close, a signal to velquor-cli): the
+// request that waits ends within the abort's grace, with a message of its own.
+TEST_F(InputWorkerTest, AnAbortEndsAReadThatWaitsWhateverItsTimeOut) {
+    sim::ModbusTcpCard card(sim::ModbusCardKind::input);
+    card.set_faults({.delivery = {.silent = true}});
+    read_settings_ = modbus_read(card, 9.223372036854775807e15);
+    start([this] { input_read_worker(read_settings_, events_, stop_.request_abort()); });
+    ASSERT_TRUE(card.wait_for_requests(1, 5s));
+    const auto stopped = Clock::now();
+    stop_.set();
+    const auto events = finish(5s);
+    EXPECT_LT(seconds_since(stopped), 0.5);
+    EXPECT_THAT(masks(events), IsEmpty());
+    EXPECT_THAT(texts<ev::InputStatus>(events),
+                ElementsAre("Error Modbus TCP: Solicitud cancelada"));
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(std::holds_alternative<ev::InputReadFinished>(events.back()));
+}
+
+TEST_F(InputWorkerTest, AnAbortEndsAQueryThatWaitsWhateverItsTimeOut) {
+    sim::TextTcpCard card(sim::TextCardKind::input);
+    card.set_faults({.delivery = {.silent = true}});
+    connection_ = at(card, 9.223372036854775807e15);
+    command_ = "PING";
+    start([this] {
+        input_text_command_worker(connection_, command_, events_, stop_.request_abort());
+    });
+    ASSERT_TRUE(card.wait_for_requests(1, 5s));
+    const auto stopped = Clock::now();
+    stop_.set();
+    const auto events = finish(5s);
+    EXPECT_LT(seconds_since(stopped), 0.5);
+    EXPECT_THAT(texts<ev::InputCommandError>(events),
+                ElementsAre("Error al enviar PING: Solicitud cancelada"));
+    EXPECT_TRUE(of_kind<ev::InputCommandReply>(events).empty());
 }
 
 }  // namespace

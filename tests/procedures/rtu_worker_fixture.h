@@ -1,6 +1,6 @@
 #pragma once
 // Runs the RTU worker bodies as the program does, on a QThread, against the simulated bus on a
-// pseudo-terminal through the real Qt serial port, and collects what they post.
+// pseudo-terminal through the program's real serial port, and collects what they post.
 
 #include <QThread>
 

@@ -77,6 +77,7 @@ TEST_F(SequenceWorkerTest, OneCycleOverTwoCardsWalksEveryRelayInOrderThenSwitche
     EXPECT_EQ(of_kind<ev::Status>(events).back().text, "Secuencia en ejecucion");
     ASSERT_TRUE(std::holds_alternative<ev::SequenceFinished>(events.back()));
     EXPECT_FALSE(std::get<ev::SequenceFinished>(events.back()).failed);
+    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids().empty());
     EXPECT_EQ(bus_.card(1).mask, 0);
     EXPECT_EQ(bus_.card(2).mask, 0);
 }
@@ -125,8 +126,10 @@ TEST_F(SequenceWorkerTest, WithoutSwitchOffOnStopOnlyTheCardSwitchOffRuns) {
     start_walk(settings({{0, 1}}, 30.0, true, /*turn_off=*/false));
     ASSERT_TRUE(wait_for_traffic(fc15(1, 0x01)));
     stop_.set();
-    finish(10s);
+    const auto events = finish(10s);
     EXPECT_THAT(traffic(), ElementsAre(fc15(1, 0), fc15(1, 1), fc15(1, 0)));
+    // No final switch-off was asked for, so none is missing.
+    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids().empty());
 }
 
 TEST_F(SequenceWorkerTest, ARelayThatFailsThreeTimesIsFatalAndTheCardStillGoesOff) {
@@ -149,6 +152,8 @@ TEST_F(SequenceWorkerTest, ARelayThatFailsThreeTimesIsFatalAndTheCardStillGoesOf
                             "No se confirmo apagado final del ID 7: Excepcion Modbus 0x04"));
     EXPECT_EQ(of_kind<ev::Errors>(events).back().count, 6);
     EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).failed);
+    EXPECT_THAT(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids(),
+                ElementsAre(7));
     // The switch-off was still tried three times after the failure, then once in the final pass.
     const auto seen = traffic();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), fc15(7, 0x02)), 3);
@@ -173,6 +178,8 @@ TEST_F(SequenceWorkerTest, AFailedInitialSwitchOffIsFatalButTheFinalPassCoversEv
     EXPECT_THAT(logs[3], StartsWith("No se confirmo apagado final del ID 2: Timeout"));
     EXPECT_TRUE(of_kind<ev::Relay>(events).empty());
     EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).failed);
+    EXPECT_THAT(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids(),
+                ElementsAre(2));
 }
 
 TEST_F(SequenceWorkerTest, AWriteConfirmedAtTheSecondAttemptIsCountedBothWays) {
@@ -203,6 +210,8 @@ TEST_F(SequenceWorkerTest, AMissingPortIsFatalAndLeavesNoPortCached) {
     EXPECT_THAT(fatal[0], StartsWith("Error del puerto /dev/velquor-no-such-port: "));
     EXPECT_GT(fatal[0].size(), std::string("Error del puerto /dev/velquor-no-such-port: ").size());
     EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).failed);
+    // No card was written to, so none can have been left on.
+    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids().empty());
     EXPECT_EQ(serial_.lock().port(), nullptr);
 }
 
@@ -342,6 +351,9 @@ TEST_F(SequenceWorkerTest, APortThatDoesNotOpenLeavesAFailedOutcomeWithNothingCo
         EXPECT_EQ(card.switch_offs, 0);
         EXPECT_EQ(card.final_switch_off, FinalSwitchOff::not_confirmed);
     }
+    // The report says so, yet no card was written to: none is named as maybe left on.
+    EXPECT_FALSE(o.cards_reached);
+    EXPECT_TRUE(o.unconfirmed_switch_off_ids().empty());
 }
 
 }  // namespace

@@ -62,4 +62,14 @@ TEST(StopSignal, ClearArmsItAgain) {
     EXPECT_FALSE(stop.wait(0.01));
 }
 
+// The stop also cuts the Ethernet requests that watch it; the next walk starts without a cut.
+TEST(StopSignal, SetRequestsItsAbortAndClearWithdrawsIt) {
+    StopSignal stop;
+    EXPECT_FALSE(stop.request_abort().requested());
+    stop.set();
+    EXPECT_TRUE(stop.request_abort().requested());
+    stop.clear();
+    EXPECT_FALSE(stop.request_abort().requested());
+}
+
 }  // namespace

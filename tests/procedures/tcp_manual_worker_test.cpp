@@ -5,6 +5,7 @@
 #include "../net/loopback_support.h"
 #include "procedures/tcp_workers.h"
 #include "tcp_card_fixture.h"
+#include "tests/support/test_helpers.h"
 
 namespace velquor::testing {
 namespace {
@@ -19,7 +20,7 @@ class TcpManualWorkerTest : public TcpCardTest {
     std::vector<Event> run(const TcpConnectionSettings& settings, const TcpManualAction& action) {
         settings_ = settings;
         action_ = action;
-        start([this] { tcp_manual_worker(settings_, action_, events_); });
+        start([this] { tcp_manual_worker(settings_, action_, events_, stop_.request_abort()); });
         auto events = finish();
         EXPECT_FALSE(events.empty());
         EXPECT_TRUE(std::holds_alternative<ev::TcpManualFinished>(events.back()));
@@ -175,7 +176,24 @@ TEST_P(TcpManualWorkerTest, CardThatRefusesTheConnection) {
     TcpConnectionSettings settings = connection();
     settings.port = closed_loopback_port();
     const auto events = run(settings, TcpManualAction::read());
-    EXPECT_THAT(error_of(events), StartsWith("Error " + protocol() + ": "));
+    EXPECT_EQ(error_of(events), "Error " + protocol() + ": Conexion rechazada");
+}
+
+// A manual action has no stop; the window's close (or a signal) cuts a request of it that waits,
+// instead of leaving it to its time-out.
+TEST_P(TcpManualWorkerTest, AnAbortCutsAnActionThatWaits) {
+    card().leave_unanswered(1000);
+    settings_ = connection(10.0);
+    action_ = TcpManualAction::off();
+    start([this] { tcp_manual_worker(settings_, action_, events_, stop_.request_abort()); });
+    ASSERT_TRUE(card().wait_for_requests(1, 5s));
+    const auto stopped = Clock::now();
+    stop_.set();
+    const auto events = finish(5s);
+    EXPECT_LT(seconds_since(stopped), 0.5);
+    EXPECT_EQ(error_of(events), "Error " + protocol() + ": Solicitud cancelada");
+    EXPECT_TRUE(written_masks().empty());
+    expect_connection_closed();
 }
 
 TEST_P(TcpManualWorkerTest, RawCommandNeedsTheTextProtocol) {
@@ -205,7 +223,7 @@ class TcpManualRawTest : public WorkerTest {
     std::vector<Event> send(const std::string& command) {
         settings_ = {card_.host(), card_.port(), 1, 1.0, TEXT_TCP, NETWORK_ETHERNET};
         action_ = TcpManualAction::raw(command);
-        start([this] { tcp_manual_worker(settings_, action_, events_); });
+        start([this] { tcp_manual_worker(settings_, action_, events_, stop_.request_abort()); });
         return finish();
     }
 

@@ -32,6 +32,12 @@ class TcpSequenceWorkerTest : public TcpCardTest {
         return finished != nullptr && finished->failed;
     }
 
+    // Whether the finish event says the final switch-off was asked for and not confirmed.
+    static bool switch_off_unconfirmed(const std::vector<Event>& events) {
+        const auto* finished = std::get_if<ev::TcpSequenceFinished>(&events.back());
+        return finished != nullptr && finished->switch_off_unconfirmed();
+    }
+
     std::string connecting() {
         return "Conectando a 127.0.0.1:" + std::to_string(card().port()) + "...";
     }
@@ -41,12 +47,20 @@ class TcpSequenceWorkerTest : public TcpCardTest {
 
 const std::vector<int> kOneCycle = {0, 1, 2, 4, 8, 16, 32, 64, 128, 0};
 
+// What the walk proved travels in its finish event, for the report.
+const WalkOutcome& outcome_of(const std::vector<Event>& events) {
+    static const WalkOutcome none;
+    const auto* finished = std::get_if<ev::TcpSequenceFinished>(&events.back());
+    return finished != nullptr ? finished->outcome : none;
+}
+
 TEST_P(TcpSequenceWorkerTest, OneCycleWithoutRepeatConfirmsElevenCommands) {
     set_card_mask(0xA5);
     start_walk(walk(0.0, false, true));
     const auto events = finish();
 
     EXPECT_FALSE(failed(events));
+    EXPECT_FALSE(switch_off_unconfirmed(events));
     std::vector<int> expected_writes = kOneCycle;
     expected_writes.push_back(0);  // the final switch-off
     EXPECT_EQ(written_masks(), expected_writes);
@@ -189,6 +203,8 @@ TEST_P(TcpSequenceWorkerTest, StopDuringAPauseWithoutTurnOffLeavesTheRelayOn) {
     const auto events = finish();
 
     EXPECT_FALSE(failed(events));
+    // The relay stays on as asked: no switch-off was due.
+    EXPECT_FALSE(switch_off_unconfirmed(events));
     EXPECT_EQ(written_masks(), (std::vector<int>{0, 1}));
     EXPECT_EQ(card_mask(), 0x01);
     EXPECT_TRUE(of_kind<ev::TcpCycles>(events).empty());
@@ -226,6 +242,61 @@ TEST_P(TcpSequenceWorkerTest, StopDuringTheInitialSwitchOffDoesNotEndItsAttempts
     EXPECT_EQ(of_kind<ev::TcpSuccessful>(events).back().count, 2);
 }
 
+// A card that stops answering relay writes, with the longest time-out the tab allows: the stop
+// cuts the write that waits instead of sitting out its time-out, and the final switch-off still
+// runs, on a fresh connection. A cut request is the stop taking effect, not a failed attempt.
+TEST_P(TcpSequenceWorkerTest, AStopCutsARelayWriteThatWaitsAndTheFinalSwitchOffStillRuns) {
+    silence_writes_of(0x01, 1);
+    start_walk({connection(10.0), 0.0, true, true});
+    ASSERT_TRUE(wait_for_card_mask(0x01));  // the unanswered write is still carried out
+    const auto stopped = std::chrono::steady_clock::now();
+    stop_.set();
+    const auto events = finish(std::chrono::seconds(5));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - stopped;
+
+    EXPECT_LT(took.count(), 0.5);
+    EXPECT_FALSE(failed(events));
+    EXPECT_EQ(written_masks(), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(card_mask(), 0);
+    EXPECT_TRUE(texts<ev::TcpLog>(events).empty());
+    EXPECT_TRUE(of_kind<ev::TcpErrors>(events).empty());
+    EXPECT_TRUE(texts<ev::TcpFatal>(events).empty());
+    EXPECT_EQ(card().connections_accepted(), 2u);
+    // For the report: a walk the user stopped, whose cut K1 write is no attempt of the card's.
+    const WalkOutcome& o = outcome_of(events);
+    EXPECT_EQ(o.ending, WalkEnding::stopped);
+    EXPECT_EQ(o.failed_attempts, 0);
+    EXPECT_FALSE(o.cards.at(0).relays[0].tested());
+    EXPECT_EQ(o.cards.at(0).final_switch_off, FinalSwitchOff::confirmed);
+}
+
+// The same while the walk still checks the card: the status read that waits is cut, no relay is
+// switched on, and the final switch-off runs.
+TEST_P(TcpSequenceWorkerTest, AStopCutsTheHealthCheckThatWaits) {
+    if (modbus()) {
+        modbus_card_->set_faults({.delivery = {.silent = true}, .times = 1});
+    } else {
+        text_card_->set_faults({.delivery = {.silent = true}, .times = 1});
+    }
+    set_card_mask(0x20);
+    start_walk({connection(10.0), 0.0, true, true});
+    ASSERT_TRUE(card().wait_for_requests(1, std::chrono::seconds(5)));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop_.set();
+    const auto events = finish(std::chrono::seconds(5));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - stopped;
+
+    EXPECT_LT(took.count(), 0.5);
+    EXPECT_FALSE(failed(events));
+    EXPECT_TRUE(of_kind<ev::TcpRelay>(events).empty());
+    EXPECT_TRUE(texts<ev::TcpHealth>(events).empty());
+    EXPECT_EQ(written_masks(), (std::vector<int>{0}));
+    EXPECT_EQ(card_mask(), 0);
+    // The cut request's reply could still come: the switch-off does not wait behind it.
+    EXPECT_EQ(card().connections_accepted(), 2u);
+    EXPECT_EQ(outcome_of(events).ending, WalkEnding::stopped);
+}
+
 TEST_P(TcpSequenceWorkerTest, OutputsReportedUnhealthyAtStartEndTheWalkBeforeAnyRelay) {
     set_outputs_healthy(false);
     start_walk(walk(0.0, true, true));
@@ -241,12 +312,14 @@ TEST_P(TcpSequenceWorkerTest, OutputsReportedUnhealthyAtStartEndTheWalkBeforeAny
         // The Modbus read-back does not look at the health register: the switch-off is confirmed.
         EXPECT_EQ(fatal.size(), 1u);
         EXPECT_EQ(written_masks(), (std::vector<int>{0}));
+        EXPECT_FALSE(switch_off_unconfirmed(events));
     } else {
         // The text read-back requires IO=OK, so the final switch-off cannot be confirmed.
         EXPECT_EQ(fatal.size(), 2u);
         EXPECT_EQ(fatal.back(), "No se pudo confirmar el apagado final. Revise la tarjeta.");
         EXPECT_EQ(written_masks(), (std::vector<int>{0, 0, 0}));
         EXPECT_EQ(of_kind<ev::TcpErrors>(events).back().count, 3);
+        EXPECT_TRUE(switch_off_unconfirmed(events));
     }
 }
 
@@ -257,6 +330,7 @@ TEST_P(TcpSequenceWorkerTest, CardThatRefusesTheConnection) {
     const auto events = finish();
 
     EXPECT_TRUE(failed(events));
+    EXPECT_TRUE(switch_off_unconfirmed(events));
     const auto fatal = texts<ev::TcpFatal>(events);
     ASSERT_EQ(fatal.size(), 2u);
     EXPECT_THAT(fatal[0], StartsWith("Error " + protocol() + ": "));
@@ -269,13 +343,6 @@ TEST_P(TcpSequenceWorkerTest, CardThatRefusesTheConnection) {
     EXPECT_THAT(logs[1], StartsWith("Apagado final, intento 2/3: "));
     EXPECT_THAT(logs[2], StartsWith("Apagado final, intento 3/3: "));
     EXPECT_EQ(texts<ev::TcpStatus>(events).size(), 3u);
-}
-
-// What the walk proved travels in its finish event, for the report.
-const WalkOutcome& outcome_of(const std::vector<Event>& events) {
-    static const WalkOutcome none;
-    const auto* finished = std::get_if<ev::TcpSequenceFinished>(&events.back());
-    return finished != nullptr ? finished->outcome : none;
 }
 
 TEST_P(TcpSequenceWorkerTest, AWholeCleanCycleIsInTheOutcomeRelayByRelay) {

@@ -13,6 +13,7 @@
 #include "common/project_version.h"
 #include "procedures/walk_report.h"
 #include "procedures/walk_report_json.h"
+#include "tests/support/case_names.h"
 
 namespace velquor {
 namespace {
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](WalkReport& r) { r.cards[1].final_switch_off = FinalSwitchOff::not_confirmed; },
             false},
         VerdictCase{"NoCards", [](WalkReport& r) { r.cards.clear(); }, false}),
-    [](const auto& info) { return info.param.name; });
+    velquor::test::NamedCase());
 
 TEST(WalkReportFinalSwitchOff, IsConfirmedOnlyWhenEveryCardConfirmedIt) {
     WalkReport r = good_walk();
@@ -386,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"confirmed_writes\": 0, \"attempts\": 0, \"max_attempts\": 0}",
                 "", "8 relevadores"},
         Refusal{"NoCards", "\"cards\": [", "\"cards\": [], \"x\": [", "de 1 a 31 tarjetas"}),
-    [](const auto& info) { return info.param.name; });
+    velquor::test::NamedCase());
 
 }  // namespace
 }  // namespace velquor

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/pdf_reader.h"
 #include "common/errors.h"
 #include "common/project_version.h"
 #include "procedures/walk_report_json.h"
 #include "report/walk_report_pdf.h"
+#include "tests/support/pdf_reader.h"
 
 namespace velquor::testing {
 namespace {
@@ -107,13 +107,14 @@ TEST_F(WalkReportPdf, IsOneA4PageWithTheHeaderTheVerdictAndEveryCardRelayByRelay
     EXPECT_THAT(words, HasSubstr("Puerto /dev/ttyUSB0 · RS485 19200 8E1 · Modbus RTU"));
     EXPECT_THAT(words, HasSubstr("Duración 1 min 2 s"));
     EXPECT_THAT(words, HasSubstr("Prueba detenida por una falla"));
-    EXPECT_THAT(words, HasSubstr("Apagado final no confirmado"));
     EXPECT_THAT(words, HasSubstr("Secuencia detenida: Tarjeta 2, K4/bit 3 fallo tres veces."));
     // A card's words are shown as they came, never read as markup or as a placeholder.
     EXPECT_THAT(words, HasSubstr("Respuesta de la tarjeta: <ERR %1 & más>"));
 
-    // The table, row by row as the page lays it out.
+    // The details and the table, row by row as the page lays them out (in reading order the
+    // details' two columns may come one after the other).
     const std::string table = pdf_text(pdf);
+    EXPECT_THAT(table, ContainsRegex("\n *Apagado final +no confirmado *\n"));
     EXPECT_THAT(table, ContainsRegex("Tarjeta +ID +K1 +K2 +K3 +K4 +K5 +K6 +K7 +K8 +Apagados"));
     EXPECT_THAT(table, ContainsRegex("\n *1 +1 +OK +OK +OK +OK +OK +OK +OK +OK +2/2 +confirmado"));
     EXPECT_THAT(table, ContainsRegex("\n *2 +7 +OK +OK +OK +FALLO +— +— +— +— +1/2 "));

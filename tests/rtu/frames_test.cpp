@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/bytes.h"
+#include "tests/support/case_names.h"
 
 using velquor::Bytes;
 using velquor::hex_dump;
@@ -77,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(AllEightCodes, BroadcastFrame,
                                            BroadcastCase{4, 19200, "00 06 00 08 00 04 08 1A"},
                                            BroadcastCase{5, 38400, "00 06 00 08 00 05 C9 DA"},
                                            BroadcastCase{6, 57600, "00 06 00 08 00 06 89 DB"},
-                                           BroadcastCase{7, 115200, "00 06 00 08 00 07 48 1B"}));
+                                           BroadcastCase{7, 115200, "00 06 00 08 00 07 48 1B"}),
+                         velquor::test::described_by([](const BroadcastCase& c) {
+                             return std::to_string(c.rate) + " bit s";
+                         }));
 
 struct ReadRequestCase {
     int slave_id;
@@ -96,7 +100,10 @@ TEST_P(ReadRequestFrame, MatchesTheExamples) {
 INSTANTIATE_TEST_SUITE_P(Examples, ReadRequestFrame,
                          ::testing::Values(ReadRequestCase{1, "01 03 00 08 00 01 05 C8"},
                                            ReadRequestCase{2, "02 03 00 08 00 01 05 FB"},
-                                           ReadRequestCase{31, "1F 03 00 08 00 01 06 76"}));
+                                           ReadRequestCase{31, "1F 03 00 08 00 01 06 76"}),
+                         velquor::test::described_by([](const ReadRequestCase& c) {
+                             return "id " + std::to_string(c.slave_id);
+                         }));
 
 TEST(ReadRequestFrame, RegisterSplitHighByteFirst) {
     EXPECT_EQ(hex_dump(rtu::build_read_holding_register_request(1, 0x1234)).substr(0, 17),
@@ -128,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteRequestCase{2, 0x80, "02 0F 00 00 00 08 01 80 BF 20"},
                       // only the low 8 bits of a larger mask are sent
                       WriteRequestCase{1, 0x105, "01 0F 00 00 00 08 01 05 3E 96"},
-                      WriteRequestCase{2, 0xFF80, "02 0F 00 00 00 08 01 80 BF 20"}));
+                      WriteRequestCase{2, 0xFF80, "02 0F 00 00 00 08 01 80 BF 20"}),
+    velquor::test::described_by([](const WriteRequestCase& c) {
+        return "id " + std::to_string(c.slave_id) + " mask " + std::to_string(c.mask);
+    }));
 
 class ReplyExample : public ::testing::TestWithParam<const char*> {};
 
@@ -146,12 +156,15 @@ TEST_P(ReplyExample, HasAValidCrcThatAddCrcReproduces) {
     EXPECT_EQ(rtu::add_crc(Bytes(frame.begin(), frame.end() - 2)), frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(SpecExamples, ReplyExample,
+INSTANTIATE_TEST_SUITE_P(DocumentedReplies, ReplyExample,
                          ::testing::Values("01 03 02 00 04 B9 87",     // FC03, ID 1, code 4
                                            "01 83 02 C0 F1",           // FC03 exception 2
                                            "01 0F 00 00 00 08 54 0D",  // FC15, ID 1
                                            "02 0F 00 00 00 08 54 3E",  // FC15, ID 2
-                                           "01 8F 01 85 F0"));         // FC15 exception 1
+                                           "01 8F 01 85 F0"),
+                         velquor::test::described_by([](const char* frame) {
+                             return std::string(frame);
+                         }));  // FC15 exception 1
 
 // The scanners rely on these: an echoed request never passes as a reply.
 TEST(EchoNeverPassesAsReply, Fc03EchoFiveByteCandidateFailsForEveryId) {

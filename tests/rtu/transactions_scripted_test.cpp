@@ -15,6 +15,7 @@
 #include "rtu/frames.h"
 #include "rtu/transactions.h"
 #include "scripted_port.h"
+#include "tests/support/case_names.h"
 #include "tests/support/test_helpers.h"
 
 using velquor::Bytes;
@@ -379,7 +380,10 @@ TEST_P(ScriptedPortUnsupportedRate, IsAValueErrorThatTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ScriptedPortUnsupportedRate,
-                         ::testing::Values(14400, 0, -9600, 300, 230400, 9601));
+                         ::testing::Values(14400, 0, -9600, 300, 230400, 9601),
+                         velquor::test::described_by([](int rate) {
+                             return "rate " + std::to_string(rate);
+                         }));
 
 TEST(ScriptedPortBroadcast, ClearsInputWritesFlushesAndReadsNothing) {
     ScriptedPort port(9600);
@@ -426,7 +430,10 @@ TEST_P(HugeScanTimeout, StillWaitsForTheReply) {
 INSTANTIATE_TEST_SUITE_P(Seconds, HugeScanTimeout,
                          ::testing::Values(1e300, std::numeric_limits<double>::infinity(),
                                            std::numeric_limits<double>::max(),
-                                           9.223372036854775807e15));
+                                           9.223372036854775807e15),
+                         velquor::test::described_by([](double seconds) {
+                             return "seconds " + ::testing::PrintToString(seconds);
+                         }));
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "selftest/report.h"
@@ -102,6 +104,25 @@ TEST(ReportFile, CreatesMissingFoldersAndReplacesAnOldFile) {
     EXPECT_EQ(file_bytes(path), QByteArray("second"));
     EXPECT_EQ(QDir(scratch.filePath(QStringLiteral("a/b"))).entryList(QDir::Files),
               QStringList{QStringLiteral("report.json")});
+}
+
+ino_t inode_of(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Where the folder allows it, the new report is written beside the old one and renamed over it,
+// so that nobody ever reads half a report: what stands there afterwards is another file.
+TEST(ReportFile, AWritableFolderGetsTheReportByRenameNotInPlace) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString path = scratch.filePath(QStringLiteral("report.json"));
+    write_report_file(path, "old");
+    const ino_t before = inode_of(path);
+    ASSERT_NE(before, ino_t{0});
+    write_report_file(path, "new");
+    EXPECT_EQ(file_bytes(path), QByteArray("new"));
+    EXPECT_NE(inode_of(path), before);
 }
 
 TEST(ReportFile, FailuresLeaveNoReport) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,20 @@ class CardSimProcess {
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kWait{5000};
 
-    explicit CardSimProcess(const std::vector<std::string>& args) {
+    // descriptor_limit > 0: the program may hold at most that many file descriptors.
+    explicit CardSimProcess(const std::vector<std::string>& args, rlim_t descriptor_limit = 0) {
         QStringList arguments;
         for (const std::string& arg : args) {
             arguments << QString::fromStdString(arg);
         }
         process_.setProgram(QStringLiteral(VELQUOR_CARD_SIM_PROGRAM));
         process_.setArguments(arguments);
+        if (descriptor_limit > 0) {
+            process_.setChildProcessModifier([descriptor_limit] {
+                const rlimit limit{descriptor_limit, descriptor_limit};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            });
+        }
         process_.start();
         started_ = process_.waitForStarted(static_cast<int>(kWait.count()));
     }
@@ -102,6 +110,7 @@ class CardSimProcess {
     }
     void close_input() { process_.closeWriteChannel(); }
     void send_signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
 
     // True when the program ended on its own (not by a crash or a signal) within the wait.
     bool wait_for_exit() {

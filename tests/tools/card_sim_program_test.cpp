@@ -16,12 +16,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/errors.h"
 #include "net/modbus_tcp_client.h"
 #include "net/text_client.h"
+#include "tests/support/case_names.h"
 #include "tests/tools/card_sim_process.h"
 
 using velquor::ModbusTcpClient;
@@ -282,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"text-relay", "--unit", "3"}, "--unit no vale"},
                       BadArguments{{"text-relay", "--exception", "2"}, "--exception no vale"},
                       BadArguments{{"text-relay", "--refuse", "TWO WORDS"}, "--refuse"},
-                      BadArguments{{"modbus-relay", "extra"}, "argumento inesperado 'extra'"}));
+                      BadArguments{{"modbus-relay", "extra"}, "argumento inesperado 'extra'"}),
+    velquor::test::described_by([](const BadArguments& c) { return ::testing::PrintToString(c); }));
 
 TEST(CardSimProgram, ExitsWith1WhenItsPortIsTaken) {
     CardSimProcess first({"text-relay"});
@@ -294,6 +299,69 @@ TEST(CardSimProgram, ExitsWith1WhenItsPortIsTaken) {
     ASSERT_TRUE(second.wait_for_exit());
     EXPECT_EQ(second.exit_code(), 1);
     EXPECT_NE(second.error_output().find("no se pudo iniciar"), std::string::npos);
+}
+
+// CPU time (user and system) the process has used so far, in seconds; negative when unknown.
+double cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const auto after_name = text.rfind(')');
+    if (after_name == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(text.substr(after_name + 2));
+    std::vector<std::string> field;
+    for (std::string word; fields >> word;) {
+        field.push_back(word);
+    }
+    // State is field 3 of the whole line, utime and stime fields 14 and 15.
+    if (field.size() < 13) {
+        return -1;
+    }
+    const double ticks = std::stod(field[11]) + std::stod(field[12]);
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A connection to the card on 127.0.0.1, made without waiting for the card to take it.
+int connect_without_waiting(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    return fd;
+}
+
+// Out of file descriptors, the card cannot take the clients that connect; it must wait for a
+// descriptor to come free instead of retrying at once (which burnt a whole core), and serve again
+// once connections end.
+TEST(CardSimProgram, OutOfDescriptorsItWaitsInsteadOfSpinningAndServesAgainAfterwards) {
+    CardSimProcess sim({"modbus-relay", "--port", "0"}, /*descriptor_limit=*/16);
+    ASSERT_TRUE(sim.started());
+    const std::uint16_t port = sim.ready_port();
+    ASSERT_NE(port, 0);
+    std::vector<int> clients;
+    for (int i = 0; i < 24; ++i) {
+        clients.push_back(connect_without_waiting(port));
+        ASSERT_GE(clients.back(), 0);
+    }
+    // The card takes what it can at once; from then on it has nothing to do but wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double before = cpu_seconds(sim.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double used = cpu_seconds(sim.pid()) - before;
+    ASSERT_GE(before, 0);
+    // Retrying at once took a whole core (on a loaded machine still 0.4 s a second); waiting
+    // costs a few milliseconds.
+    EXPECT_LT(used, 0.15) << "CPU seconds used in two seconds while out of descriptors";
+
+    for (const int fd : clients) {
+        ::close(fd);
+    }
+    EXPECT_EQ(with_modbus(port, [](ModbusTcpClient& client) { return client.read_relay_mask(); }),
+              0);
 }
 
 // A scratch folder of the test's own, removed afterwards.
@@ -386,14 +454,15 @@ TEST_P(CardSimStops, CleanlyWithStatus0AndNoLinkLeft) {
     EXPECT_TRUE(sim.next_line_starting("Simulador detenido."));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWay, CardSimStops,
-                         ::testing::Values(StopCase{{"rtu", "--ids", "1,2,3"},
-                                                    StopBy::end_of_input},
-                                           StopCase{{"rtu", "--ids", "1,2,3"}, StopBy::sigint},
-                                           StopCase{{"rtu", "--ids", "1,2,3"}, StopBy::sigterm},
-                                           StopCase{{"modbus-relay"}, StopBy::end_of_input},
-                                           StopCase{{"modbus-input"}, StopBy::sigint},
-                                           StopCase{{"text-relay"}, StopBy::sigterm},
-                                           StopCase{{"text-input"}, StopBy::sigint}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, CardSimStops,
+    ::testing::Values(StopCase{{"rtu", "--ids", "1,2,3"}, StopBy::end_of_input},
+                      StopCase{{"rtu", "--ids", "1,2,3"}, StopBy::sigint},
+                      StopCase{{"rtu", "--ids", "1,2,3"}, StopBy::sigterm},
+                      StopCase{{"modbus-relay"}, StopBy::end_of_input},
+                      StopCase{{"modbus-input"}, StopBy::sigint},
+                      StopCase{{"text-relay"}, StopBy::sigterm},
+                      StopCase{{"text-input"}, StopBy::sigint}),
+    velquor::test::described_by([](const StopCase& c) { return ::testing::PrintToString(c); }));
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The RTU transactions through the program's real port code: the Qt serial port on a
-// pseudo-terminal, with the simulated RTU bus (sim/rtu) playing the adapter and the cards on the
-// other side.
+// The RTU transactions through the program's real port code on a pseudo-terminal: the port this
+// build opens (the descriptor port on POSIX, Qt's serial port with VELQUOR_QT_IO and on other
+// systems), with the simulated RTU bus (sim/rtu) playing the adapter and the cards on the other
+// side.
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
@@ -8,6 +9,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "rtu/transactions.h"
 #include "sim/rtu/simulated_rtu_bus.h"
 #include "stalled_drain.h"
+#include "tests/support/case_names.h"
 #include "tests/support/test_helpers.h"
 
 using velquor::Bytes;
@@ -76,7 +79,7 @@ class QtWarningRecorder {
     QStringList messages_;
 };
 
-class QtPortOnPty : public ::testing::Test {
+class SerialPortOnPty : public ::testing::Test {
   protected:
     void SetUp() override {
         bus_.add_card({.slave_id = 1, .baud_code = 3, .mask = 0});
@@ -87,7 +90,7 @@ class QtPortOnPty : public ::testing::Test {
     std::unique_ptr<rtu::SerialPort> port_;
 };
 
-TEST_F(QtPortOnPty, OpensThePtyByItsPathAt8E1Settings) {
+TEST_F(SerialPortOnPty, OpensThePtyByItsPathAt8E1Settings) {
     EXPECT_TRUE(port_->is_open());
     EXPECT_EQ(port_->name(), bus_.port_path());
     EXPECT_EQ(port_->baud_rate(), 9600);
@@ -97,7 +100,7 @@ TEST_F(QtPortOnPty, OpensThePtyByItsPathAt8E1Settings) {
     EXPECT_THROW(port_->bytes_waiting(), SerialPortError);
 }
 
-TEST_F(QtPortOnPty, Fc15ToAnEchoingAdapterIsConfirmed) {
+TEST_F(SerialPortOnPty, Fc15ToAnEchoingAdapterIsConfirmed) {
     bus_.set_adapter_faults({.echo = true});
     rtu::write_relay_mask(*port_, 1, 0x05);
     EXPECT_EQ(bus_.card(1).mask, 0x05);
@@ -107,7 +110,7 @@ TEST_F(QtPortOnPty, Fc15ToAnEchoingAdapterIsConfirmed) {
     EXPECT_TRUE(log[0].answered);
 }
 
-TEST_F(QtPortOnPty, Fc03ReturnsTheCardsCode) {
+TEST_F(SerialPortOnPty, Fc03ReturnsTheCardsCode) {
     bus_.add_card({.slave_id = 7, .baud_code = 4});
     bus_.set_line_rate(19200);  // told by the test ...
     rtu::set_serial_baud(*port_, 19200);
@@ -117,7 +120,7 @@ TEST_F(QtPortOnPty, Fc03ReturnsTheCardsCode) {
     EXPECT_EQ(rtu::read_holding_register(*port_, 7, rtu::BAUD_RATE_REGISTER), 4);
 }
 
-TEST_F(QtPortOnPty, SilenceTimesOutAfterTheResponseTimeout) {
+TEST_F(SerialPortOnPty, SilenceTimesOutAfterTheResponseTimeout) {
     bus_.set_card_faults(1, {.silent = true});
     const auto start = Clock::now();
     EXPECT_EQ(message_of<TimeoutError>([&] { rtu::write_relay_mask(*port_, 1, 0x01); }),
@@ -128,13 +131,13 @@ TEST_F(QtPortOnPty, SilenceTimesOutAfterTheResponseTimeout) {
     EXPECT_EQ(bus_.card(1).mask, 0x01);  // the card did switch; only its answer was lost
 }
 
-TEST_F(QtPortOnPty, EchoAloneTimesOutListingTheEcho) {
+TEST_F(SerialPortOnPty, EchoAloneTimesOutListingTheEcho) {
     bus_.set_adapter_faults({.echo = true, .silent = true});
     EXPECT_EQ(message_of<TimeoutError>([&] { rtu::write_relay_mask(*port_, 1, 0x05); }),
               "Timeout sin respuesta FC15 valida. Bytes recibidos: 01 0F 00 00 00 08 01 05 3E 96");
 }
 
-TEST_F(QtPortOnPty, ExceptionReplies) {
+TEST_F(SerialPortOnPty, ExceptionReplies) {
     bus_.set_card_faults(1, {.exception_code = 0x01});
     EXPECT_EQ(message_of<RuntimeError>([&] { rtu::write_relay_mask(*port_, 1, 0x05); }),
               "Excepcion Modbus 0x01");
@@ -144,7 +147,7 @@ TEST_F(QtPortOnPty, ExceptionReplies) {
               "ID 1: excepcion Modbus 0x02");
 }
 
-TEST_F(QtPortOnPty, WrongLengthsAreUnexpectedReplies) {
+TEST_F(SerialPortOnPty, WrongLengthsAreUnexpectedReplies) {
     const Bytes long_fc03 = rtu::add_crc({0x01, 0x03, 0x04, 0x00, 0x03, 0x00, 0x00});
     bus_.set_card_faults(1, {.raw_reply = long_fc03});
     EXPECT_EQ(message_of<RuntimeError>([&] { rtu::read_holding_register(*port_, 1, 8); }),
@@ -155,7 +158,7 @@ TEST_F(QtPortOnPty, WrongLengthsAreUnexpectedReplies) {
               "Respuesta FC15 inesperada: " + hex_dump(quantity16));
 }
 
-TEST_F(QtPortOnPty, StrayBytesAndOtherIdsFramesArePassedOver) {
+TEST_F(SerialPortOnPty, StrayBytesAndOtherIdsFramesArePassedOver) {
     const Bytes other_card = rtu::add_crc({0x02, 0x0F, 0x00, 0x00, 0x00, 0x08});
     const Bytes other_read = rtu::add_crc({0x02, 0x03, 0x02, 0x00, 0x03});
     Bytes stray = {0x00, 0xFF};
@@ -168,7 +171,7 @@ TEST_F(QtPortOnPty, StrayBytesAndOtherIdsFramesArePassedOver) {
     EXPECT_EQ(rtu::read_holding_register(*port_, 1, 8), 3);
 }
 
-TEST_F(QtPortOnPty, RepliesAsAnotherIdAreNotTaken) {
+TEST_F(SerialPortOnPty, RepliesAsAnotherIdAreNotTaken) {
     bus_.set_card_faults(1, {.answer_as_id = 2});
     EXPECT_THROW(
         {
@@ -178,13 +181,13 @@ TEST_F(QtPortOnPty, RepliesAsAnotherIdAreNotTaken) {
         TimeoutError);
 }
 
-TEST_F(QtPortOnPty, CorruptCrcIsNotTaken) {
+TEST_F(SerialPortOnPty, CorruptCrcIsNotTaken) {
     bus_.set_card_faults(1, {.corrupt_crc = true});
     port_->write(rtu::build_write_relay_mask_request(1, 0x03));
     EXPECT_THROW(rtu::read_fc15_response(*port_, 1, 0.1), TimeoutError);
 }
 
-TEST_F(QtPortOnPty, SplitRepliesWithGapsAreAssembled) {
+TEST_F(SerialPortOnPty, SplitRepliesWithGapsAreAssembled) {
     bus_.set_adapter_faults({.echo = true, .split_piece = 3, .split_gap = 5ms});
     rtu::write_relay_mask(*port_, 1, 0xA5);
     EXPECT_EQ(rtu::read_holding_register(*port_, 1, 8), 3);
@@ -193,14 +196,14 @@ TEST_F(QtPortOnPty, SplitRepliesWithGapsAreAssembled) {
     EXPECT_EQ(bus_.card(1).mask, 0x5A);
 }
 
-TEST_F(QtPortOnPty, ALateReplyWithinTheTimeoutIsTaken) {
+TEST_F(SerialPortOnPty, ALateReplyWithinTheTimeoutIsTaken) {
     bus_.set_card_faults(1, {.delay = 200ms});
     const auto start = Clock::now();
     rtu::write_relay_mask(*port_, 1, 0x11);
     EXPECT_GE(seconds_since(start), 0.19);
 }
 
-TEST_F(QtPortOnPty, RateOutsideTheTableIsAValueErrorAndSendsNothing) {
+TEST_F(SerialPortOnPty, RateOutsideTheTableIsAValueErrorAndSendsNothing) {
     EXPECT_EQ(message_of<ValueError>([&] { rtu::set_serial_baud(*port_, 14400); }),
               "Baud rate RS485 no admitido: 14400");
     EXPECT_EQ(message_of<ValueError>([&] { rtu::broadcast_baud_change(*port_, 14400); }),
@@ -210,7 +213,7 @@ TEST_F(QtPortOnPty, RateOutsideTheTableIsAValueErrorAndSendsNothing) {
     EXPECT_TRUE(bus_.received().empty());
 }
 
-TEST_F(QtPortOnPty, BaudBroadcastMovesTheCardsAtTheLineRateOnly) {
+TEST_F(SerialPortOnPty, BaudBroadcastMovesTheCardsAtTheLineRateOnly) {
     bus_.add_card({.slave_id = 2, .baud_code = 3});
     bus_.add_card({.slave_id = 3, .baud_code = 0});  // at 1200: hears nothing at 9600
     rtu::broadcast_baud_change(*port_, 38400);
@@ -228,7 +231,7 @@ TEST_F(QtPortOnPty, BaudBroadcastMovesTheCardsAtTheLineRateOnly) {
     EXPECT_EQ(bus_.received_by(2).size(), 1U);
 }
 
-TEST_F(QtPortOnPty, UnpluggingMidTransactionIsASerialPortErrorNotAHang) {
+TEST_F(SerialPortOnPty, UnpluggingMidTransactionIsASerialPortErrorNotAHang) {
     bus_.set_card_faults(1, {.delay = 500ms});
     std::thread unplugger([&] {
         if (bus_.wait_for_frames(1, 2s)) {
@@ -240,8 +243,8 @@ TEST_F(QtPortOnPty, UnpluggingMidTransactionIsASerialPortErrorNotAHang) {
     const std::string text =
         message_of<SerialPortError>([&] { rtu::write_relay_mask(*port_, 1, 0x0F); });
     EXPECT_LT(seconds_since(start), 0.5);
-    EXPECT_FALSE(text.empty());  // Qt's own text
-    RecordProperty("serial_port_error", text);
+    // Said in the technician's words, not the system's "Input/output error".
+    EXPECT_EQ(text, bus_.port_path() + ": Puerto desconectado");
     unplugger.join();
     // Every later operation fails the same way, promptly.
     EXPECT_THROW(rtu::write_relay_mask(*port_, 1, 0x0F), SerialPortError);
@@ -250,14 +253,14 @@ TEST_F(QtPortOnPty, UnpluggingMidTransactionIsASerialPortErrorNotAHang) {
     EXPECT_FALSE(port_->is_open());
 }
 
-TEST_F(QtPortOnPty, UnpluggedBeforeTheRequestFailsOnTheFirstPortOperation) {
+TEST_F(SerialPortOnPty, UnpluggedBeforeTheRequestFailsOnTheFirstPortOperation) {
     bus_.unplug();
     const auto start = Clock::now();
     EXPECT_THROW(rtu::write_relay_mask(*port_, 1, 0x01), SerialPortError);
     EXPECT_LT(seconds_since(start), 0.5);
 }
 
-TEST_F(QtPortOnPty, APortOpenedOnOneQThreadIsUsedByAnotherAfterTheHandOver) {
+TEST_F(SerialPortOnPty, APortOpenedOnOneQThreadIsUsedByAnotherAfterTheHandOver) {
     port_.reset();
     QtWarningRecorder warnings;
     std::unique_ptr<rtu::SerialPort> shared;
@@ -296,7 +299,7 @@ TEST_F(QtPortOnPty, APortOpenedOnOneQThreadIsUsedByAnotherAfterTheHandOver) {
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join("\n").toStdString();
 }
 
-TEST_F(QtPortOnPty, APortStillOwnedByAnotherThreadRefusesToBeUsed) {
+TEST_F(SerialPortOnPty, APortStillOwnedByAnotherThreadRefusesToBeUsed) {
     std::string failure;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
@@ -310,7 +313,7 @@ TEST_F(QtPortOnPty, APortStillOwnedByAnotherThreadRefusesToBeUsed) {
     EXPECT_NE(failure.find("otro hilo"), std::string::npos) << failure;
 }
 
-TEST_F(QtPortOnPty, DetachingOnAThreadThatDoesNotOwnThePortDoesNothing) {
+TEST_F(SerialPortOnPty, DetachingOnAThreadThatDoesNotOwnThePortDoesNothing) {
     std::unique_ptr<QThread> thread(QThread::create([&] { port_->detach_from_thread(); }));
     thread->start();
     ASSERT_TRUE(thread->wait(QDeadlineTimer(10000)));
@@ -320,7 +323,7 @@ TEST_F(QtPortOnPty, DetachingOnAThreadThatDoesNotOwnThePortDoesNothing) {
 // A pty whose master side nobody reads: the slave's output fills up and writes stall.
 using UnreadPty = rtu::testing::PtyPair;
 
-TEST(QtSerialPortWrite, AWriteNotHandedOverInTheWriteTimeoutIsASerialPortError) {
+TEST(SerialPortWrite, AWriteNotHandedOverInTheWriteTimeoutIsASerialPortError) {
     UnreadPty pty;
     auto port = rtu::open_serial_port(pty.path(), 9600);
     const Bytes big(1 << 20, 0x55);
@@ -334,7 +337,7 @@ TEST(QtSerialPortWrite, AWriteNotHandedOverInTheWriteTimeoutIsASerialPortError) 
 
 // A bridge that stops sending holds the flush, and with it the serial lock, only for the write
 // time-out; the port then drops what it could not send and works again once the line moves.
-TEST_F(QtPortOnPty, AFlushThatCannotDrainEndsInTheWriteTimeout) {
+TEST_F(SerialPortOnPty, AFlushThatCannotDrainEndsInTheWriteTimeout) {
     rtu::testing::stall_drains(true);
     const auto start = Clock::now();
     EXPECT_EQ(message_of<SerialPortError>([&] { rtu::write_relay_mask(*port_, 1, 0x21); }),
@@ -348,12 +351,75 @@ TEST_F(QtPortOnPty, AFlushThatCannotDrainEndsInTheWriteTimeout) {
     EXPECT_EQ(rtu::read_holding_register(*port_, 1, 8), 3);
 }
 
-TEST(QtSerialPortOpen, MissingDeviceIsASerialPortError) {
+// A line another program set first (a serial bridge, socat, `stty -F PTY 9600 clocal raw`, an
+// earlier run killed before it put the old settings back) already holds everything the port asks
+// for except even parity, which a pty cannot keep: the settings change then alters nothing that
+// sticks, and the C library reports "Invalid argument" for it. Such a line is usable.
+void set_line_first(const std::string& path, speed_t speed, tcflag_t input_flags) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_iflag |= input_flags;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ASSERT_EQ(::cfsetspeed(&tio, speed), 0);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+    ::close(fd);
+}
+
+struct PresetLine {
+    const char* name;
+    speed_t speed;
+    int baud_rate;
+    tcflag_t input_flags;
+};
+
+void PrintTo(const PresetLine& line, std::ostream* os) {
+    *os << line.name;
+}
+
+class PortOnAPresetLine : public ::testing::TestWithParam<PresetLine> {};
+
+TEST_P(PortOnAPresetLine, OpensAndCompletesAWrite) {
+    SimulatedRtuBus bus;
+    bus.add_card({.slave_id = 1, .baud_code = GetParam().baud_rate == 9600 ? 3 : 4});
+    set_line_first(bus.port_path(), GetParam().speed, GetParam().input_flags);
+    std::unique_ptr<rtu::SerialPort> port;
+    ASSERT_NO_THROW(port = rtu::open_serial_port(bus.port_path(), GetParam().baud_rate));
+    EXPECT_EQ(bus.line_rate(), GetParam().baud_rate);
+    rtu::write_relay_mask(*port, 1, 0x06);
+    EXPECT_EQ(bus.card(1).mask, 0x06);
+    port->close();
+}
+
+// Set by another program at the rate the port asks for, so that only parity is left to change;
+// left as the Qt port sets a line (it also ignores parity errors) by a run killed before it put
+// the old settings back; and at another rate, where the change alters the speed, which sticks.
+INSTANTIATE_TEST_SUITE_P(SetFirst, PortOnAPresetLine,
+                         ::testing::Values(PresetLine{"ByAnotherProgram", B9600, 9600, 0},
+                                           PresetLine{"ByAKilledRun", B9600, 9600, IGNPAR},
+                                           PresetLine{"AtAnotherRate", B9600, 19200, 0}),
+                         test::NamedCase{});
+
+// A second program asking for a line that is already open is told so by name: the command line
+// exits with its own code for it.
+TEST(SerialPortOpen, ALineAlreadyOpenIsABusyError) {
+    SimulatedRtuBus bus;
+    auto first = rtu::open_serial_port(bus.port_path(), 9600);
+    EXPECT_THROW(rtu::open_serial_port(bus.port_path(), 9600), velquor::SerialPortBusyError);
+    first->close();
+    EXPECT_NO_THROW(rtu::open_serial_port(bus.port_path(), 9600)->close());
+}
+
+TEST(SerialPortOpen, MissingDeviceIsASerialPortError) {
     EXPECT_TRUE(rtu::serial_port_available());
     EXPECT_THROW(rtu::open_serial_port("/dev/pts/velquor-no-such-port", 9600), SerialPortError);
 }
 
-TEST(QtSerialPortList, NamesAreWhatOpenTakes) {
+TEST(SerialPortList, NamesAreWhatOpenTakes) {
     // Only the names are inspected: tests never open a real serial device.
     for (const std::string& name : rtu::list_serial_port_names()) {
         EXPECT_EQ(name.rfind("/dev/", 0), 0U) << name;

@@ -1,0 +1,23 @@
+#pragma once
+// The window's answer to the signals that would end the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT: a logout, a shutdown, a closed terminal, Ctrl-C): the close request, exactly as the
+// window's close button makes it, so that a relay walk still makes its final switch-off and
+// "Cerrando..." shows until the workers are done. SIGPIPE is ignored.
+//
+// The handler itself only writes a byte to a pipe; a socket notifier on the UI thread reads it and
+// makes the close request there. A message box that is open at that moment is dismissed (as with
+// Escape: a question then answers no): nobody may be there to answer it, the close must not wait
+// for it, and the window must not be let go while the box still runs on it. A second signal does
+// the same to a box the closing itself shows.
+
+namespace velquor::app {
+
+class CommunicationTesterApp;
+
+// From now on those signals ask `app` to close, once its thread's event loop runs. Call it once,
+// after `app` is built; the signals go back to their default action when `app` goes away. Returns
+// false when that is not possible (no pipe could be made; a system without these signals): the
+// signals then keep their default action.
+bool close_on_terminating_signals(CommunicationTesterApp& app);
+
+}  // namespace velquor::app
