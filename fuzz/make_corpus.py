@@ -168,8 +168,59 @@ def numbers():
     write("numbers_and_commands", seeds)
 
 
+def text_client():
+    # Operation byte (low bits: 0 STATUS, 1 mask read, 2 write, 3 check, 4 PING; 0x08 a second
+    # operation; 0x10 the card closes after its last piece), mask byte, then the pieces.
+    status = b"OK MASK=5 IO=OK\r\n"
+    seeds = [
+        bytes([0, 0]) + pieces(status),
+        bytes([1, 0]) + bytewise(status),
+        bytes([2, 6]) + pieces(b"OK MASK=6\r\n"),
+        bytes([2, 6]) + pieces(b"OK MASK=7\r\n"),
+        bytes([3, 5]) + pieces(b"OK MASK=5 ", b"IO=OK\r\n"),
+        bytes([4, 0]) + pieces(b"OK PONG\n"),
+        bytes([0x0A, 3, 3, 3]) + pieces(b"OK MASK=3\r\nOK MASK=3 IO=OK\r\n"),
+        bytes([0x0A, 3, 3, 3]) + pieces(b"OK MASK=3\r\n", b"", b"OK MASK=3 IO=OK\r\n"),
+        bytes([0x12, 9]) + pieces(b"OK MAS"),
+        bytes([2, 9]) + pieces(b"ERR BUSY\r\n"),
+        bytes([1, 0]) + pieces(b"OK MASK=1 IO=FAULT\r\n"),
+    ]
+    write("text_client", seeds)
+
+
+def modbus_tcp_client():
+    # Operation byte (low bits: 0 mask read, 1 write, 2 check, 3 status, 4 indicators, 5 inputs;
+    # 0x08 a second operation; 0x10 the card closes after its last piece), argument, unit ID, the
+    # last transaction ID, then the pieces.
+    def reply(tid, unit, pdu):
+        return struct.pack(">HHHB", tid, 0, len(pdu) + 1, unit) + bytes(pdu)
+
+    def head(op, argument, unit=1, last=0):
+        return bytes([op, argument, unit]) + struct.pack(">H", last)
+
+    seeds = [
+        head(0, 0) + pieces(reply(1, 1, [0x01, 1, 0x5A])),
+        head(0, 0) + bytewise(reply(1, 1, [0x01, 1, 0x5A])),
+        head(1, 0x81) + pieces(reply(1, 1, [0x0F, 0, 0, 0, 8])),
+        head(1, 0x81, last=65535) + pieces(reply(1, 1, [0x0F, 0, 0, 0, 8])),
+        head(2, 0x22) + pieces(reply(1, 1, [0x01, 1, 0x22])),
+        head(3, 0, unit=7) + pieces(reply(1, 7, [0x03, 6, 0, 7, 0x01, 0xF6, 0, 1]),
+                                    reply(2, 7, [0x01, 1, 0x03])),
+        head(4, 0) + pieces(reply(1, 1, [0x02, 1, 0x81]), reply(2, 1, [0x03, 8, 0, 1, 0, 0, 0, 0, 0, 1])),
+        head(5, 0x26) + pieces(reply(1, 1, [0x02, 1, 0x2A])),
+        head(0x09, 0x10, last=9) + bytes([0, 0x10]) + pieces(reply(10, 1, [0x0F, 0, 0, 0, 8]),
+                                                             reply(11, 1, [0x0F, 0, 0, 0, 8])),
+        head(1, 0x10) + pieces(reply(1, 1, [0x8F, 0x04])),
+        head(0x10, 0) + pieces(reply(1, 1, [0x01, 1])),
+        head(0, 0) + pieces(reply(2, 1, [0x01, 1, 0x5A])),
+    ]
+    write("modbus_tcp_client", seeds)
+
+
 if __name__ == "__main__":
     rtu()
     modbus()
     text()
     numbers()
+    text_client()
+    modbus_tcp_client()
