@@ -519,7 +519,7 @@ void OutputsTab::apply(const ev::TcpFatal& e) {
 void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
     // The log that tells the switch-off failed goes away with the window: the window says it once
     // more before it goes.
-    if (host_.closing() && e.switch_off_unconfirmed) {
+    if (host_.closing() && e.switch_off_unconfirmed()) {
         unconfirmed_at_close_ = QStringLiteral("Tarjeta Ethernet ") + walk_destination_;
     }
     tcp_sequence_running = false;

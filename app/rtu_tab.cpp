@@ -520,8 +520,8 @@ void RtuTab::apply(const ev::Fatal& e) {
 void RtuTab::apply(const ev::SequenceFinished& e) {
     // The log that tells which card did not confirm goes away with the window: the window says it
     // once more before it goes.
-    if (host_.closing() && !e.unconfirmed_switch_off_ids.empty()) {
-        const auto& ids = e.unconfirmed_switch_off_ids;
+    if (host_.closing() && !e.unconfirmed_switch_off_ids().empty()) {
+        const auto& ids = e.unconfirmed_switch_off_ids();
         unconfirmed_at_close_ =
             QStringLiteral("Bus RTU %1: %2 %3")
                 .arg(walk_port_, ids.size() == 1 ? QStringLiteral("ID") : QStringLiteral("IDs"),

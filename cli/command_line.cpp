@@ -33,6 +33,12 @@ OptionSpec keep_on_stop_option() {
     return {"keep-on-stop", "", "", false,
             "No apagar todos los relevadores al terminar (por omision se apagan)."};
 }
+OptionSpec report_option() {
+    return {"report", "ARCHIVO", "", false,
+            "Al terminar el recorrido, termine como termine, guarda su informe: ARCHIVO.pdf, una "
+            "pagina para la orden de servicio (necesita el paquete velquor-communication-tester), "
+            "o ARCHIVO.json, los mismos datos para otros programas."};
+}
 OptionSpec protocol_option() {
     return {"protocol", "modbus|text", "", true,
             "Protocolo: modbus (Modbus TCP) o text (TCP de texto)."};
@@ -86,7 +92,8 @@ std::vector<CommandSpec> make_specs() {
          "todas las tarjetas salvo con --keep-on-stop.",
          {rtu_port(), rtu_baud(),
           ids_option("IDs de las tarjetas, en el orden del recorrido (1 a 31, sin repetir)."),
-          cycles_option(), pause_option(), keep_on_stop_option(), open_wait_option()},
+          cycles_option(), pause_option(), keep_on_stop_option(), report_option(),
+          open_wait_option()},
          "",
          "",
          "velquor-cli rtu walk --port /dev/ttyUSB0 --ids 1,2,3 --pause-ms 200"},
@@ -157,7 +164,8 @@ std::vector<CommandSpec> make_specs() {
          "confirmando cada escritura con una lectura, y apaga al final de cada ciclo. Al "
          "terminar (tambien tras Ctrl-C o SIGTERM) apaga todo salvo con --keep-on-stop.",
          {protocol_option(), host_option(), eth_port_option(), unit_option(),
-          timeout_option(OUTPUT_TIMEOUT), cycles_option(), pause_option(), keep_on_stop_option()},
+          timeout_option(OUTPUT_TIMEOUT), cycles_option(), pause_option(), keep_on_stop_option(),
+          report_option()},
          "",
          "",
          "velquor-cli eth walk --protocol modbus --host 192.168.0.10 --cycles 0"},
@@ -298,7 +306,7 @@ const char* const COMMON_OUTPUT =
 
 const char* const EXIT_CODES =
     "    0    todo confirmado (en un recorrido, tambien el apagado final en cada tarjeta)\n"
-    "    1    la operacion fallo o una tarjeta no confirmo\n"
+    "    1    la operacion fallo, una tarjeta no confirmo o no se pudo guardar el informe\n"
     "    2    error de uso o de validacion; no se envio nada\n"
     "    3    el puerto serie esta ocupado por otro programa (la ventana, otra orden, un\n"
     "         terminal serie); no se envio nada\n"

@@ -6,11 +6,13 @@
 
 #include "cli/cli_rules.h"
 #include "cli/commands.h"
+#include "cli/report_writing.h"
 #include "cli/worker_run.h"
 #include "procedures/input_workers.h"
 #include "procedures/log_texts.h"
 #include "procedures/tcp_settings.h"
 #include "procedures/tcp_workers.h"
+#include "procedures/walk_report.h"
 
 namespace velquor::cli {
 
@@ -116,6 +118,10 @@ int eth_walk(const Invocation& inv, Output& out) {
     if (!cycles) {
         return refuse(out, cycles.failure());
     }
+    const auto report = check_report_request(inv);
+    if (!report) {
+        return refuse(out, report.failure());
+    }
     if (stop_requested()) {
         return finish(out, true);
     }
@@ -125,16 +131,17 @@ int eth_walk(const Invocation& inv, Output& out) {
     out.entry(tcp_sequence_started_entry(walk));
     EventChannel events;
     StopSignal stop;
-    bool failed = true;
+    ev::TcpSequenceFinished end{true};
     run_worker([&] { tcp_sequence_worker(walk, stop, events); }, events, &stop,
                [&](const Event& e) {
                    out.event(e);
-                   if (const auto* end = std::get_if<ev::TcpSequenceFinished>(&e)) {
-                       failed = end->failed;
+                   if (const auto* finished = std::get_if<ev::TcpSequenceFinished>(&e)) {
+                       end = *finished;
                    }
                });
+    const bool reported = !*report || write_report(out, **report, walk_report(walk, end.outcome));
     // An unconfirmed final switch-off makes the walk itself a failure.
-    return finish(out, !failed);
+    return finish(out, !end.failed && reported);
 }
 
 int eth_send(const Invocation& inv, Output& out) {

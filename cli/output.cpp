@@ -296,6 +296,32 @@ void Output::confirmation_required(const std::string& title, const std::string& 
     }
 }
 
+void Output::report_saved(const std::string& path, const std::string& verdict) {
+    if (!json_) {
+        print_entry("Informe guardado en " + path + ": " + verdict + ".");
+        return;
+    }
+    write_out(JsonLine()
+                  .add("event", "report_saved")
+                  .add("time", now())
+                  .add("file", path)
+                  .add("verdict", verdict)
+                  .str() +
+              "\n");
+}
+
+void Output::report_failed(const std::string& text) {
+    if (json_) {
+        write_out(
+            JsonLine().add("event", "report_error").add("time", now()).add("text", text).str() +
+            "\n");
+        return;
+    }
+    clear_progress();
+    std::fputs(("Informe: " + text + "\n").c_str(), err_);
+    std::fflush(err_);
+}
+
 void Output::result(int exit_code) {
     clear_progress();
     if (json_) {

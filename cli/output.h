@@ -50,6 +50,10 @@ class Output {
     // A question the window would ask; the command line needs an explicit option instead.
     void confirmation_required(const std::string& title, const std::string& text,
                                const std::string& how_to_confirm);
+    // The walk's report was saved, with its verdict: a log entry, or a JSON line.
+    void report_saved(const std::string& path, const std::string& verdict);
+    // The walk's report could not be saved: standard error, or a JSON line.
+    void report_failed(const std::string& text);
     // The end: the JSON result line; in text mode the progress line is cleared.
     void result(int exit_code);
 

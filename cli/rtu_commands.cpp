@@ -1,16 +1,17 @@
 // rtu set, rtu walk and rtu baud: the RTU tab's manual relay control, relay walk and bus baud-rate
 // change, over the shared serial port, with the RTU tab's field rules. rtu scan is in rtu_scan.cpp.
-#include <deque>
 #include <string>
 
 #include "cli/cli_rules.h"
 #include "cli/commands.h"
+#include "cli/report_writing.h"
 #include "cli/rtu_scan.h"
 #include "cli/serial_session.h"
 #include "cli/worker_run.h"
 #include "procedures/log_texts.h"
 #include "procedures/rtu_validation.h"
 #include "procedures/rtu_workers.h"
+#include "procedures/walk_report.h"
 #include "rtu/serial_port.h"
 
 namespace velquor::cli {
@@ -73,41 +74,6 @@ int rtu_set(const Invocation& inv, Output& out) {
     return finish_serial(out, session, confirmed);
 }
 
-// Whether the walk's final switch-off was confirmed on every card. The final pass is the last thing
-// a walk does and posts exactly one event per card, in card order, just before its finish event:
-// `mask` 0 when the card confirmed, a log line when it did not.
-class FinalSwitchOffCheck {
-  public:
-    explicit FinalSwitchOffCheck(const std::vector<CardConfig>& cards) : cards_(cards) {}
-
-    void see(const Event& e) {
-        if (std::holds_alternative<ev::SequenceFinished>(e)) {
-            return;
-        }
-        recent_.push_back(e);
-        if (recent_.size() > cards_.size()) {
-            recent_.pop_front();
-        }
-    }
-
-    bool confirmed() const {
-        if (recent_.size() != cards_.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < cards_.size(); ++i) {
-            const auto* mask = std::get_if<ev::Mask>(&recent_[i]);
-            if (mask == nullptr || mask->card_index != cards_[i].index || mask->mask != 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-  private:
-    const std::vector<CardConfig>& cards_;
-    std::deque<Event> recent_;
-};
-
 int rtu_walk(const Invocation& inv, Output& out) {
     const auto port = check_port_name(inv.value("port"));
     if (!port) {
@@ -133,6 +99,10 @@ int rtu_walk(const Invocation& inv, Output& out) {
     if (!open_wait) {
         return refuse(out, open_wait.failure());
     }
+    const auto report = check_report_request(inv);
+    if (!report) {
+        return refuse(out, report.failure());
+    }
     if (stop_requested()) {
         return finish(out, true);
     }
@@ -147,19 +117,20 @@ int rtu_walk(const Invocation& inv, Output& out) {
 
     SerialSession session(*open_wait);
     StopSignal stop;
-    FinalSwitchOffCheck final_check(settings.cards);
-    bool failed = true;
+    ev::SequenceFinished end{true};
     run_worker([&] { sequence_worker(settings, session.serial(), stop, session.events); },
                session.events, &stop,
                [&](const Event& e) {
                    out.event(e);
-                   final_check.see(e);
-                   if (const auto* end = std::get_if<ev::SequenceFinished>(&e)) {
-                       failed = end->failed;
+                   if (const auto* finished = std::get_if<ev::SequenceFinished>(&e)) {
+                       end = *finished;
                    }
                });
-    const bool switched_off = !settings.turn_off_on_stop || final_check.confirmed();
-    return finish_serial(out, session, !failed && switched_off);
+    const WalkReport walk = walk_report(settings, end.outcome);
+    const bool reported = !*report || write_report(out, **report, walk);
+    // A final switch-off asked for and not confirmed on every card makes the walk a failure.
+    const bool switched_off = final_switch_off(walk) != FinalSwitchOff::not_confirmed;
+    return finish_serial(out, session, !end.failed && switched_off && reported);
 }
 
 int rtu_baud(const Invocation& inv, Output& out) {

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "procedures/walk_outcome.h"
+
 namespace velquor::ev {
 
 // ---- RTU relay walk
@@ -53,9 +55,13 @@ struct Fatal {
 struct SequenceFinished {
     static constexpr std::string_view kind = "sequence_finished";
     bool failed = false;
-    // The slave IDs, in card order, whose final switch-off was asked for and not confirmed (also
-    // when the walk ended before it was made); the cards that may still have a relay on.
-    std::vector<int> unconfirmed_switch_off_ids{};
+    WalkOutcome outcome{};  // what the walk proved, for its report
+
+    // The slave IDs, in card order, of the cards that may still have a relay on: their final
+    // switch-off was asked for and not confirmed.
+    std::vector<int> unconfirmed_switch_off_ids() const {
+        return outcome.unconfirmed_switch_off_ids();
+    }
 };
 
 // ---- RTU manual command
@@ -177,8 +183,10 @@ struct TcpFatal {
 struct TcpSequenceFinished {
     static constexpr std::string_view kind = "tcp_sequence_finished";
     bool failed = false;
+    WalkOutcome outcome{};  // what the walk proved, for its report
+
     // The final switch-off was asked for and not confirmed: the card may still have a relay on.
-    bool switch_off_unconfirmed = false;
+    bool switch_off_unconfirmed() const { return !outcome.unconfirmed_switch_off_ids().empty(); }
 };
 
 // ---- Ethernet manual actions

@@ -31,33 +31,34 @@ void plain_wait(double seconds) {
     std::this_thread::sleep_for(bounded_wait(seconds));
 }
 
-// One relay walk in progress: its open port, its counters and what it reports.
+// One relay walk in progress: its open port, what it reports and the tally of what it proved.
 class SequenceRun {
   public:
-    // `unconfirmed` holds the IDs whose final switch-off is still to be confirmed; the final pass
-    // takes out each card that confirms it.
     SequenceRun(const SequenceSettings& settings, rtu::SerialPort& port, StopSignal& stop,
-                EventChannel& events, std::vector<int>& unconfirmed)
-        : settings_(settings),
-          port_(port),
-          stop_(stop),
-          events_(events),
-          unconfirmed_(unconfirmed) {}
+                EventChannel& events, WalkTally& tally)
+        : settings_(settings), port_(port), stop_(stop), events_(events), tally_(tally) {}
 
     bool fatal_failure = false;
+    // The cycles ended on a stop signal (the user's or, after a fatal failure, the walk's own).
+    bool ended_on_stop = false;
 
     void run() {
         events_.put(ev::Status{"Secuencia en ejecucion"});
         initial_switch_off();
-        while (!stop_.is_set()) {
+        for (;;) {
+            if (stop_.is_set()) {
+                ended_on_stop = true;
+                break;
+            }
             run_cycle();
             if (stop_.is_set()) {
+                ended_on_stop = true;
                 break;  // the cycle in progress is not counted
             }
-            ++cycles_;
-            events_.put(ev::Cycles{cycles_});
+            const std::int64_t cycles = tally_.count_cycle();
+            events_.put(ev::Cycles{static_cast<int>(cycles)});
             if (!settings_.repeat ||
-                (settings_.cycle_limit > 0 && cycles_ >= settings_.cycle_limit)) {
+                (settings_.cycle_limit > 0 && cycles >= settings_.cycle_limit)) {
                 break;
             }
         }
@@ -69,36 +70,41 @@ class SequenceRun {
     // Writes `mask` with up to MAX_RETRIES attempts. A stop abandons a write that would switch a
     // relay on, but never a switch-off (mask 0): that one always makes its attempts.
     bool send_with_retries(const CardConfig& card, int mask, const std::string& description) {
+        int attempts = 0;
+        const auto ended = [&](bool confirmed) {
+            tally_.write_done(card.index, mask, attempts, confirmed);
+            return confirmed;
+        };
         for (int attempt = 1; attempt <= MAX_RETRIES; ++attempt) {
             if (stop_.is_set() && mask != 0) {
-                return false;
+                return ended(false);
             }
+            attempts = attempt;
             try {
                 rtu::write_relay_mask(port_, card.slave_id, static_cast<unsigned>(mask));
-                ++successful_;
-                events_.put(ev::Successful{successful_});
+                events_.put(ev::Successful{tally_.count_confirmed_write()});
                 events_.put(ev::Mask{card.index, mask});
                 if (attempt > 1) {
                     events_.put(ev::Log{description + ", ID " + std::to_string(card.slave_id) +
                                         ", confirmado en intento " + std::to_string(attempt) +
                                         "."});
                 }
-                return true;
+                return ended(true);
             } catch (const std::exception& e) {
                 if (!is_bus_failure(e)) {
+                    ended(false);
                     throw;
                 }
-                ++errors_;
-                events_.put(ev::Errors{errors_});
+                events_.put(ev::Errors{tally_.count_failed_attempt()});
                 events_.put(ev::Log{description + ", ID " + std::to_string(card.slave_id) +
                                     ", intento " + std::to_string(attempt) + "/" +
                                     std::to_string(MAX_RETRIES) + ": " + error_text(e)});
             }
             if (attempt < MAX_RETRIES && stop_.wait(RETRY_DELAY_S) && mask != 0) {
-                return false;
+                return ended(false);
             }
         }
-        return false;
+        return ended(false);
     }
 
   private:
@@ -106,6 +112,7 @@ class SequenceRun {
 
     void fail(const std::string& text) {
         fatal_failure = true;
+        tally_.failure(text);
         events_.put(ev::Fatal{text});
         stop_.set();
     }
@@ -158,16 +165,18 @@ class SequenceRun {
         }
     }
 
+    // One write per card, no retries and no counters: a last look that everything is off.
     void final_switch_off() {
         for (const auto& card : settings_.cards) {
             try {
                 rtu::write_relay_mask(port_, card.slave_id, 0);
+                tally_.final_switch_off_done(card.index, true);
                 events_.put(ev::Mask{card.index, 0});
-                std::erase(unconfirmed_, card.slave_id);
             } catch (const std::exception& e) {
                 if (!is_bus_failure(e)) {
                     throw;
                 }
+                tally_.final_switch_off_done(card.index, false);
                 events_.put(ev::Log{"No se confirmo apagado final del ID " +
                                     std::to_string(card.slave_id) + ": " + error_text(e)});
             }
@@ -178,11 +187,16 @@ class SequenceRun {
     rtu::SerialPort& port_;
     StopSignal& stop_;
     EventChannel& events_;
-    std::vector<int>& unconfirmed_;
-    int successful_ = 0;
-    int errors_ = 0;
-    int cycles_ = 0;
+    WalkTally& tally_;
 };
+
+std::vector<CardOutcome> card_outcomes(const std::vector<CardConfig>& cards) {
+    std::vector<CardOutcome> out;
+    for (const auto& card : cards) {
+        out.push_back({.index = card.index, .id = card.slave_id});
+    }
+    return out;
+}
 
 std::string reported_rate(int code) {
     if (code >= 0 && code < static_cast<int>(rtu::RS485_BAUD_RATES.size())) {
@@ -265,34 +279,38 @@ void run_baud_change(SharedSerialPort& serial, EventChannel& events, const std::
 
 void sequence_worker(const SequenceSettings& settings, SharedSerialPort& serial, StopSignal& stop,
                      EventChannel& events) {
+    WalkTally tally(card_outcomes(settings.cards), settings.turn_off_on_stop);
     bool fatal_failure = false;
-    // Empty while no card has been written to: a port that does not open touches no relay.
-    std::vector<int> unconfirmed;
+    bool ended_on_stop = false;
+    const auto fatal = [&](const std::string& text) {
+        fatal_failure = true;
+        tally.failure(text);
+        events.put(ev::Fatal{text});
+    };
     try {
         auto lease = serial.lock();
         rtu::SerialPort& port = lease.open(settings.port, settings.baud_rate);
-        if (settings.turn_off_on_stop) {
-            for (const auto& card : settings.cards) {
-                unconfirmed.push_back(card.slave_id);
-            }
-        }
-        SequenceRun run(settings, port, stop, events, unconfirmed);
+        // Until the port opens no card is written to, so none can be left on.
+        tally.cards_reached();
+        SequenceRun run(settings, port, stop, events, tally);
         run.run();
         fatal_failure = run.fatal_failure;
+        ended_on_stop = run.ended_on_stop;
     } catch (const SerialPortError& e) {
-        fatal_failure = true;
         try {
             auto lease = serial.lock();
             lease.close();
         } catch (const std::exception&) {
             // The port is forgotten either way; the open error is the one worth showing.
         }
-        events.put(ev::Fatal{"Error del puerto " + settings.port + ": " + error_text(e)});
+        fatal("Error del puerto " + settings.port + ": " + error_text(e));
     } catch (const std::exception& e) {
-        fatal_failure = true;
-        events.put(ev::Fatal{unexpected(e)});
+        fatal(unexpected(e));
     }
-    events.put(ev::SequenceFinished{fatal_failure, std::move(unconfirmed)});
+    const WalkEnding ending = fatal_failure   ? WalkEnding::failed
+                              : ended_on_stop ? WalkEnding::stopped
+                                              : WalkEnding::completed;
+    events.put(ev::SequenceFinished{fatal_failure, tally.finish(ending)});
 }
 
 void manual_worker(SharedSerialPort& serial, EventChannel& events, const std::string& port_name,

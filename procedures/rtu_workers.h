@@ -18,7 +18,8 @@ namespace velquor {
 // The automatic relay walk: initial switch-off of every card, then cycles of K1..K8 per card with
 // a switch-off after each card, until `stop` is set (or after one cycle without repeat), then the
 // final switch-off pass when asked for. Holds the serial lock for the whole run. Sets `stop` itself
-// after a fatal failure. Last event: SequenceFinished.
+// after a fatal failure. Last event: SequenceFinished{failed, outcome}, the outcome being what the
+// walk proved, card by card and relay by relay, for its report.
 void sequence_worker(const SequenceSettings& settings, SharedSerialPort& serial, StopSignal& stop,
                      EventChannel& events);
 

@@ -30,14 +30,20 @@ std::string failure_text(const std::string& protocol, const std::exception& e) {
     return "Error inesperado: " + error_text(e);
 }
 
-// One Ethernet relay walk in progress: its connection, its counters and what it reports.
+// One Ethernet relay walk in progress: its connection, what it reports and the tally of what it
+// proved.
 class TcpSequenceRun {
   public:
-    TcpSequenceRun(const TcpSequenceSettings& settings, StopSignal& stop, EventChannel& events)
-        : settings_(settings), connection_(settings.connection), stop_(stop), events_(events) {}
+    TcpSequenceRun(const TcpSequenceSettings& settings, StopSignal& stop, EventChannel& events,
+                   WalkTally& tally)
+        : settings_(settings),
+          connection_(settings.connection),
+          stop_(stop),
+          events_(events),
+          tally_(tally) {}
 
-    // Set once the final switch-off has been confirmed.
-    bool switch_off_confirmed = false;
+    // The cycles ended on a stop request.
+    bool ended_on_stop = false;
 
     // Returns true when the run failed.
     bool run() {
@@ -47,22 +53,21 @@ class TcpSequenceRun {
         } catch (const AbortedError&) {
             // The stop, cutting a request that waited: no failure of the card. The cut request's
             // reply may still come, so the switch-off starts on a fresh connection.
+            ended_on_stop = true;
             close_client();
         } catch (const std::exception& e) {
             fatal = true;
-            events_.put(ev::TcpFatal{failure_text(connection_.protocol, e)});
+            post_fatal(failure_text(connection_.protocol, e));
         }
         if (settings_.turn_off_on_stop) {
             try {
-                switch_off_confirmed = send_with_retries(0, "Apagado final");
-                if (!switch_off_confirmed) {
+                if (!send_with_retries(0, "Apagado final", /*final_switch_off=*/true)) {
                     fatal = true;
-                    events_.put(
-                        ev::TcpFatal{"No se pudo confirmar el apagado final. Revise la tarjeta."});
+                    post_fatal("No se pudo confirmar el apagado final. Revise la tarjeta.");
                 }
             } catch (const std::exception& e) {
                 fatal = true;
-                events_.put(ev::TcpFatal{"Apagado final sin confirmar: " + error_text(e)});
+                post_fatal("Apagado final sin confirmar: " + error_text(e));
             }
         }
         close_client();
@@ -70,6 +75,14 @@ class TcpSequenceRun {
     }
 
   private:
+    // The Ethernet card is the walk's only card.
+    static constexpr int CARD = 0;
+
+    void post_fatal(const std::string& text) {
+        tally_.failure(text);
+        events_.put(ev::TcpFatal{text});
+    }
+
     void walk() {
         watch_stop(true);
         const DeviceStatus status = connected_client().read_device_status();
@@ -82,7 +95,11 @@ class TcpSequenceRun {
         if (!send_with_retries(0, "Apagado inicial")) {
             throw ModbusTcpError("No se pudo preparar la tarjeta");
         }
-        while (!stop_.is_set()) {
+        for (;;) {
+            if (stop_.is_set()) {
+                ended_on_stop = true;
+                break;
+            }
             for (int bit = 0; bit < RELAY_COUNT; ++bit) {
                 if (stop_.is_set()) {
                     break;
@@ -103,15 +120,16 @@ class TcpSequenceRun {
             // A cycle cut short by a stop is neither switched off here nor counted; the final
             // switch-off, when enabled, takes care of the relay left on.
             if (stop_.is_set()) {
+                ended_on_stop = true;
                 break;
             }
             if (!send_with_retries(0, "Apagado al terminar el ciclo")) {
                 throw ModbusTcpError("No se pudo apagar la tarjeta");
             }
-            ++cycles_;
-            events_.put(ev::TcpCycles{cycles_});
+            const std::int64_t cycles = tally_.count_cycle();
+            events_.put(ev::TcpCycles{static_cast<int>(cycles)});
             if (!settings_.repeat ||
-                (settings_.cycle_limit > 0 && cycles_ >= settings_.cycle_limit)) {
+                (settings_.cycle_limit > 0 && cycles >= settings_.cycle_limit)) {
                 break;
             }
         }
@@ -150,55 +168,65 @@ class TcpSequenceRun {
     // connection so the next starts on a fresh one. A stop abandons a write that would switch a
     // relay on, but never a switch-off (mask 0): that one makes all its attempts, only without the
     // pauses between them.
-    bool send_with_retries(int mask, const std::string& description) {
+    bool send_with_retries(int mask, const std::string& description,
+                           bool final_switch_off = false) {
         watch_stop(mask != 0);
+        int attempts = 0;
+        const auto ended = [&](bool confirmed) {
+            if (final_switch_off) {
+                tally_.final_switch_off_done(CARD, confirmed);
+            } else {
+                tally_.write_done(CARD, mask, attempts, confirmed);
+            }
+            return confirmed;
+        };
         for (int attempt = 1; attempt <= MAX_RETRIES; ++attempt) {
             if (stop_.is_set() && mask != 0) {
-                return false;
+                return ended(false);
             }
+            attempts = attempt;
             try {
                 RelayClient& client = connected_client();
                 client.write_relay_mask(mask);
                 const int read_back = client.verify_relay_mask(mask);
-                ++successful_;
-                events_.put(ev::TcpSuccessful{successful_});
+                events_.put(ev::TcpSuccessful{tally_.count_confirmed_write()});
                 events_.put(ev::TcpMask{read_back});
                 if (attempt > 1) {
                     events_.put(ev::TcpLog{description + ", confirmado en intento " +
                                            std::to_string(attempt) + "."});
                 }
-                return true;
+                return ended(true);
             } catch (const AbortedError&) {
-                // The stop took effect in the middle of the request: not a failed attempt.
+                // The stop took effect in the middle of the request: not a failed attempt, and not
+                // one the card can be blamed for.
                 close_client();
-                return false;
+                --attempts;
+                return ended(false);
             } catch (const std::exception& e) {
                 if (!is_tcp_failure(e)) {
+                    ended(false);
                     throw;
                 }
-                ++errors_;
-                events_.put(ev::TcpErrors{errors_});
+                events_.put(ev::TcpErrors{tally_.count_failed_attempt()});
                 events_.put(ev::TcpLog{description + ", intento " + std::to_string(attempt) + "/" +
                                        std::to_string(MAX_RETRIES) + ": " + error_text(e)});
                 close_client();
             }
             if (attempt < MAX_RETRIES && stop_.wait(RETRY_DELAY_S) && mask != 0) {
-                return false;
+                return ended(false);
             }
         }
-        return false;
+        return ended(false);
     }
 
     const TcpSequenceSettings& settings_;
     const TcpConnectionSettings& connection_;
     StopSignal& stop_;
     EventChannel& events_;
+    WalkTally& tally_;
     std::unique_ptr<RelayClient> client_;
     // What the client's requests watch: the stop's abort, or nothing for a switch-off.
     const RequestAbort* watched_ = nullptr;
-    int successful_ = 0;
-    int errors_ = 0;
-    int cycles_ = 0;
 };
 
 // The result of a read, toggle or off action; the connection is already closed when it is posted.
@@ -248,16 +276,27 @@ ev::TcpManualSuccess relay_action(RelayClient& client, const TcpManualAction& ac
 
 void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
                          EventChannel& events) {
+    const TcpConnectionSettings& connection = settings.connection;
+    WalkTally tally(
+        {{.index = 0, .id = connection.protocol == MODBUS_TCP ? connection.unit_id : 0}},
+        settings.turn_off_on_stop);
     bool fatal = true;
-    bool switch_off_unconfirmed = settings.turn_off_on_stop;
+    bool ended_on_stop = false;
+    // The walk connects to its one card at once.
+    tally.cards_reached();
     try {
-        TcpSequenceRun run(settings, stop, events);
+        TcpSequenceRun run(settings, stop, events, tally);
         fatal = run.run();
-        switch_off_unconfirmed = settings.turn_off_on_stop && !run.switch_off_confirmed;
+        ended_on_stop = run.ended_on_stop;
     } catch (const std::exception& e) {
-        events.put(ev::TcpFatal{failure_text(settings.connection.protocol, e)});
+        const std::string text = failure_text(connection.protocol, e);
+        tally.failure(text);
+        events.put(ev::TcpFatal{text});
     }
-    events.put(ev::TcpSequenceFinished{fatal, switch_off_unconfirmed});
+    const WalkEnding ending = fatal           ? WalkEnding::failed
+                              : ended_on_stop ? WalkEnding::stopped
+                                              : WalkEnding::completed;
+    events.put(ev::TcpSequenceFinished{fatal, tally.finish(ending)});
 }
 
 void tcp_manual_worker(const TcpConnectionSettings& settings, const TcpManualAction& action,

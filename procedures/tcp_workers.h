@@ -29,7 +29,8 @@ namespace velquor {
 // the stop's RequestAbort, within its grace, whatever the time-out; switch-offs are never cut, and
 // a cut request is the stop taking effect, neither a failed attempt nor a failure of the walk.
 // Posts TcpStatus, TcpHealth, TcpRelay, TcpSuccessful, TcpMask, TcpErrors, TcpLog, TcpCycles,
-// TcpFatal; last event: TcpSequenceFinished{failed}.
+// TcpFatal; last event: TcpSequenceFinished{failed, outcome}, the outcome being what the walk
+// proved, relay by relay, for its report.
 void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
                          EventChannel& events);
 

@@ -3,7 +3,8 @@
 # dpkg-buildflags, stripped programs), has lintian judge each one (any error or warning fails),
 # checks the menu entry, the software-centre description, the icons, the manual pages and the
 # completions, then unpacks the packages into a scratch root and runs the programs from there: the
-# window's self-test headless, velquor-cli --help and --version, velquor-card-sim --version.
+# window's self-test headless, velquor-cli --help and --version, velquor-card-sim --version, and a
+# walk of velquor-cli against velquor-card-sim that writes its PDF report.
 # Usage: scripts/check_package.sh BUILD_DIR [extra cmake options...]
 # BUILD_DIR is configured here with Debian's flags (scripts/debian_build_flags.sh); when it is the
 # test command's normal build, which has the same flags, nothing is compiled again. The packages
@@ -124,6 +125,31 @@ help=$(cd / && "$root/usr/bin/velquor-cli" --help)
 [ "$(cd / && "$root/usr/bin/velquor-card-sim" --version)" = "velquor-card-sim $upstream" ] ||
   fail "the unpacked velquor-card-sim --version does not say $upstream"
 echo "velquor-cli --help, --version and velquor-card-sim --version of the unpacked packages: $upstream"
+
+# velquor-cli draws a walk's PDF report through the window's private helper, which it finds from
+# where the packages put the two: a walk against the unpacked simulated text card on loopback.
+[ -x "$root/usr/libexec/velquor-communication-tester/velquor-report-pdf" ] ||
+  fail "the window's package has no velquor-report-pdf"
+mkfifo "$scratch/card-in"
+(cd / && exec "$root/usr/bin/velquor-card-sim" text-relay --port 0 <"$scratch/card-in" \
+  >"$scratch/card-out" 2>&1) &
+card_pid=$!
+exec 3>"$scratch/card-in"  # the card ends when this closes, as on Ctrl-D
+for _ in $(seq 100); do
+  grep -q '^READY ' "$scratch/card-out" && break
+  sleep 0.1
+done
+card_port=$(sed -n 's/^READY //p' "$scratch/card-out")
+[ -n "$card_port" ] || fail "the unpacked velquor-card-sim did not start: $(cat "$scratch/card-out")"
+(cd / && "$root/usr/bin/velquor-cli" eth walk --protocol text --host 127.0.0.1 --port "$card_port" \
+  --pause-ms 0 --report "$scratch/informe.pdf")
+exec 3>&-
+wait "$card_pid"
+pdftotext -layout "$scratch/informe.pdf" - | grep -q ' APROBADO' ||
+  fail "the report of the unpacked velquor-cli does not say APROBADO"
+[ "$(pdfinfo "$scratch/informe.pdf" | sed -n 's/^Pages: *//p')" = 1 ] ||
+  fail "the report of the unpacked velquor-cli is not one page"
+echo "velquor-cli --report FILE.pdf of the unpacked packages: one page, APROBADO"
 
 report="$scratch/report.json"
 (cd / && QT_QPA_PLATFORM=offscreen "$root/usr/bin/velquor-communication-tester" \

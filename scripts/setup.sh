@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests, the benchmarks, the screenshots and the Debian
-# packages of the programs (lintian, help2man with the Spanish locale data, man) need.
+# packages of the programs (lintian, help2man with the Spanish locale data, man) and the checks of
+# the PDF reports (poppler-utils: pdftotext, pdfinfo, pdftoppm) need.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream
   lintian help2man locales man-db
+  poppler-utils
 )
 
 missing=()

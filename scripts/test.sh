@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the whole test suite:
 #   1. the normal build and every test;
-#   2. the UI-free tests and the window's operations against simulated cards again, on Qt's own I/O
-#      classes (the path other platforms take), under AddressSanitizer and UndefinedBehaviorSanitizer
-#      (with the float-to-integer overflow check, which catches a huge typed time-out wrapping into a
-#      short one);
+#   2. the UI-free tests (the test report's PDF among them) and the window's operations against
+#      simulated cards again, on Qt's own I/O classes (the path other platforms take), under
+#      AddressSanitizer and UndefinedBehaviorSanitizer (with the float-to-integer overflow check,
+#      which catches a huge typed time-out wrapping into a short one);
 #   3. the tests labelled "threads" (workers, drains, the window's RTU operations) under
 #      ThreadSanitizer;
 #   4. the program built without its serial-port component, and that build's RTU tests;
@@ -32,10 +32,10 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_QT_IO=ON \
   -DVELQUOR_SANITIZE=address,undefined,float-cast-overflow -DVELQUOR_BUILD_BENCH=OFF -- \
   velquor_common_tests velquor_rtu_tests velquor_net_tests velquor_commands_tests \
   velquor_procedures_tests velquor_tools_tests velquor_cli_tests velquor_packaging_tests \
-  velquor_resolver_tests velquor_app_tests
+  velquor_resolver_tests velquor_report_tests velquor_app_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --timeout 300 -j 2 \
-  -L '^(common|rtu|net|resolver|commands|procedures|tools|cli|packaging|device|threads)$'
+  -L '^(common|rtu|net|resolver|commands|procedures|tools|cli|packaging|report|device|threads)$'
 
 echo "== the tests with threads of our own, under ThreadSanitizer"
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=thread \

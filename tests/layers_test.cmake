@@ -3,20 +3,22 @@
 #
 # Each folder lists the folders it may include from (besides itself). The layers, bottom up:
 # common; then the protocol and I/O folders rtu, net and commands (whose catalogues read digits with
-# the protocol's own parser in net/); then procedures; then the front
-# ends app (with selftest on it), cli and sim. The simulated cards speak the protocol only.
+# the protocol's own parser in net/); then procedures; then the test report's PDF (report, on Qt
+# Gui); then the front ends app (with selftest on it), cli and sim. The simulated cards speak the
+# protocol only; cli links no graphical library, so it may not use report.
 set(allowed_common "")
 set(allowed_rtu common)
 set(allowed_net common)
 set(allowed_commands common net)
 set(allowed_procedures common rtu net commands)
+set(allowed_report common procedures)
 set(allowed_sim common rtu net)
 set(allowed_cli common rtu net commands procedures)
 set(allowed_app common rtu net commands procedures)
 set(allowed_selftest common rtu net commands procedures app)
 
 set(faults "")
-foreach(folder common rtu net commands procedures sim cli app selftest)
+foreach(folder common rtu net commands procedures report sim cli app selftest)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z_]+/")

@@ -82,12 +82,14 @@ inline std::ostream& operator<<(std::ostream& os, const CliResult& r) {
 
 class CliProcess {
   public:
-    explicit CliProcess(const std::vector<std::string>& args) {
+    // `program`: another copy of velquor-cli than the one built (an installed layout).
+    explicit CliProcess(const std::vector<std::string>& args,
+                        const std::string& program = VELQUOR_CLI_PATH) {
         QStringList list;
         for (const auto& a : args) {
             list << QString::fromStdString(a);
         }
-        process_.start(QStringLiteral(VELQUOR_CLI_PATH), list);
+        process_.start(QString::fromStdString(program), list);
         EXPECT_TRUE(process_.waitForStarted(10000)) << "velquor-cli did not start";
     }
     ~CliProcess() {
@@ -118,8 +120,9 @@ class CliProcess {
 };
 
 inline CliResult run_cli(const std::vector<std::string>& args,
-                         std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    CliProcess process(args);
+                         std::chrono::milliseconds limit = std::chrono::seconds(30),
+                         const std::string& program = VELQUOR_CLI_PATH) {
+    CliProcess process(args, program);
     return process.finish(limit);
 }
 

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"mask", {"eth", "set", "--mask", ""}, {}},
         ValueCase{"timeout", {"eth", "walk", "--timeout-ms", ""}, {}}),
     [](const auto& info) { return info.param.name; });
+
+TEST(CliCompletion, AReportIsOfferedThePdfAndJsonFilesAndTheFoldersOnTheWay) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("carpeta")));
+    for (const char* name : {"informe.pdf", "viejo.JSON", "notas.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const std::string at = dir.path().toStdString() + "/";
+    for (const std::string order : {"rtu", "eth"}) {
+        EXPECT_EQ(cli_offers({order, "walk", "--report", at}),
+                  (std::set<std::string>{at + "carpeta", at + "informe.pdf", at + "viejo.JSON"}))
+            << order;
+    }
+}
 
 TEST(CliCompletion, NothingIsOfferedAfterTheEndOfTheOptions) {
     EXPECT_THAT(cli_offers({"eth", "send", "--host", "127.0.0.1", "--", ""}), IsEmpty());

@@ -77,7 +77,7 @@ TEST_F(SequenceWorkerTest, OneCycleOverTwoCardsWalksEveryRelayInOrderThenSwitche
     EXPECT_EQ(of_kind<ev::Status>(events).back().text, "Secuencia en ejecucion");
     ASSERT_TRUE(std::holds_alternative<ev::SequenceFinished>(events.back()));
     EXPECT_FALSE(std::get<ev::SequenceFinished>(events.back()).failed);
-    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids.empty());
+    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids().empty());
     EXPECT_EQ(bus_.card(1).mask, 0);
     EXPECT_EQ(bus_.card(2).mask, 0);
 }
@@ -129,7 +129,7 @@ TEST_F(SequenceWorkerTest, WithoutSwitchOffOnStopOnlyTheCardSwitchOffRuns) {
     const auto events = finish(10s);
     EXPECT_THAT(traffic(), ElementsAre(fc15(1, 0), fc15(1, 1), fc15(1, 0)));
     // No final switch-off was asked for, so none is missing.
-    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids.empty());
+    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids().empty());
 }
 
 TEST_F(SequenceWorkerTest, ARelayThatFailsThreeTimesIsFatalAndTheCardStillGoesOff) {
@@ -152,7 +152,7 @@ TEST_F(SequenceWorkerTest, ARelayThatFailsThreeTimesIsFatalAndTheCardStillGoesOf
                             "No se confirmo apagado final del ID 7: Excepcion Modbus 0x04"));
     EXPECT_EQ(of_kind<ev::Errors>(events).back().count, 6);
     EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).failed);
-    EXPECT_THAT(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids,
+    EXPECT_THAT(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids(),
                 ElementsAre(7));
     // The switch-off was still tried three times after the failure, then once in the final pass.
     const auto seen = traffic();
@@ -178,7 +178,7 @@ TEST_F(SequenceWorkerTest, AFailedInitialSwitchOffIsFatalButTheFinalPassCoversEv
     EXPECT_THAT(logs[3], StartsWith("No se confirmo apagado final del ID 2: Timeout"));
     EXPECT_TRUE(of_kind<ev::Relay>(events).empty());
     EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).failed);
-    EXPECT_THAT(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids,
+    EXPECT_THAT(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids(),
                 ElementsAre(2));
 }
 
@@ -211,7 +211,7 @@ TEST_F(SequenceWorkerTest, AMissingPortIsFatalAndLeavesNoPortCached) {
     EXPECT_GT(fatal[0].size(), std::string("Error del puerto /dev/velquor-no-such-port: ").size());
     EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).failed);
     // No card was written to, so none can have been left on.
-    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids.empty());
+    EXPECT_TRUE(std::get<ev::SequenceFinished>(events.back()).unconfirmed_switch_off_ids().empty());
     EXPECT_EQ(serial_.lock().port(), nullptr);
 }
 
@@ -227,6 +227,133 @@ TEST_F(SequenceWorkerTest, AnAdapterUnpluggedMidWalkEndsTheWalkAsAFailure) {
     const auto fatal = texts<ev::Fatal>(events);
     ASSERT_FALSE(fatal.empty());
     EXPECT_THAT(fatal[0], HasSubstr("fallo tres veces"));
+}
+
+// What the walk proved travels in its finish event, for the report.
+const WalkOutcome& outcome_of(const std::vector<Event>& events) {
+    static const WalkOutcome none;
+    const auto* finished = std::get_if<ev::SequenceFinished>(&events.back());
+    EXPECT_NE(finished, nullptr);
+    return finished != nullptr ? finished->outcome : none;
+}
+
+// The FC15 request of `slave_id` that writes `mask`.
+bool writes(const sim::BusExchange& exchange, int slave_id, int mask) {
+    const Bytes& f = exchange.request;
+    return f.size() >= 8 && f[0] == slave_id && f[1] == 0x0F && f[7] == mask;
+}
+
+TEST_F(SequenceWorkerTest, ACardGoingSilentIsInTheOutcomeRelayByRelay) {
+    for (int id : {1, 2, 3}) {
+        bus_.add_card({.slave_id = id});
+    }
+    // Card 2 answers up to its K3, then nothing more.
+    bus_.set_trace([this](const sim::BusExchange& exchange) {
+        if (writes(exchange, 2, 0x04) && exchange.reply) {
+            bus_.set_card_faults(2, {.silent = true});
+        }
+    });
+    start_walk(settings({{0, 1}, {1, 2}, {2, 3}}));
+    const auto events = finish(30s);
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::failed);
+    EXPECT_THAT(o.failures,
+                ElementsAre("Secuencia detenida: Tarjeta 2, K4/bit 3 fallo tres veces."));
+    EXPECT_EQ(o.failures, texts<ev::Fatal>(events));
+    EXPECT_EQ(o.cycles, 0);
+    EXPECT_EQ(o.confirmed_writes, of_kind<ev::Successful>(events).back().count);
+    EXPECT_EQ(o.failed_attempts, of_kind<ev::Errors>(events).back().count);
+    ASSERT_EQ(o.cards.size(), 3u);
+
+    const CardOutcome& first = o.cards[0];
+    EXPECT_EQ(first.id, 1);
+    for (const RelayOutcome& relay : first.relays) {
+        EXPECT_EQ(relay, (RelayOutcome{1, 1, 1, 1}));
+    }
+    EXPECT_EQ(first.switch_offs, 2);
+    EXPECT_EQ(first.confirmed_switch_offs, 2);
+    EXPECT_EQ(first.final_switch_off, FinalSwitchOff::confirmed);
+
+    const CardOutcome& silent = o.cards[1];
+    EXPECT_EQ(silent.index, 1);
+    EXPECT_EQ(silent.id, 2);
+    for (int bit = 0; bit < 3; ++bit) {
+        EXPECT_EQ(silent.relays[bit], (RelayOutcome{1, 1, 1, 1})) << "K" << bit + 1;
+    }
+    EXPECT_EQ(silent.relays[3], (RelayOutcome{1, 0, 3, 3}));
+    for (int bit = 4; bit < RELAY_COUNT; ++bit) {
+        EXPECT_FALSE(silent.relays[bit].tested()) << "K" << bit + 1;
+    }
+    EXPECT_EQ(silent.switch_offs, 2);  // the initial one, and the one after its K4 failed
+    EXPECT_EQ(silent.confirmed_switch_offs, 1);
+    EXPECT_EQ(silent.final_switch_off, FinalSwitchOff::not_confirmed);
+
+    const CardOutcome& never_walked = o.cards[2];
+    EXPECT_EQ(never_walked.relays, CardOutcome{}.relays);
+    EXPECT_EQ(never_walked.switch_offs, 1);
+    EXPECT_EQ(never_walked.final_switch_off, FinalSwitchOff::confirmed);
+}
+
+TEST_F(SequenceWorkerTest, AWholeCycleWithARetryIsCompletedAndCountsTheRetry) {
+    bus_.add_card({.slave_id = 6});
+    // The first attempt of K5 goes unanswered, the second is answered.
+    bus_.set_trace([this](const sim::BusExchange& exchange) {
+        if (writes(exchange, 6, 0x08) && exchange.reply) {
+            bus_.set_card_faults(6, {.silent = true});
+        } else if (writes(exchange, 6, 0x10) && !exchange.reply) {
+            bus_.set_card_faults(6, {});
+        }
+    });
+    start_walk(settings({{4, 6}}));
+    const auto events = finish();
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::completed);
+    EXPECT_EQ(o.cycles, 1);
+    EXPECT_EQ(o.failed_attempts, 1);
+    EXPECT_EQ(o.confirmed_writes, 10);
+    const CardOutcome& card = o.cards.at(0);
+    EXPECT_EQ(card.index, 4);
+    EXPECT_EQ(card.relays[4], (RelayOutcome{1, 1, 2, 2}));
+    EXPECT_EQ(card.relays[5], (RelayOutcome{1, 1, 1, 1}));
+    EXPECT_EQ(card.final_switch_off, FinalSwitchOff::confirmed);
+}
+
+TEST_F(SequenceWorkerTest, AStopAfterAWholeCycleEndsTheOutcomeAsStopped) {
+    bus_.add_card({.slave_id = 1});
+    start_walk(settings({{0, 1}}, /*pause_s=*/0.05, /*repeat=*/true));
+    // Initial switch-off, a whole cycle, and the K1 of the second.
+    ASSERT_TRUE(bus_.wait_for_frames(1 + 9 + 1, 10s));
+    stop_.set();
+    const auto events = finish();
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::stopped);
+    EXPECT_EQ(o.cycles, of_kind<ev::Cycles>(events).back().count);
+    EXPECT_GE(o.cycles, 1);
+    EXPECT_GE(o.cards.at(0).relays[0].writes, 2);
+    EXPECT_TRUE(o.cards.at(0).relays[0].confirmed());
+    EXPECT_EQ(o.cards.at(0).final_switch_off, FinalSwitchOff::confirmed);
+}
+
+TEST_F(SequenceWorkerTest, APortThatDoesNotOpenLeavesAFailedOutcomeWithNothingConfirmed) {
+    auto s = settings({{0, 1}, {1, 2}});
+    s.port = "/dev/velquor-no-such-port";
+    start_walk(s);
+    const auto events = finish();
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::failed);
+    EXPECT_EQ(o.failures, texts<ev::Fatal>(events));
+    ASSERT_EQ(o.cards.size(), 2u);
+    for (const CardOutcome& card : o.cards) {
+        EXPECT_EQ(card.switch_offs, 0);
+        EXPECT_EQ(card.final_switch_off, FinalSwitchOff::not_confirmed);
+    }
+    // The report says so, yet no card was written to: none is named as maybe left on.
+    EXPECT_FALSE(o.cards_reached);
+    EXPECT_TRUE(o.unconfirmed_switch_off_ids().empty());
 }
 
 }  // namespace

@@ -44,13 +44,15 @@ TEST(StopSignal, SetFromAnotherThreadEndsAPause) {
 // into the past and returns at once as if it had run.
 TEST(StopSignal, AHugePauseIsEndedOnlyByTheStop) {
     StopSignal stop;
+    // Taken before the setter starts its 50 ms: on a loaded machine the thread may sleep a while
+    // before this thread reads the clock again.
+    const auto start = Clock::now();
     std::thread setter([&stop] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         stop.set();
     });
-    const auto start = Clock::now();
     EXPECT_TRUE(stop.wait(1e300));
-    EXPECT_GE(seconds_since(start), 0.045);
+    EXPECT_GE(seconds_since(start), 0.05);
     setter.join();
 }
 

@@ -35,7 +35,7 @@ class TcpSequenceWorkerTest : public TcpCardTest {
     // Whether the finish event says the final switch-off was asked for and not confirmed.
     static bool switch_off_unconfirmed(const std::vector<Event>& events) {
         const auto* finished = std::get_if<ev::TcpSequenceFinished>(&events.back());
-        return finished != nullptr && finished->switch_off_unconfirmed;
+        return finished != nullptr && finished->switch_off_unconfirmed();
     }
 
     std::string connecting() {
@@ -46,6 +46,13 @@ class TcpSequenceWorkerTest : public TcpCardTest {
 };
 
 const std::vector<int> kOneCycle = {0, 1, 2, 4, 8, 16, 32, 64, 128, 0};
+
+// What the walk proved travels in its finish event, for the report.
+const WalkOutcome& outcome_of(const std::vector<Event>& events) {
+    static const WalkOutcome none;
+    const auto* finished = std::get_if<ev::TcpSequenceFinished>(&events.back());
+    return finished != nullptr ? finished->outcome : none;
+}
 
 TEST_P(TcpSequenceWorkerTest, OneCycleWithoutRepeatConfirmsElevenCommands) {
     set_card_mask(0xA5);
@@ -255,6 +262,12 @@ TEST_P(TcpSequenceWorkerTest, AStopCutsARelayWriteThatWaitsAndTheFinalSwitchOffS
     EXPECT_TRUE(of_kind<ev::TcpErrors>(events).empty());
     EXPECT_TRUE(texts<ev::TcpFatal>(events).empty());
     EXPECT_EQ(card().connections_accepted(), 2u);
+    // For the report: a walk the user stopped, whose cut K1 write is no attempt of the card's.
+    const WalkOutcome& o = outcome_of(events);
+    EXPECT_EQ(o.ending, WalkEnding::stopped);
+    EXPECT_EQ(o.failed_attempts, 0);
+    EXPECT_FALSE(o.cards.at(0).relays[0].tested());
+    EXPECT_EQ(o.cards.at(0).final_switch_off, FinalSwitchOff::confirmed);
 }
 
 // The same while the walk still checks the card: the status read that waits is cut, no relay is
@@ -281,6 +294,7 @@ TEST_P(TcpSequenceWorkerTest, AStopCutsTheHealthCheckThatWaits) {
     EXPECT_EQ(card_mask(), 0);
     // The cut request's reply could still come: the switch-off does not wait behind it.
     EXPECT_EQ(card().connections_accepted(), 2u);
+    EXPECT_EQ(outcome_of(events).ending, WalkEnding::stopped);
 }
 
 TEST_P(TcpSequenceWorkerTest, OutputsReportedUnhealthyAtStartEndTheWalkBeforeAnyRelay) {
@@ -329,6 +343,67 @@ TEST_P(TcpSequenceWorkerTest, CardThatRefusesTheConnection) {
     EXPECT_THAT(logs[1], StartsWith("Apagado final, intento 2/3: "));
     EXPECT_THAT(logs[2], StartsWith("Apagado final, intento 3/3: "));
     EXPECT_EQ(texts<ev::TcpStatus>(events).size(), 3u);
+}
+
+TEST_P(TcpSequenceWorkerTest, AWholeCleanCycleIsInTheOutcomeRelayByRelay) {
+    start_walk(walk(0.0, false, true));
+    const auto events = finish();
+    ASSERT_FALSE(failed(events));
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::completed);
+    EXPECT_EQ(o.cycles, 1);
+    EXPECT_EQ(o.confirmed_writes, of_kind<ev::TcpSuccessful>(events).back().count);
+    EXPECT_EQ(o.failed_attempts, 0);
+    EXPECT_TRUE(o.failures.empty());
+    ASSERT_EQ(o.cards.size(), 1u);
+    const CardOutcome& card = o.cards[0];
+    // Only Modbus TCP names the card by a unit ID.
+    EXPECT_EQ(card.id, modbus() ? 1 : 0);
+    for (const RelayOutcome& relay : card.relays) {
+        EXPECT_EQ(relay, (RelayOutcome{1, 1, 1, 1}));
+    }
+    EXPECT_EQ(card.switch_offs, 2);  // before the cycle and after it
+    EXPECT_EQ(card.confirmed_switch_offs, 2);
+    EXPECT_EQ(card.final_switch_off, FinalSwitchOff::confirmed);
+    EXPECT_LE(o.started_at, o.ended_at);
+}
+
+TEST_P(TcpSequenceWorkerTest, ARelayThatFailsIsInTheOutcomeWithItsAttemptsAndTheFatalText) {
+    silence_writes_of(0x02, 1);  // K2 is confirmed at its second attempt
+    refuse_writes_of(0x04);      // K3 never is
+    start_walk(walk(0.0, true, true));
+    const auto events = finish();
+    ASSERT_TRUE(failed(events));
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::failed);
+    EXPECT_EQ(o.failures, texts<ev::TcpFatal>(events));
+    EXPECT_EQ(o.failed_attempts, of_kind<ev::TcpErrors>(events).back().count);
+    EXPECT_EQ(o.confirmed_writes, of_kind<ev::TcpSuccessful>(events).back().count);
+    EXPECT_EQ(o.cycles, 0);
+    const CardOutcome& card = o.cards.at(0);
+    EXPECT_EQ(card.relays[0], (RelayOutcome{1, 1, 1, 1}));
+    EXPECT_EQ(card.relays[2], (RelayOutcome{1, 0, 3, 3}));
+    for (int bit = 3; bit < RELAY_COUNT; ++bit) {
+        EXPECT_FALSE(card.relays[bit].tested()) << "K" << bit + 1;
+    }
+    EXPECT_EQ(card.switch_offs, 1);
+    EXPECT_EQ(card.final_switch_off, FinalSwitchOff::confirmed);
+}
+
+TEST_P(TcpSequenceWorkerTest, AStopEndsTheOutcomeAsStoppedAndAFinalSwitchOffNotAskedForIsSaidSo) {
+    start_walk(walk(30.0, true, false));
+    ASSERT_TRUE(wait_for_card_mask(0x01));
+    stop_.set();
+    const auto events = finish();
+    const WalkOutcome& o = outcome_of(events);
+
+    EXPECT_EQ(o.ending, WalkEnding::stopped);
+    EXPECT_EQ(o.cycles, 0);
+    EXPECT_EQ(o.cards.at(0).relays[0], (RelayOutcome{1, 1, 1, 1}));
+    EXPECT_FALSE(o.cards.at(0).relays[1].tested());
+    EXPECT_EQ(o.cards.at(0).final_switch_off, FinalSwitchOff::not_requested);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, TcpSequenceWorkerTest,

@@ -1,0 +1,73 @@
+// eth walk --report: the walk's test report against a simulated Ethernet relay card on loopback.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli_process.h"
+#include "cli_report_support.h"
+#include "sim/net/modbus_tcp_card.h"
+#include "sim/net/text_tcp_card.h"
+
+namespace velquor::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+std::vector<std::string> eth_walk(const std::string& protocol, const sim::LoopbackCardServer& card,
+                                  const std::string& report) {
+    return {"eth",          "walk",      "--protocol", protocol,
+            "--host",       card.host(), "--port",     std::to_string(card.port()),
+            "--timeout-ms", "500",       "--pause-ms", "0",
+            "--report",     report};
+}
+
+TEST(CliEthReport, AWholeWalkOverModbusIsApprovedAndTheJsonStreamSaysWhereTheReportWent) {
+    QTemporaryDir dir;
+    const std::string report = dir.filePath(QStringLiteral("tarjeta-9.json")).toStdString();
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    auto args = eth_walk("modbus", card, report);
+    args.push_back("--json");
+    const auto r = run_cli(args);
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto lines = r.json_lines();
+    ASSERT_GE(lines.size(), 2u);
+    const QJsonObject saved = lines[lines.size() - 2];
+    EXPECT_EQ(saved["event"].toString(), "report_saved");
+    EXPECT_EQ(saved["file"].toString().toStdString(), report);
+    EXPECT_EQ(saved["verdict"].toString(), "APROBADO");
+    EXPECT_EQ(lines.back()["event"].toString(), "result");
+
+    const QJsonObject json = read_report(report);
+    EXPECT_EQ(json["verdict"].toString(), "APROBADO");
+    EXPECT_EQ(json["walk"].toString(), "ethernet");
+    EXPECT_EQ(json["ending"].toString(), "completed");
+    EXPECT_EQ(json["protocol"].toString(), "Modbus TCP");
+    EXPECT_EQ(json["port"].toInt(), card.port());
+    EXPECT_EQ(json["confirmed_writes"].toInt(), 11);
+    const QJsonObject only = json["cards"].toArray().at(0).toObject();
+    EXPECT_EQ(only["id"].toInt(), 1);  // the unit ID
+    EXPECT_EQ(relay_word(only), "OOOOOOOO");
+}
+
+TEST(CliEthReport, ARelayTheCardRefusesIsNoAprobadoWithItsAttempts) {
+    QTemporaryDir dir;
+    const std::string report = dir.filePath(QStringLiteral("tarjeta.json")).toStdString();
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    card.set_faults({.refusal = "BUSY", .when = [](std::string_view c) { return c == "MASK 32"; }});
+    const auto r = run_cli(eth_walk("text", card, report));
+    ASSERT_EQ(r.exit_code, 1) << r;
+    EXPECT_THAT(r.out, HasSubstr("] Informe guardado en " + report + ": NO APROBADO.\n"));
+    const QJsonObject json = read_report(report);
+    EXPECT_EQ(json["verdict"].toString(), "NO APROBADO");
+    EXPECT_EQ(json["ending"].toString(), "failed");
+    EXPECT_EQ(json["final_switch_off"].toString(), "confirmed");
+    const QJsonObject only = json["cards"].toArray().at(0).toObject();
+    EXPECT_TRUE(only["id"].isNull());  // the text protocol names no card
+    EXPECT_EQ(relay_word(only), "OOOOOF--");
+    EXPECT_EQ(only["relays"].toArray()[5].toObject()["attempts"].toInt(), 3);
+}
+
+}  // namespace
+}  // namespace velquor::testing
