@@ -33,9 +33,12 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_QT_IO=ON \
   velquor_common_tests velquor_rtu_tests velquor_net_tests velquor_commands_tests \
   velquor_procedures_tests velquor_tools_tests velquor_cli_tests velquor_packaging_tests \
   velquor_resolver_tests velquor_report_tests velquor_app_tests
+# Left out: the simulator's out-of-descriptors test. Out of descriptors, the sanitizer's own check
+# of a vtable (it needs a pipe to probe memory) fails and reports an "invalid vptr" that is not.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --timeout 300 -j 2 \
-  -L '^(common|rtu|net|resolver|commands|procedures|tools|cli|packaging|report|device|threads)$'
+  -L '^(common|rtu|net|resolver|commands|procedures|tools|cli|packaging|report|device|threads)$' \
+  -E 'OutOfDescriptors'
 
 echo "== the tests with threads of our own, under ThreadSanitizer"
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=thread \

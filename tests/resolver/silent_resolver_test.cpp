@@ -226,7 +226,10 @@ TEST_F(SilentResolver, ASignalCutsALookupOfAnInputReadWithAHugeTimeOut) {
     const auto start = Clock::now();
     cli.signal(SIGINT);
     const auto r = cli.finish(30s);
-    EXPECT_LT(seconds_since(start), 0.5);
+    // The lookup would go on for 10 s or more. The cut itself is held to its 0.5 s by the
+    // in-process abort tests; here the program also ends, which a sanitizer build on a loaded
+    // machine slows by tenths of a second (0.6 s seen).
+    EXPECT_LT(seconds_since(start), 1.5);
     ASSERT_EQ(r.exit_code, 1) << r;
     EXPECT_EQ(last_entry(r), "Error Modbus TCP: Solicitud cancelada");
 }
