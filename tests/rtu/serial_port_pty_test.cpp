@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(SetFirst, PortOnAPresetLine,
                          ::testing::Values(PresetLine{"ByAnotherProgram", B9600, 9600, 0},
                                            PresetLine{"ByAKilledRun", B9600, 9600, IGNPAR},
                                            PresetLine{"AtAnotherRate", B9600, 19200, 0}),
-                         test::NamedCase{});
+                         velquor::test::NamedCase{});
 
 // A second program asking for a line that is already open is told so by name: the command line
 // exits with its own code for it.
