@@ -351,31 +351,52 @@ bool CommunicationTesterApp::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the shell as its tabs see it
 
+namespace {
+std::atomic<std::int64_t> host_calls_off_ui_thread_count{0};
+}  // namespace
+
+std::int64_t CommunicationTesterApp::host_calls_off_ui_thread() {
+    return host_calls_off_ui_thread_count.load();
+}
+
+void CommunicationTesterApp::Host::note_calling_thread() const {
+    if (QThread::currentThread() != app_.thread()) {
+        host_calls_off_ui_thread_count.fetch_add(1);
+    }
+}
+
 void CommunicationTesterApp::Host::show_error(const QString& title, const QString& text) {
+    note_calling_thread();
     app_._show_error(title, text);
 }
 
 void CommunicationTesterApp::Host::show_info(const QString& title, const QString& text) {
+    note_calling_thread();
     app_._show_info(title, text);
 }
 
 void CommunicationTesterApp::Host::show_warning(const QString& title, const QString& text) {
+    note_calling_thread();
     app_._show_warning(title, text);
 }
 
 bool CommunicationTesterApp::Host::ask_yes_no(const QString& title, const QString& text) {
+    note_calling_thread();
     return app_._ask_yes_no(title, text);
 }
 
 void CommunicationTesterApp::Host::start_worker(QThread*& handle, std::function<void()> body) {
+    note_calling_thread();
     app_._start_worker(handle, std::move(body));
 }
 
 bool CommunicationTesterApp::Host::worker_alive(const QThread* handle) const {
+    note_calling_thread();
     return app_._worker_alive(handle);
 }
 
 void CommunicationTesterApp::Host::append_to_pane(QPlainTextEdit* pane, const QString& text) {
+    note_calling_thread();
     app_._append_to_pane(pane, text);
 }
 

@@ -121,6 +121,11 @@ class CommunicationTesterApp : public QObject {
     // The options the window was built with.
     const AppOptions& options() const { return options_; }
 
+    // How often, in this process, a tab asked the shell for something from a thread other than the
+    // window's. Tabs take what their workers need on the UI thread before the start; a worker
+    // that reaches the shell instead races with the close. The window tests check it stays 0.
+    static std::int64_t host_calls_off_ui_thread();
+
   private:
     // The shell as its tabs see it.
     class Host final : public TabHost {
@@ -132,16 +137,24 @@ class CommunicationTesterApp : public QObject {
         bool ask_yes_no(const QString& title, const QString& text) override;
         void start_worker(QThread*& handle, std::function<void()> body) override;
         bool worker_alive(const QThread* handle) const override;
-        EventChannel& events() override { return app_.events; }
-        StopSignal& stop_event() override { return app_.stop_event; }
-        StopSignal& tcp_stop_event() override { return app_.tcp_stop_event; }
-        const RequestAbort& close_abort() const override { return app_.close_abort; }
-        bool closing() const override { return app_.closing; }
-        SharedSerialPort& serial() override { return app_.serial; }
+        EventChannel& events() override { return on_ui_thread(app_.events); }
+        StopSignal& stop_event() override { return on_ui_thread(app_.stop_event); }
+        StopSignal& tcp_stop_event() override { return on_ui_thread(app_.tcp_stop_event); }
+        const RequestAbort& close_abort() const override { return on_ui_thread(app_.close_abort); }
+        bool closing() const override { return on_ui_thread(app_.closing); }
+        SharedSerialPort& serial() override { return on_ui_thread(app_.serial); }
         void append_to_pane(QPlainTextEdit* pane, const QString& text) override;
-        const AppOptions& options() const override { return app_.options_; }
+        const AppOptions& options() const override { return on_ui_thread(app_.options_); }
 
       private:
+        // Counts a call from any thread but the window's, then hands `value` back.
+        template <typename T>
+        T& on_ui_thread(T& value) const {
+            note_calling_thread();
+            return value;
+        }
+        void note_calling_thread() const;
+
         CommunicationTesterApp& app_;
     };
 

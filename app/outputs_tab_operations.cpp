@@ -94,9 +94,9 @@ void OutputsTab::start_tcp_sequence() {
         QStringLiteral("%1:%2").arg(qs(settings->connection.host)).arg(settings->connection.port);
     _set_tcp_sequence_controls(true);
     _append_tcp_log(qs(tcp_sequence_started_entry(*settings)));
-    host_.start_worker(tcp_sequence_thread, [&host = host_, s = std::move(*settings)] {
-        tcp_sequence_worker(s, host.tcp_stop_event(), host.events());
-    });
+    host_.start_worker(tcp_sequence_thread,
+                       [&stop = host_.tcp_stop_event(), &events = host_.events(),
+                        s = std::move(*settings)] { tcp_sequence_worker(s, stop, events); });
 }
 
 void OutputsTab::stop_tcp_sequence() {
@@ -194,9 +194,9 @@ void OutputsTab::_launch_tcp_manual_command(const QString& action, std::optional
     tcp_status_var.set(QStringLiteral("%1 / %2: conectando a %3:%4...")
                            .arg(qs(settings->protocol), qs(settings->network), qs(settings->host))
                            .arg(settings->port));
-    host_.start_worker(tcp_manual_thread, [&host = host_, s = *settings, a = std::move(*what)] {
-        tcp_manual_worker(s, a, host.events(), host.close_abort());
-    });
+    host_.start_worker(tcp_manual_thread,
+                       [&events = host_.events(), &abort = host_.close_abort(), s = *settings,
+                        a = std::move(*what)] { tcp_manual_worker(s, a, events, abort); });
 }
 
 }  // namespace velquor::app
