@@ -74,13 +74,22 @@ int wheel_delta(const QWheelEvent* event) {
     return angle.y() != 0 ? angle.y() : angle.x();
 }
 
+// Each tab of `Tabs`, made for `host`.
+template <typename... T>
+std::tuple<T...> make_tabs(TabHost& host, std::type_identity<std::tuple<T...>>) {
+    return std::tuple<T...>(((void)sizeof(T), host)...);
+}
+
 }  // namespace
 
 CommunicationTesterApp::CommunicationTesterApp(QWidget* root_window, AppOptions options)
     : root(root_window),
       dialog(message_box_dialogs(root_window)),
       serial(events, opener_or_refusal(options.open_port)),
-      options_(std::move(options)) {
+      options_(std::move(options)),
+      tabs_(make_tabs(host_, std::type_identity<Tabs>{})),
+      tab_list_(
+          std::apply([](auto&... tab) { return std::array<Tab*, TAB_COUNT>{&tab...}; }, tabs_)) {
     // 1. The window itself.
     root->setObjectName(QStringLiteral("root"));
     root->setWindowTitle(
@@ -186,21 +195,18 @@ void CommunicationTesterApp::_build_ui() {
     notebook->setDocumentMode(true);
     // The notebook has no border: no base line runs along its tab strip either.
     notebook->tabBar()->setDrawBase(false);
-    const std::array<QString, 3> tab_texts = {QStringLiteral("RTU · Salidas"),
-                                              QStringLiteral("Ethernet · Salidas"),
-                                              QStringLiteral("Ethernet · Entradas")};
-    std::array<QWidget*, 3> pages{};
+    std::array<QWidget*, TAB_COUNT> pages{};
     for (std::size_t i = 0; i < pages.size(); ++i) {
         pages[i] = new QWidget();
-        notebook->addTab(pages[i], tab_texts[i]);
+        notebook->addTab(pages[i], tab_list_[i]->title());
     }
     for (std::size_t i = 0; i < pages.size(); ++i) {
         tab_contents[i] = _create_scrollable_tab(pages[i]);
     }
     place(grid, notebook, 1, 0, Gaps{18, 18, 16, 8});
-    rtu._build_rtu_ui(tab_contents[0]);
-    outputs._build_tcp_ui(tab_contents[1]);
-    inputs._build_input_ui(tab_contents[2]);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        tab_list_[i]->build(tab_contents[i]);
+    }
 
     // Row 2: the footer.
     auto* footer = new QLabel(

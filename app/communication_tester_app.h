@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "app/inputs_tab.h"
 #include "app/outputs_tab.h"
 #include "app/rtu_tab.h"
+#include "app/tab.h"
 #include "app/tab_host.h"
 #include "procedures/event_channel.h"
 #include "procedures/events.h"
@@ -53,6 +55,10 @@ inline constexpr char APP_VERSION[] = "2.7.4";
 
 class CommunicationTesterApp : public QObject {
   public:
+    // The tabs, in tab order.
+    using Tabs = std::tuple<RtuTab, OutputsTab, InputsTab>;
+    static constexpr std::size_t TAB_COUNT = std::tuple_size_v<Tabs>;
+
     // Builds the whole window on `root` (which the application object does not own; the pump
     // deletes it at shutdown) and arms the event pump.
     CommunicationTesterApp(QWidget* root, AppOptions options);
@@ -65,8 +71,8 @@ class CommunicationTesterApp : public QObject {
     QImage logo_image;
     QImage app_icon_image;
     QTabWidget* notebook = nullptr;
-    // The content frames of the three tab pages, in tab order.
-    std::array<QWidget*, 3> tab_contents{};
+    // The content frames of the tab pages, in tab order.
+    std::array<QWidget*, TAB_COUNT> tab_contents{};
 
     void _configure_style();
     void _load_brand_assets();
@@ -161,11 +167,15 @@ class CommunicationTesterApp : public QObject {
     AppOptions options_;
     Host host_{*this};
 
+    Tabs tabs_;
+    // The same tabs as the shell sees each of them.
+    std::array<Tab*, TAB_COUNT> tab_list_;
+
   public:
-    // ---- the three tabs, in tab order
-    RtuTab rtu{host_};
-    OutputsTab outputs{host_};
-    InputsTab inputs{host_};
+    // ---- the tabs by name
+    RtuTab& rtu = std::get<RtuTab>(tabs_);
+    OutputsTab& outputs = std::get<OutputsTab>(tabs_);
+    InputsTab& inputs = std::get<InputsTab>(tabs_);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

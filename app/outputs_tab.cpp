@@ -90,6 +90,14 @@ OutputsTab::OutputsTab(TabHost& host) : host_(host) {
 
 // ---- layout
 
+QString OutputsTab::title() const {
+    return QStringLiteral("Ethernet · Salidas");
+}
+
+void OutputsTab::build(QWidget* content) {
+    _build_tcp_ui(content);
+}
+
 void OutputsTab::_build_tcp_ui(QWidget* content) {
     QGridLayout* page = bare_grid(content);
     page->setColumnStretch(0, 1);

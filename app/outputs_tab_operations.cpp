@@ -58,10 +58,6 @@ std::optional<TcpSequenceSettings> OutputsTab::_tcp_sequence_settings() {
     return *settings;
 }
 
-std::unique_ptr<RelayClient> OutputsTab::_new_tcp_client(const TcpConnectionSettings& settings) {
-    return new_tcp_client(settings);
-}
-
 // ---- Relay walk
 
 void OutputsTab::start_tcp_sequence() {

@@ -58,6 +58,14 @@ RtuTab::RtuTab(TabHost& host) : host_(host) {
         QStringLiteral("%1 de %2 tarjetas").arg(DEFAULT_VISIBLE_CARD_COUNT).arg(CARD_COUNT));
 }
 
+QString RtuTab::title() const {
+    return QStringLiteral("RTU · Salidas");
+}
+
+void RtuTab::build(QWidget* content) {
+    _build_rtu_ui(content);
+}
+
 void RtuTab::_build_rtu_ui(QWidget* content) {
     QGridLayout* page = bare_grid(content);
     page->setColumnStretch(0, 1);

@@ -19,6 +19,7 @@
 
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
+#include "app/tab_probe.h"
 #include "common/errors.h"
 
 namespace velquor::app::testing {
