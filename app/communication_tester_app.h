@@ -36,6 +36,7 @@
 #include "app/rtu_tab.h"
 #include "app/tab.h"
 #include "app/tab_host.h"
+#include "common/project_version.h"
 #include "procedures/event_channel.h"
 #include "procedures/events.h"
 #include "procedures/shared_serial_port.h"
@@ -50,8 +51,9 @@ class QWidget;
 
 namespace velquor::app {
 
-inline constexpr char APP_NAME[] = "Velquor Communication Tester";
-inline constexpr char APP_VERSION[] = "2.7.4";
+// The product's name and version, as the build gives them to every program.
+inline constexpr const auto& APP_NAME = PRODUCT_NAME;
+inline constexpr const auto& APP_VERSION = PROJECT_VERSION;
 
 class CommunicationTesterApp : public QObject {
   public:

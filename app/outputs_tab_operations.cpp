@@ -9,11 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "app/communication_tester_app.h"
 #include "app/outputs_tab.h"
 #include "app/tab_widgets.h"
 #include "commands/velquor_commands.h"
 #include "common/errors.h"
+#include "common/project_version.h"
 #include "procedures/log_texts.h"
 #include "procedures/tcp_client_factory.h"
 #include "procedures/tcp_settings.h"
@@ -138,7 +138,7 @@ void OutputsTab::send_selected_tcp_command() {
                                 command_relay_var.get().toStdString(),
                                 command_mask_var.get().toStdString());
     } catch (const ValueError& error) {
-        host_.show_error(QLatin1String(APP_NAME), QString::fromStdString(error.message()));
+        host_.show_error(QLatin1String(PRODUCT_NAME), QString::fromStdString(error.message()));
         return;
     }
     _start_tcp_manual_command(QStringLiteral("raw"), std::nullopt, QString::fromStdString(command));

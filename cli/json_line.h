@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json_string.h"
+
 namespace velquor::cli {
 
 class JsonLine {
@@ -32,8 +34,5 @@ class JsonLine {
     void key(std::string_view name);
     std::string body_ = "{";
 };
-
-// `text` as a JSON string literal, quotes included.
-std::string json_string(std::string_view text);
 
 }  // namespace velquor::cli

@@ -1,7 +1,6 @@
 // rtu set, rtu walk and rtu baud: the RTU tab's manual relay control, relay walk and bus baud-rate
 // change, over the shared serial port, with the RTU tab's field rules.
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -13,16 +12,16 @@
 #include "procedures/rtu_validation.h"
 #include "procedures/rtu_workers.h"
 #include "procedures/shared_serial_port.h"
+#include "rtu/serial_component.h"
 #include "rtu/serial_port.h"
 
 namespace velquor::cli {
 
 namespace {
 
-const ValidationFailure MISSING_SERIAL_COMPONENT{
-    "Dependencia necesaria",
-    "No se encontro el componente de puerto serie (Qt Serial Port); este programa se compilo "
-    "sin el."};
+ValidationFailure missing_serial_component() {
+    return {"Dependencia necesaria", rtu::serial_component_missing_sentence() + "."};
+}
 
 // An empty --ids, with the titles the window gives an empty selection of cards.
 const ValidationFailure NO_WALK_IDS{"Secuencia", "Indique al menos un ID en --ids."};
@@ -118,41 +117,6 @@ int rtu_set(const Invocation& inv, Output& out) {
     return finish_serial(out, session, confirmed);
 }
 
-// Whether the walk's final switch-off was confirmed on every card. The final pass is the last thing
-// a walk does and posts exactly one event per card, in card order, just before its finish event:
-// `mask` 0 when the card confirmed, a log line when it did not.
-class FinalSwitchOffCheck {
-  public:
-    explicit FinalSwitchOffCheck(const std::vector<CardConfig>& cards) : cards_(cards) {}
-
-    void see(const Event& e) {
-        if (std::holds_alternative<ev::SequenceFinished>(e)) {
-            return;
-        }
-        recent_.push_back(e);
-        if (recent_.size() > cards_.size()) {
-            recent_.pop_front();
-        }
-    }
-
-    bool confirmed() const {
-        if (recent_.size() != cards_.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < cards_.size(); ++i) {
-            const auto* mask = std::get_if<ev::Mask>(&recent_[i]);
-            if (mask == nullptr || mask->card_index != cards_[i].index || mask->mask != 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-  private:
-    const std::vector<CardConfig>& cards_;
-    std::deque<Event> recent_;
-};
-
 int rtu_walk(const Invocation& inv, Output& out) {
     const auto port = check_port_name(inv.value("port"));
     if (!port) {
@@ -188,18 +152,19 @@ int rtu_walk(const Invocation& inv, Output& out) {
 
     SerialSession session;
     StopSignal stop;
-    FinalSwitchOffCheck final_check(settings.cards);
     bool failed = true;
+    // The walk says which cards did not confirm their final switch-off (none when it was not
+    // asked for): a card that may still have a relay on makes the walk a failure.
+    bool switched_off = false;
     run_worker([&] { sequence_worker(settings, session.serial(), stop, session.events); },
                session.events, &stop,
                [&](const Event& e) {
                    out.event(e);
-                   final_check.see(e);
                    if (const auto* end = std::get_if<ev::SequenceFinished>(&e)) {
                        failed = end->failed;
+                       switched_off = end->unconfirmed_switch_off_ids.empty();
                    }
                });
-    const bool switched_off = !settings.turn_off_on_stop || final_check.confirmed();
     return finish_serial(out, session, !failed && switched_off);
 }
 
@@ -258,7 +223,7 @@ int rtu_baud(const Invocation& inv, Output& out) {
 
 int run_rtu(const Invocation& inv, Output& out) {
     if (!rtu::serial_port_available()) {
-        return refuse(out, MISSING_SERIAL_COMPONENT);
+        return refuse(out, missing_serial_component());
     }
     if (inv.command->name == "set") {
         return rtu_set(inv, out);

@@ -18,6 +18,7 @@
 #include "app/text_spin_box.h"
 #include "app/widget_state.h"
 #include "app_fixture.h"
+#include "procedures/tcp_workers.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -457,7 +458,7 @@ Event random_event(std::mt19937& random) {
         case 22:
             return ev::TcpManualSuccess{pick(256), "Salidas OK", text};
         case 23:
-            return ev::TcpRawReply{"STATUS", "OK MASK=" + std::to_string(pick(256))};
+            return tcp_raw_reply("STATUS", "OK MASK=" + std::to_string(pick(256)));
         case 24:
             return ev::InputMask{pick(256)};
         case 25:

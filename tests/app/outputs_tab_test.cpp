@@ -6,6 +6,7 @@
 #include "app/number_texts.h"
 #include "app/widget_state.h"
 #include "app_fixture.h"
+#include "procedures/tcp_workers.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(OutputsTabTest, EthernetEventsReachTheirState) {
     EXPECT_EQ(probe(app->outputs).tcp_status_var.get(),
               QStringLiteral("Error Modbus TCP: sin conexion"));
 
-    app->events.put(ev::TcpRawReply{"PING", "OK PONG"});
+    app->events.put(tcp_raw_reply("PING", "OK PONG"));
     app->_process_events();
     const QStringList lines = pane_lines(probe(app->outputs).tcp_log);
     ASSERT_GE(lines.size(), 2);
@@ -73,7 +74,7 @@ TEST_P(TcpRawReplyTest, LogsTheExchangeAndShowsAMaskOnlyWhenThereIsExactlyOne) {
     const RawReplyCase& c = GetParam();
     probe(app->outputs).tcp_mask = 0x0A;
     TabProbe::refresh_tcp_buttons(app->outputs);
-    app->events.put(ev::TcpRawReply{"STATUS", c.response});
+    app->events.put(tcp_raw_reply("STATUS", c.response));
     app->_process_events();
     const QStringList lines = pane_lines(probe(app->outputs).tcp_log);
     ASSERT_GE(lines.size(), 2);
