@@ -1,10 +1,10 @@
 #pragma once
 // The one way in to a tab's inside from outside the tab, for the tests, the self-test, the
-// benchmarks and the window probe (and nothing else: the program itself never includes this).
-// It reads and sets what a technician sees and sets (each tab's Parts: bound values, shown values,
-// widgets), calls the few enabling and layout steps the tests drive directly, reads the worker
-// handles and starts a stand-in worker through the shell, as the tab's own operations start
-// theirs. It never writes a handle.
+// benchmarks and the window probe; the window's own code (the shell and the tabs) never includes
+// it. It reads and sets what a technician sees and sets (each tab's Parts: bound values, shown
+// values, widgets), calls the few enabling and layout steps the tests drive directly, reads the
+// worker handles and starts a stand-in worker through the shell's start_worker, as the tab's own
+// operations start theirs. It writes no handle itself.
 //
 //   probe(app.rtu).status_var.get()
 //   TabProbe::set_sequence_controls(app.rtu, true)
