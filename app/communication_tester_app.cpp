@@ -74,13 +74,22 @@ int wheel_delta(const QWheelEvent* event) {
     return angle.y() != 0 ? angle.y() : angle.x();
 }
 
+// Each tab of `Tabs`, made for `host`.
+template <typename... T>
+std::tuple<T...> make_tabs(TabHost& host, std::type_identity<std::tuple<T...>>) {
+    return std::tuple<T...>(((void)sizeof(T), host)...);
+}
+
 }  // namespace
 
 CommunicationTesterApp::CommunicationTesterApp(QWidget* root_window, AppOptions options)
     : root(root_window),
       dialog(message_box_dialogs(root_window)),
       serial(events, opener_or_refusal(options.open_port)),
-      options_(std::move(options)) {
+      options_(std::move(options)),
+      tabs_(make_tabs(host_, std::type_identity<Tabs>{})),
+      tab_list_(
+          std::apply([](auto&... tab) { return std::array<Tab*, TAB_COUNT>{&tab...}; }, tabs_)) {
     // 1. The window itself.
     root->setObjectName(QStringLiteral("root"));
     root->setWindowTitle(
@@ -186,21 +195,18 @@ void CommunicationTesterApp::_build_ui() {
     notebook->setDocumentMode(true);
     // The notebook has no border: no base line runs along its tab strip either.
     notebook->tabBar()->setDrawBase(false);
-    const std::array<QString, 3> tab_texts = {QStringLiteral("RTU · Salidas"),
-                                              QStringLiteral("Ethernet · Salidas"),
-                                              QStringLiteral("Ethernet · Entradas")};
-    std::array<QWidget*, 3> pages{};
+    std::array<QWidget*, TAB_COUNT> pages{};
     for (std::size_t i = 0; i < pages.size(); ++i) {
         pages[i] = new QWidget();
-        notebook->addTab(pages[i], tab_texts[i]);
+        notebook->addTab(pages[i], tab_list_[i]->title());
     }
     for (std::size_t i = 0; i < pages.size(); ++i) {
         tab_contents[i] = _create_scrollable_tab(pages[i]);
     }
     place(grid, notebook, 1, 0, Gaps{18, 18, 16, 8});
-    rtu._build_rtu_ui(tab_contents[0]);
-    outputs._build_tcp_ui(tab_contents[1]);
-    inputs._build_input_ui(tab_contents[2]);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        tab_list_[i]->build(tab_contents[i]);
+    }
 
     // Row 2: the footer.
     auto* footer = new QLabel(
@@ -351,31 +357,52 @@ bool CommunicationTesterApp::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the shell as its tabs see it
 
+namespace {
+std::atomic<std::int64_t> host_calls_off_ui_thread_count{0};
+}  // namespace
+
+std::int64_t CommunicationTesterApp::host_calls_off_ui_thread() {
+    return host_calls_off_ui_thread_count.load();
+}
+
+void CommunicationTesterApp::Host::note_calling_thread() const {
+    if (QThread::currentThread() != app_.thread()) {
+        host_calls_off_ui_thread_count.fetch_add(1);
+    }
+}
+
 void CommunicationTesterApp::Host::show_error(const QString& title, const QString& text) {
+    note_calling_thread();
     app_._show_error(title, text);
 }
 
 void CommunicationTesterApp::Host::show_info(const QString& title, const QString& text) {
+    note_calling_thread();
     app_._show_info(title, text);
 }
 
 void CommunicationTesterApp::Host::show_warning(const QString& title, const QString& text) {
+    note_calling_thread();
     app_._show_warning(title, text);
 }
 
 bool CommunicationTesterApp::Host::ask_yes_no(const QString& title, const QString& text) {
+    note_calling_thread();
     return app_._ask_yes_no(title, text);
 }
 
 void CommunicationTesterApp::Host::start_worker(QThread*& handle, std::function<void()> body) {
+    note_calling_thread();
     app_._start_worker(handle, std::move(body));
 }
 
 bool CommunicationTesterApp::Host::worker_alive(const QThread* handle) const {
+    note_calling_thread();
     return app_._worker_alive(handle);
 }
 
 void CommunicationTesterApp::Host::append_to_pane(QPlainTextEdit* pane, const QString& text) {
+    note_calling_thread();
     app_._append_to_pane(pane, text);
 }
 

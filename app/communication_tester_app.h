@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,7 +34,9 @@
 #include "app/inputs_tab.h"
 #include "app/outputs_tab.h"
 #include "app/rtu_tab.h"
+#include "app/tab.h"
 #include "app/tab_host.h"
+#include "common/project_version.h"
 #include "procedures/event_channel.h"
 #include "procedures/events.h"
 #include "procedures/shared_serial_port.h"
@@ -48,11 +51,16 @@ class QWidget;
 
 namespace velquor::app {
 
-inline constexpr char APP_NAME[] = "Velquor Communication Tester";
-inline constexpr char APP_VERSION[] = "2.7.4";
+// The product's name and version, as the build gives them to every program.
+inline constexpr const auto& APP_NAME = PRODUCT_NAME;
+inline constexpr const auto& APP_VERSION = PROJECT_VERSION;
 
 class CommunicationTesterApp : public QObject {
   public:
+    // The tabs, in tab order.
+    using Tabs = std::tuple<RtuTab, OutputsTab, InputsTab>;
+    static constexpr std::size_t TAB_COUNT = std::tuple_size_v<Tabs>;
+
     // Builds the whole window on `root` (which the application object does not own; the pump
     // deletes it at shutdown) and arms the event pump.
     CommunicationTesterApp(QWidget* root, AppOptions options);
@@ -65,8 +73,8 @@ class CommunicationTesterApp : public QObject {
     QImage logo_image;
     QImage app_icon_image;
     QTabWidget* notebook = nullptr;
-    // The content frames of the three tab pages, in tab order.
-    std::array<QWidget*, 3> tab_contents{};
+    // The content frames of the tab pages, in tab order.
+    std::array<QWidget*, TAB_COUNT> tab_contents{};
 
     void _configure_style();
     void _load_brand_assets();
@@ -121,6 +129,11 @@ class CommunicationTesterApp : public QObject {
     // The options the window was built with.
     const AppOptions& options() const { return options_; }
 
+    // How often, in this process, a tab asked the shell for something from a thread other than the
+    // window's. Tabs take what their workers need on the UI thread before the start; a worker
+    // that reaches the shell instead races with the close. The window tests check it stays 0.
+    static std::int64_t host_calls_off_ui_thread();
+
   private:
     // The shell as its tabs see it.
     class Host final : public TabHost {
@@ -132,27 +145,39 @@ class CommunicationTesterApp : public QObject {
         bool ask_yes_no(const QString& title, const QString& text) override;
         void start_worker(QThread*& handle, std::function<void()> body) override;
         bool worker_alive(const QThread* handle) const override;
-        EventChannel& events() override { return app_.events; }
-        StopSignal& stop_event() override { return app_.stop_event; }
-        StopSignal& tcp_stop_event() override { return app_.tcp_stop_event; }
-        const RequestAbort& close_abort() const override { return app_.close_abort; }
-        bool closing() const override { return app_.closing; }
-        SharedSerialPort& serial() override { return app_.serial; }
+        EventChannel& events() override { return on_ui_thread(app_.events); }
+        StopSignal& stop_event() override { return on_ui_thread(app_.stop_event); }
+        StopSignal& tcp_stop_event() override { return on_ui_thread(app_.tcp_stop_event); }
+        const RequestAbort& close_abort() const override { return on_ui_thread(app_.close_abort); }
+        bool closing() const override { return on_ui_thread(app_.closing); }
+        SharedSerialPort& serial() override { return on_ui_thread(app_.serial); }
         void append_to_pane(QPlainTextEdit* pane, const QString& text) override;
-        const AppOptions& options() const override { return app_.options_; }
+        const AppOptions& options() const override { return on_ui_thread(app_.options_); }
 
       private:
+        // Counts a call from any thread but the window's, then hands `value` back.
+        template <typename T>
+        T& on_ui_thread(T& value) const {
+            note_calling_thread();
+            return value;
+        }
+        void note_calling_thread() const;
+
         CommunicationTesterApp& app_;
     };
 
     AppOptions options_;
     Host host_{*this};
 
+    Tabs tabs_;
+    // The same tabs as the shell sees each of them.
+    std::array<Tab*, TAB_COUNT> tab_list_;
+
   public:
-    // ---- the three tabs, in tab order
-    RtuTab rtu{host_};
-    OutputsTab outputs{host_};
-    InputsTab inputs{host_};
+    // ---- the tabs by name
+    RtuTab& rtu = std::get<RtuTab>(tabs_);
+    OutputsTab& outputs = std::get<OutputsTab>(tabs_);
+    InputsTab& inputs = std::get<InputsTab>(tabs_);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

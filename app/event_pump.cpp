@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -39,9 +40,13 @@ concept applies = requires(Tab& tab, const E& event) {
     tab.apply(event);
 };
 
+template <typename E, typename Tabs>
+struct count_tabs_applying;
+template <typename E, typename... Tab>
+struct count_tabs_applying<E, std::tuple<Tab...>>
+    : std::integral_constant<int, (int(applies<Tab, E>) + ...)> {};
 template <typename E>
-constexpr int tabs_applying = int(applies<RtuTab, E>) + int(applies<OutputsTab, E>) +
-                              int(applies<InputsTab, E>);
+constexpr int tabs_applying = count_tabs_applying<E, CommunicationTesterApp::Tabs>::value;
 
 template <typename Variant>
 struct each_kind_has_one_tab;
@@ -53,13 +58,16 @@ static_assert(each_kind_has_one_tab<Event>::value,
 
 template <typename E>
 void CommunicationTesterApp::_dispatch(const E& event) {
-    if constexpr (applies<RtuTab, E>) {
-        rtu.apply(event);
-    } else if constexpr (applies<OutputsTab, E>) {
-        outputs.apply(event);
-    } else {
-        inputs.apply(event);
-    }
+    std::apply(
+        [&event](auto&... tab) {
+            const auto offer = [&event](auto& one) {
+                if constexpr (applies<std::remove_reference_t<decltype(one)>, E>) {
+                    one.apply(event);
+                }
+            };
+            (offer(tab), ...);
+        },
+        tabs_);
 }
 
 void CommunicationTesterApp::_process_events() {
@@ -142,9 +150,8 @@ bool CommunicationTesterApp::_worker_alive(const QThread* handle) const {
 }
 
 bool CommunicationTesterApp::_any_worker_alive() const {
-    for (const auto& handles :
-         {rtu.worker_handles(), outputs.worker_handles(), inputs.worker_handles()}) {
-        for (const QThread* handle : handles) {
+    for (const Tab* tab : tab_list_) {
+        for (const QThread* handle : tab->worker_handles()) {
             if (_worker_alive(handle)) {
                 return true;
             }
@@ -207,9 +214,8 @@ void CommunicationTesterApp::_write_to_pane(QPlainTextEdit* pane, QString entrie
 
 void CommunicationTesterApp::_warn_of_unconfirmed_switch_off() {
     QStringList cards;
-    for (const auto& line :
-         {rtu.unconfirmed_switch_off_at_close(), outputs.unconfirmed_switch_off_at_close()}) {
-        if (line) {
+    for (const Tab* tab : tab_list_) {
+        if (const auto line = tab->unconfirmed_switch_off_at_close()) {
             cards << *line;
         }
     }
@@ -228,9 +234,9 @@ void CommunicationTesterApp::_on_close() {
     stop_event.set();
     tcp_stop_event.set();
     close_abort.request();
-    rtu.on_close_request();
-    outputs.on_close_request();
-    inputs.on_close_request();
+    for (Tab* tab : tab_list_) {
+        tab->on_close_request();
+    }
 }
 
 }  // namespace velquor::app

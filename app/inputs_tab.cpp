@@ -74,6 +74,14 @@ InputsTab::InputsTab(TabHost& host) : host_(host) {
     };
 }
 
+QString InputsTab::title() const {
+    return QStringLiteral("Ethernet · Entradas");
+}
+
+void InputsTab::build(QWidget* content) {
+    _build_input_ui(content);
+}
+
 void InputsTab::_build_input_ui(QWidget* content) {
     const Fonts fonts = pick_fonts();
     indicator_font_ = QStringLiteral("font-family: \"%1\"; font-weight: %2; font-size: 9pt;")

@@ -4,8 +4,8 @@
 // enabling rules, the operations behind its controls and what their events do to it; the rest of
 // the window it reaches through its TabHost.
 //
-// Fields and operations keep the names the workers, the self-test and the tests use; they are
-// public for them. UI thread only.
+// What the technician sees and sets (InputsTabParts) is the tab's own: only the tests' TabProbe
+// reads it from outside. UI thread only.
 
 #include <QObject>
 #include <QString>
@@ -16,6 +16,7 @@
 
 #include "app/action_focus.h"
 #include "app/bound_value.h"
+#include "app/tab.h"
 #include "app/tab_host.h"
 #include "procedures/events.h"
 #include "procedures/tcp_settings.h"
@@ -31,14 +32,11 @@ class QWidget;
 
 namespace velquor::app {
 
+class TabProbe;
 class TextSpinBox;
 
-class InputsTab : public QObject {
-  public:
-    explicit InputsTab(TabHost& host);
-    InputsTab(const InputsTab&) = delete;
-    InputsTab& operator=(const InputsTab&) = delete;
-
+// The Ethernet inputs tab's bound values, what it shows and its widgets.
+struct InputsTabParts {
     // ---- bound values
     BoundText input_host_var;
     BoundText input_protocol_var;
@@ -57,9 +55,7 @@ class InputsTab : public QObject {
     // The last mask shown, 0 to 255.
     int input_mask = 0;
 
-    // ---- workers
-    QThread* input_read_thread = nullptr;
-    QThread* input_command_thread = nullptr;
+    // ---- what the enabling rules follow
     // A text command is under way; also set for good by the close request.
     bool input_command_busy = false;
 
@@ -80,6 +76,38 @@ class InputsTab : public QObject {
     QPushButton* input_raw_send_button = nullptr;
     // DI1 to DI8, in bit order.
     std::vector<QLabel*> input_indicators;
+};
+
+class InputsTab : public QObject, public Tab, private InputsTabParts {
+  public:
+    explicit InputsTab(TabHost& host);
+    InputsTab(const InputsTab&) = delete;
+    InputsTab& operator=(const InputsTab&) = delete;
+
+    // ---- the shell's view of every tab
+    QString title() const override;
+    void build(QWidget* content) override;
+    void on_close_request() override;
+    std::vector<const QThread*> worker_handles() const override;
+
+    // ---- what the technician does
+    void read_input_indicators();
+    void send_selected_input_command();
+    void send_raw_input_command();
+
+    // ---- the effect of each event of the input workers; the window's pump calls these
+    void apply(const ev::InputMask& e);
+    void apply(const ev::InputStatus& e);
+    void apply(const ev::InputReadFinished& e);
+    void apply(const ev::InputCommandReply& e);
+    void apply(const ev::InputCommandError& e);
+    void apply(const ev::InputCommandFinished& e);
+
+    // Starts a text command.
+    using TextCommandStart = std::function<void(const QString& command)>;
+
+  private:
+    friend class TabProbe;
 
     // ---- layout and enabling (inputs_tab.cpp)
     void _build_input_ui(QWidget* content);
@@ -89,40 +117,26 @@ class InputsTab : public QObject {
     void _set_input_command_controls(bool enabled);
     void _toggle_input_advanced_command();
     void _set_input_mask(int mask);
-
-    // ---- operations behind the controls (inputs_tab_operations.cpp)
-    void read_input_indicators();
-    void send_selected_input_command();
-    void send_raw_input_command();
-    std::optional<InputConnectionSettings> _input_connection_settings();
-    // Starts a text command. Called through this entry, which the self-test replaces on a live
-    // window with a recorder so that no card is contacted.
-    std::function<void(const QString& command)> _start_input_text_command;
-    // What the entry above does by default: validates the destination and starts the worker.
-    void start_input_text_command(const QString& command);
-
-    // ---- what the window asks of every tab
-    // The effect of each event of the input workers; the window's pump calls these.
-    void apply(const ev::InputMask& e);
-    void apply(const ev::InputStatus& e);
-    void apply(const ev::InputReadFinished& e);
-    void apply(const ev::InputCommandReply& e);
-    void apply(const ev::InputCommandError& e);
-    void apply(const ev::InputCommandFinished& e);
-    // The close request: lock the controls that start device traffic.
-    void on_close_request();
-    // The handles of this tab's workers, for the shutdown.
-    std::vector<const QThread*> worker_handles() const;
-
-  private:
     void _paint_indicator(QLabel* indicator, std::optional<bool> on);
-    InputConnectionInput _typed_connection() const;
-    void _show_failure(const ValidationFailure& failure);
     // Connects a control's click to an operation it starts: the focus comes back to the control
     // once the action is over.
     void _on_click(QPushButton* control, ActionFocus& focus, void (InputsTab::*operation)());
 
+    // ---- what the operations validate and start (inputs_tab_operations.cpp)
+    std::optional<InputConnectionSettings> _input_connection_settings();
+    InputConnectionInput _typed_connection() const;
+    void _show_failure(const ValidationFailure& failure);
+    // What _start_input_text_command does by default: validates the destination and starts the
+    // worker.
+    void start_input_text_command(const QString& command);
+
     TabHost& host_;
+    // Every text command starts through this entry, which the self-test replaces (through
+    // TabProbe) with a recorder so that no card is contacted.
+    TextCommandStart _start_input_text_command;
+    // The workers' handles, empty until started; only the shell's start_worker sets them.
+    QThread* input_read_thread = nullptr;
+    QThread* input_command_thread = nullptr;
     // The read and the queries run independently, each with its own way back for the focus.
     ActionFocus read_focus_;
     ActionFocus query_focus_;

@@ -47,9 +47,8 @@ void InputsTab::read_input_indicators() {
     input_read_button->setEnabled(false);
     input_status_var.set(
         QStringLiteral("Consultando entradas por %1…").arg(input_protocol_var.get()));
-    host_.start_worker(input_read_thread, [&host = host_, s = *settings] {
-        input_read_worker(s, host.events(), host.close_abort());
-    });
+    host_.start_worker(input_read_thread, [&events = host_.events(), &abort = host_.close_abort(),
+                                           s = *settings] { input_read_worker(s, events, abort); });
 }
 
 void InputsTab::send_selected_input_command() {
@@ -95,10 +94,10 @@ void InputsTab::start_input_text_command(const QString& command) {
     input_status_var.set(QStringLiteral("Enviando %1 por TCP de texto…").arg(command));
     input_command_response_var.set(
         QStringLiteral("Enviado: %1 · esperando respuesta…").arg(command));
-    host_.start_worker(input_command_thread,
-                       [&host = host_, s = *settings, c = command.toStdString()] {
-                           input_text_command_worker(s, c, host.events(), host.close_abort());
-                       });
+    host_.start_worker(
+        input_command_thread,
+        [&events = host_.events(), &abort = host_.close_abort(), s = *settings,
+         c = command.toStdString()] { input_text_command_worker(s, c, events, abort); });
 }
 
 }  // namespace velquor::app

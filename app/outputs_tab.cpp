@@ -28,7 +28,6 @@
 #include "app/text_spin_box.h"
 #include "commands/velquor_commands.h"
 #include "common/errors.h"
-#include "net/text_client.h"
 #include "procedures/rtu_settings.h"
 
 namespace velquor::app {
@@ -89,6 +88,14 @@ OutputsTab::OutputsTab(TabHost& host) : host_(host) {
 }
 
 // ---- layout
+
+QString OutputsTab::title() const {
+    return QStringLiteral("Ethernet · Salidas");
+}
+
+void OutputsTab::build(QWidget* content) {
+    _build_tcp_ui(content);
+}
 
 void OutputsTab::_build_tcp_ui(QWidget* content) {
     QGridLayout* page = bare_grid(content);
@@ -483,7 +490,7 @@ void OutputsTab::apply(const ev::TcpSuccessful& e) {
 
 void OutputsTab::apply(const ev::TcpCycles& e) {
     tcp_cycles_var.set(QString::number(e.count));
-    _append_tcp_log(QStringLiteral("Ciclo %1 completado.").arg(e.count));
+    _append_tcp_log(log_entry_text(e));
 }
 
 void OutputsTab::apply(const ev::TcpErrors& e) {
@@ -506,14 +513,14 @@ void OutputsTab::apply(const ev::TcpStatus& e) {
 }
 
 void OutputsTab::apply(const ev::TcpLog& e) {
-    _append_tcp_log(qs(e.text));
+    _append_tcp_log(log_entry_text(e));
 }
 
 void OutputsTab::apply(const ev::TcpFatal& e) {
     tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
     tcp_last_failure = qs(e.text);
     tcp_status_var.set(tcp_last_failure);
-    _append_tcp_log(qs(e.text));
+    _append_tcp_log(log_entry_text(e));
 }
 
 void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
@@ -544,26 +551,24 @@ void OutputsTab::apply(const ev::TcpManualSuccess& e) {
     const QString description = qs(e.description);
     tcp_status_var.set(
         QStringLiteral("%1; mascara 0x%2 confirmada").arg(description, hex2(tcp_mask)));
-    _append_tcp_log(
-        QStringLiteral("%1; lectura confirmada 0x%2.").arg(description, hex2(tcp_mask)));
+    _append_tcp_log(log_entry_text(e));
 }
 
 void OutputsTab::apply(const ev::TcpManualError& e) {
     tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
     tcp_status_var.set(qs(e.text));
-    _append_tcp_log(qs(e.text));
+    _append_tcp_log(log_entry_text(e));
 }
 
 void OutputsTab::apply(const ev::TcpRawReply& e) {
-    _append_tcp_log(QStringLiteral("> %1\n< %2").arg(qs(e.command), qs(e.response)));
+    _append_tcp_log(log_entry_text(e));
     tcp_status_var.set(QStringLiteral("Comando TCP respondido"));
-    // A reply that carries exactly one relay mask shows it; any other reply leaves the relay
-    // display as it was, without a word.
-    try {
-        tcp_mask = VelquorTextClient::response_mask(e.response) & 0xFF;
-    } catch (const NetworkError&) {
+    // A reply that carries exactly one relay mask shows it (the worker read it); any other reply
+    // leaves the relay display as it was, without a word.
+    if (!e.mask) {
         return;
     }
+    tcp_mask = *e.mask & 0xFF;
     _refresh_tcp_buttons();
 }
 

@@ -7,21 +7,20 @@
 // by the worker bodies of procedures/) and what their events do to it; the rest of the window it
 // reaches through its TabHost.
 //
-// Fields and operations keep the names the workers, the self-test and the tests use; they are
-// public for them. UI thread only.
+// What the technician sees and sets (OutputsTabParts) is the tab's own: only the tests' TabProbe
+// reads it from outside. UI thread only.
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/action_focus.h"
 #include "app/bound_value.h"
+#include "app/tab.h"
 #include "app/tab_host.h"
-#include "net/relay_client.h"
 #include "procedures/events.h"
 #include "procedures/tcp_settings.h"
 
@@ -37,22 +36,15 @@ class QWidget;
 
 namespace velquor::app {
 
+class TabProbe;
 class TextLine;
 class TextSpinBox;
 
-class OutputsTab : public QObject {
-  public:
-    explicit OutputsTab(TabHost& host);
-    OutputsTab(const OutputsTab&) = delete;
-    OutputsTab& operator=(const OutputsTab&) = delete;
-
+// The Ethernet outputs tab's bound values, what it shows and its widgets.
+struct OutputsTabParts {
     // ---- destination and protocol
     BoundText tcp_host_var{QLatin1String(TCP_DEFAULT_HOST)};
     BoundText network_protocol_var;
-    // The port text last used with each protocol, as typed.
-    std::map<QString, QString> network_ports;
-    // The protocol whose port the port field holds now.
-    QString network_previous_protocol;
     BoundText tcp_port_var{QString::number(TCP_DEFAULT_PORT)};
     BoundText tcp_unit_id_var{QString::number(TCP_DEFAULT_UNIT_ID)};
     BoundText tcp_timeout_var{QString::number(TCP_DEFAULT_TIMEOUT_MS)};
@@ -85,13 +77,8 @@ class OutputsTab : public QObject {
                                  .arg(QLatin1String(TCP_DEFAULT_HOST))
                                  .arg(TCP_DEFAULT_PORT)};
 
-    // ---- workers: handles (empty until started) and what the enabling rules follow
-    QThread* tcp_sequence_thread = nullptr;
-    QThread* tcp_manual_thread = nullptr;
+    // ---- what the enabling rules follow
     bool tcp_sequence_running = false;
-    // The walk's last failure text: the final switch-off may reconnect after it, and its
-    // "Conectando a ..." must not be what the status line shows once the walk has ended.
-    QString tcp_last_failure;
 
     // ---- widgets
     QComboBox* network_protocol_combo = nullptr;
@@ -119,27 +106,23 @@ class OutputsTab : public QObject {
     QPushButton* tcp_stop_button = nullptr;
     QProgressBar* tcp_progress = nullptr;
     QPlainTextEdit* tcp_log = nullptr;
+};
 
-    // ---- layout and enabling (outputs_tab.cpp)
-    void _build_tcp_ui(QWidget* content);
-    void _network_selection_changed();
-    void _update_network_controls(bool busy = false);
-    void _refresh_command_preview();
-    void _command_selection_changed();
-    void _toggle_advanced_command();
-    void _set_tcp_sequence_controls(bool running);
-    void _set_tcp_manual_controls(bool enabled);
-    void _refresh_tcp_buttons();
-    // The Ethernet log pane.
-    void _append_tcp_log(const QString& text);
+class OutputsTab : public QObject, public Tab, private OutputsTabParts {
+  public:
+    explicit OutputsTab(TabHost& host);
+    OutputsTab(const OutputsTab&) = delete;
+    OutputsTab& operator=(const OutputsTab&) = delete;
 
-    // ---- operations behind the controls (outputs_tab_operations.cpp)
-    // The typed destination (and walk settings), or nothing after the dialog of the first value
-    // refused.
-    std::optional<TcpConnectionSettings> _tcp_connection_settings();
-    std::optional<TcpSequenceSettings> _tcp_sequence_settings();
-    // A new client of the chosen protocol, not connected yet.
-    static std::unique_ptr<RelayClient> _new_tcp_client(const TcpConnectionSettings& settings);
+    // ---- the shell's view of every tab
+    QString title() const override;
+    void build(QWidget* content) override;
+    void on_close_request() override;
+    std::vector<const QThread*> worker_handles() const override;
+    // "Tarjeta Ethernet 192.168.0.10:502".
+    std::optional<QString> unconfirmed_switch_off_at_close() const override;
+
+    // ---- what the technician does
     void start_tcp_sequence();
     void stop_tcp_sequence();
     void read_tcp_status();
@@ -148,19 +131,7 @@ class OutputsTab : public QObject {
     void send_selected_tcp_command();
     void send_raw_tcp_command();
 
-    // Every manual action starts through this entry: the action ("read", "toggle", "off" or
-    // "raw"), the relay bit of a toggle and the command line of a raw action. It holds the real
-    // start (_launch_tcp_manual_command) unless someone puts another in its place on a live tab,
-    // as the self-test does to record what the send operations would start.
-    using ManualCommandStart = std::function<void(const QString& action, std::optional<int> bit,
-                                                  std::optional<QString> command)>;
-    ManualCommandStart _start_tcp_manual_command;
-    // The real start: validates the destination, locks the controls and starts the worker.
-    void _launch_tcp_manual_command(const QString& action, std::optional<int> bit,
-                                    std::optional<QString> command);
-
-    // ---- what the window asks of every tab
-    // The effect of each event of the Ethernet relay workers; the window's pump calls these.
+    // ---- the effect of each event of the Ethernet relay workers; the window's pump calls these
     void apply(const ev::TcpRelay& e);
     void apply(const ev::TcpMask& e);
     void apply(const ev::TcpSuccessful& e);
@@ -175,16 +146,27 @@ class OutputsTab : public QObject {
     void apply(const ev::TcpManualError& e);
     void apply(const ev::TcpRawReply& e);
     void apply(const ev::TcpManualFinished& e);
-    // The close request: say so and lock the controls that start device traffic.
-    void on_close_request();
-    // The handles of this tab's workers, for the shutdown.
-    std::vector<const QThread*> worker_handles() const;
-    // The card that a walk ended by the close request may have left with a relay on (its final
-    // switch-off was not confirmed), as one line for the window's last warning: "Tarjeta
-    // Ethernet 192.168.0.10:502". Nothing when it confirmed it or no walk ran.
-    std::optional<QString> unconfirmed_switch_off_at_close() const;
+
+    // Every manual action starts through one entry: the action ("read", "toggle", "off" or
+    // "raw"), the relay bit of a toggle and the command line of a raw action.
+    using ManualCommandStart = std::function<void(const QString& action, std::optional<int> bit,
+                                                  std::optional<QString> command)>;
 
   private:
+    friend class TabProbe;
+
+    // ---- layout and enabling (outputs_tab.cpp)
+    void _build_tcp_ui(QWidget* content);
+    void _network_selection_changed();
+    void _update_network_controls(bool busy = false);
+    void _refresh_command_preview();
+    void _command_selection_changed();
+    void _toggle_advanced_command();
+    void _set_tcp_sequence_controls(bool running);
+    void _set_tcp_manual_controls(bool enabled);
+    void _refresh_tcp_buttons();
+    // The Ethernet log pane.
+    void _append_tcp_log(const QString& text);
     // The sections of the layout, top to bottom; each returns its frame.
     QWidget* _build_protocol_frame(QWidget* parent);
     QWidget* _build_destination_frame(QWidget* parent);
@@ -199,9 +181,31 @@ class OutputsTab : public QObject {
     // Shows the card's health text; one the line cannot hold goes whole into the log as well.
     void _show_health(const QString& text);
 
+    // ---- what the operations validate and start (outputs_tab_operations.cpp)
+    // The typed destination (and walk settings), or nothing after the dialog of the first value
+    // refused.
+    std::optional<TcpConnectionSettings> _tcp_connection_settings();
+    std::optional<TcpSequenceSettings> _tcp_sequence_settings();
+    // The real start: validates the destination, locks the controls and starts the worker.
+    void _launch_tcp_manual_command(const QString& action, std::optional<int> bit,
+                                    std::optional<QString> command);
+
     TabHost& host_;
     ActionFocus focus_;
     TextLine* health_line_ = nullptr;
+    // Holds the real start (_launch_tcp_manual_command) unless the self-test puts a recorder in
+    // its place (through TabProbe) to see what the send operations would start.
+    ManualCommandStart _start_tcp_manual_command;
+    // The port text last used with each protocol, as typed.
+    std::map<QString, QString> network_ports;
+    // The protocol whose port the port field holds now.
+    QString network_previous_protocol;
+    // The workers' handles, empty until started; only the shell's start_worker sets them.
+    QThread* tcp_sequence_thread = nullptr;
+    QThread* tcp_manual_thread = nullptr;
+    // The walk's last failure text: the final switch-off may reconnect after it, and its
+    // "Conectando a ..." must not be what the status line shows once the walk has ended.
+    QString tcp_last_failure;
     // The card of the last walk started ("host:port"), and what its end left unconfirmed while
     // closing.
     QString walk_destination_;

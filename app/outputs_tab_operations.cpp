@@ -9,11 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "app/communication_tester_app.h"
 #include "app/outputs_tab.h"
 #include "app/tab_widgets.h"
 #include "commands/velquor_commands.h"
 #include "common/errors.h"
+#include "common/project_version.h"
 #include "procedures/log_texts.h"
 #include "procedures/tcp_client_factory.h"
 #include "procedures/tcp_settings.h"
@@ -58,10 +58,6 @@ std::optional<TcpSequenceSettings> OutputsTab::_tcp_sequence_settings() {
     return *settings;
 }
 
-std::unique_ptr<RelayClient> OutputsTab::_new_tcp_client(const TcpConnectionSettings& settings) {
-    return new_tcp_client(settings);
-}
-
 // ---- Relay walk
 
 void OutputsTab::start_tcp_sequence() {
@@ -94,9 +90,9 @@ void OutputsTab::start_tcp_sequence() {
         QStringLiteral("%1:%2").arg(qs(settings->connection.host)).arg(settings->connection.port);
     _set_tcp_sequence_controls(true);
     _append_tcp_log(qs(tcp_sequence_started_entry(*settings)));
-    host_.start_worker(tcp_sequence_thread, [&host = host_, s = std::move(*settings)] {
-        tcp_sequence_worker(s, host.tcp_stop_event(), host.events());
-    });
+    host_.start_worker(tcp_sequence_thread,
+                       [&stop = host_.tcp_stop_event(), &events = host_.events(),
+                        s = std::move(*settings)] { tcp_sequence_worker(s, stop, events); });
 }
 
 void OutputsTab::stop_tcp_sequence() {
@@ -142,7 +138,7 @@ void OutputsTab::send_selected_tcp_command() {
                                 command_relay_var.get().toStdString(),
                                 command_mask_var.get().toStdString());
     } catch (const ValueError& error) {
-        host_.show_error(QLatin1String(APP_NAME), QString::fromStdString(error.message()));
+        host_.show_error(QLatin1String(PRODUCT_NAME), QString::fromStdString(error.message()));
         return;
     }
     _start_tcp_manual_command(QStringLiteral("raw"), std::nullopt, QString::fromStdString(command));
@@ -194,9 +190,9 @@ void OutputsTab::_launch_tcp_manual_command(const QString& action, std::optional
     tcp_status_var.set(QStringLiteral("%1 / %2: conectando a %3:%4...")
                            .arg(qs(settings->protocol), qs(settings->network), qs(settings->host))
                            .arg(settings->port));
-    host_.start_worker(tcp_manual_thread, [&host = host_, s = *settings, a = std::move(*what)] {
-        tcp_manual_worker(s, a, host.events(), host.close_abort());
-    });
+    host_.start_worker(tcp_manual_thread,
+                       [&events = host_.events(), &abort = host_.close_abort(), s = *settings,
+                        a = std::move(*what)] { tcp_manual_worker(s, a, events, abort); });
 }
 
 }  // namespace velquor::app

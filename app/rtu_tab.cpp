@@ -58,6 +58,14 @@ RtuTab::RtuTab(TabHost& host) : host_(host) {
         QStringLiteral("%1 de %2 tarjetas").arg(DEFAULT_VISIBLE_CARD_COUNT).arg(CARD_COUNT));
 }
 
+QString RtuTab::title() const {
+    return QStringLiteral("RTU · Salidas");
+}
+
+void RtuTab::build(QWidget* content) {
+    _build_rtu_ui(content);
+}
+
 void RtuTab::_build_rtu_ui(QWidget* content) {
     QGridLayout* page = bare_grid(content);
     page->setColumnStretch(0, 1);
@@ -497,7 +505,7 @@ void RtuTab::apply(const ev::Successful& e) {
 
 void RtuTab::apply(const ev::Cycles& e) {
     cycles_var.set(QString::number(e.count));
-    _append_log(QStringLiteral("Ciclo global %1 completado.").arg(e.count));
+    _append_log(log_entry_text(e));
 }
 
 void RtuTab::apply(const ev::Errors& e) {
@@ -509,12 +517,12 @@ void RtuTab::apply(const ev::Status& e) {
 }
 
 void RtuTab::apply(const ev::Log& e) {
-    _append_log(qs(e.text));
+    _append_log(log_entry_text(e));
 }
 
 void RtuTab::apply(const ev::Fatal& e) {
     status_var.set(qs(e.text));
-    _append_log(qs(e.text));
+    _append_log(log_entry_text(e));
 }
 
 void RtuTab::apply(const ev::SequenceFinished& e) {
@@ -547,15 +555,12 @@ void RtuTab::apply(const ev::ManualSuccess& e) {
                        .arg(e.card_index + 1)
                        .arg(e.slave_id)
                        .arg(hex2(e.mask)));
-    _append_log(QStringLiteral("Control manual tarjeta %1, ID %2: 0x%3.")
-                    .arg(e.card_index + 1)
-                    .arg(e.slave_id)
-                    .arg(hex2(e.mask)));
+    _append_log(log_entry_text(e));
 }
 
 void RtuTab::apply(const ev::ManualError& e) {
     status_var.set(qs(e.text));
-    _append_log(qs(e.text));
+    _append_log(log_entry_text(e));
 }
 
 void RtuTab::apply(const ev::ManualFinished&) {
@@ -579,10 +584,7 @@ void RtuTab::apply(const ev::BaudActive& e) {
 }
 
 void RtuTab::apply(const ev::BaudChangeSuccess& e) {
-    const QString message =
-        QStringLiteral("Confirmado: IDs %1 guardaron y responden a %2 baudios, 8E1.")
-            .arg(join_ids(e.confirmed_ids))
-            .arg(e.baud_rate);
+    const QString message = log_entry_text(e);
     baud_change_status_var.set(message);
     status_var.set(message);
     _append_log(message);
@@ -590,7 +592,7 @@ void RtuTab::apply(const ev::BaudChangeSuccess& e) {
 
 void RtuTab::apply(const ev::BaudChangeError& e) {
     baud_change_status_var.set(QStringLiteral("No confirmado; revise el registro de eventos"));
-    const QString message = QStringLiteral("Cambio de baud no confirmado: %1").arg(qs(e.text));
+    const QString message = log_entry_text(e);
     status_var.set(message);
     _append_log(message);
 }

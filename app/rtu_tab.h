@@ -5,8 +5,8 @@
 // walk, the manual commands, the baud change) and what their events do to it. Everything it
 // shares with the rest of the window it reaches through its TabHost.
 //
-// Fields and operations keep the names the workers, the self-test and the tests use; they are
-// public for them. UI thread only.
+// What the technician sees and sets (RtuTabParts) is the tab's own: only the tests' TabProbe
+// reads it from outside. UI thread only.
 
 #include <QObject>
 #include <QString>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/bound_value.h"
+#include "app/tab.h"
 #include "app/tab_host.h"
 #include "procedures/events.h"
 #include "procedures/rtu_settings.h"
@@ -35,6 +36,7 @@ class QWidget;
 namespace velquor::app {
 
 class TextSpinBox;
+class TabProbe;
 
 inline constexpr int DEFAULT_VISIBLE_CARD_COUNT = 1;
 // Minimum widths in pixels of the card grid's 13 columns: Sec., Tarjeta, ID, K1..K8, Accion,
@@ -42,12 +44,8 @@ inline constexpr int DEFAULT_VISIBLE_CARD_COUNT = 1;
 inline constexpr std::array<int, 13> RTU_MANUAL_COLUMN_WIDTHS = {60, 72, 82, 64, 64,  64, 64,
                                                                  64, 64, 64, 64, 132, 154};
 
-class RtuTab : public QObject {
-  public:
-    explicit RtuTab(TabHost& host);
-    RtuTab(const RtuTab&) = delete;
-    RtuTab& operator=(const RtuTab&) = delete;
-
+// The RTU tab's bound values, what it shows and its widgets.
+struct RtuTabParts {
     // ---- bound values
     BoundText port_var{QString()};
     BoundText baud_var{QStringLiteral("9600")};
@@ -68,10 +66,7 @@ class RtuTab : public QObject {
     int visible_card_count = 0;
     BoundText cards_count_var;
 
-    // ---- workers: handles (empty until started) and what the enabling rules follow
-    QThread* sequence_thread = nullptr;
-    QThread* manual_thread = nullptr;
-    QThread* baud_change_thread = nullptr;
+    // ---- what the enabling rules follow
     bool sequence_running = false;
     bool baud_change_running = false;
 
@@ -97,41 +92,32 @@ class RtuTab : public QObject {
     QPushButton* stop_button = nullptr;
     QProgressBar* progress = nullptr;
     QPlainTextEdit* log = nullptr;
+};
 
-    // ---- layout, rows, enabling (rtu_tab.cpp)
-    void _build_rtu_ui(QWidget* content);
-    void add_rtu_card(bool initial = false);
-    void _finish_adding_rtu_card();
-    void _update_manual_scrollregion();
-    void _resize_manual_canvas_window();
-    void _bind_manual_scroll(QWidget* widget);
-    void _on_manual_mousewheel(QWheelEvent* event);
-    void _set_sequence_controls(bool running);
-    void _set_manual_controls(bool wanted);
-    void _set_baud_change_controls(bool running);
-    void _refresh_all_manual_buttons();
-    void _refresh_card_buttons(int index);
-    // The RTU log pane.
-    void _append_log(const QString& text);
+class RtuTab : public QObject, public Tab, private RtuTabParts {
+  public:
+    explicit RtuTab(TabHost& host);
+    RtuTab(const RtuTab&) = delete;
+    RtuTab& operator=(const RtuTab&) = delete;
 
-    // ---- operations behind the controls (rtu_tab_operations.cpp)
+    // ---- the shell's view of every tab
+    QString title() const override;
+    void build(QWidget* content) override;
+    void on_close_request() override;
+    std::vector<const QThread*> worker_handles() const override;
+    // "Bus RTU COM3: IDs 1, 2".
+    std::optional<QString> unconfirmed_switch_off_at_close() const override;
+
+    // ---- what the technician does
     void refresh_ports();
-    void _on_baud_selected();
-    std::optional<QString> _selected_port();
-    std::optional<int> _selected_baud_rate();
-    std::optional<int> _selected_target_baud_rate();
-    std::optional<int> _card_id(int index);
-    std::optional<SequenceSettings> _sequence_settings();
+    void add_rtu_card(bool initial = false);
     void start_sequence();
     void stop_sequence();
     void toggle_manual_relay(int index, int bit);
     void manual_all_off(int index);
-    void _start_manual_command(int index, int mask);
-    std::optional<std::vector<CardConfig>> _baud_change_cards();
     void start_baud_change();
 
-    // ---- what the window asks of every tab
-    // The effect of each event of the RTU workers; the window's pump calls these.
+    // ---- the effect of each event of the RTU workers; the window's pump calls these
     void apply(const ev::Relay& e);
     void apply(const ev::Mask& e);
     void apply(const ev::Successful& e);
@@ -149,19 +135,37 @@ class RtuTab : public QObject {
     void apply(const ev::BaudChangeSuccess& e);
     void apply(const ev::BaudChangeError& e);
     void apply(const ev::BaudChangeFinished& e);
-    // The close request: say so and lock the controls that start device traffic.
-    void on_close_request();
-    // The handles of this tab's workers, for the shutdown.
-    std::vector<const QThread*> worker_handles() const;
-    // The cards that a walk ended by the close request may have left with a relay on (its final
-    // switch-off was not confirmed), as one line for the window's last warning: "Bus RTU COM3:
-    // IDs 1, 2". Nothing when every card confirmed it or no walk ran.
-    std::optional<QString> unconfirmed_switch_off_at_close() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class TabProbe;
+
+    // ---- layout, rows, enabling (rtu_tab.cpp)
+    void _build_rtu_ui(QWidget* content);
+    void _finish_adding_rtu_card();
+    void _update_manual_scrollregion();
+    void _resize_manual_canvas_window();
+    void _bind_manual_scroll(QWidget* widget);
+    void _on_manual_mousewheel(QWheelEvent* event);
+    void _set_sequence_controls(bool running);
+    void _set_manual_controls(bool wanted);
+    void _set_baud_change_controls(bool running);
+    void _refresh_all_manual_buttons();
+    void _refresh_card_buttons(int index);
+    // The RTU log pane.
+    void _append_log(const QString& text);
+
+    // ---- what the operations validate (rtu_tab_operations.cpp)
+    void _on_baud_selected();
+    std::optional<QString> _selected_port();
+    std::optional<int> _selected_baud_rate();
+    std::optional<int> _selected_target_baud_rate();
+    std::optional<int> _card_id(int index);
+    std::optional<SequenceSettings> _sequence_settings();
+    void _start_manual_command(int index, int mask);
+    std::optional<std::vector<CardConfig>> _baud_change_cards();
     std::optional<int> _validated_rate(const BoundText& var, const char* title);
     // The enabled rows with their validated, distinct IDs, or nothing after a dialog.
     using CardListRule = Validated<std::vector<CardConfig>> (*)(const std::vector<CardIdText>&);
@@ -170,6 +174,10 @@ class RtuTab : public QObject {
     std::nullopt_t _refused(const ValidationFailure& failure);
 
     TabHost& host_;
+    // The workers' handles, empty until started; only the shell's start_worker sets them.
+    QThread* sequence_thread = nullptr;
+    QThread* manual_thread = nullptr;
+    QThread* baud_change_thread = nullptr;
     // The port of the last walk started, and what its end left unconfirmed while closing.
     QString walk_port_;
     std::optional<QString> unconfirmed_at_close_;

@@ -174,8 +174,9 @@ void RtuTab::start_sequence() {
     walk_port_ = QString::fromStdString(settings->port);
     _set_sequence_controls(true);
     _append_log(QString::fromStdString(sequence_started_entry(*settings)));
-    host_.start_worker(sequence_thread, [&host = host_, s = std::move(*settings)] {
-        sequence_worker(s, host.serial(), host.stop_event(), host.events());
+    host_.start_worker(sequence_thread, [&serial = host_.serial(), &stop = host_.stop_event(),
+                                         &events = host_.events(), s = std::move(*settings)] {
+        sequence_worker(s, serial, stop, events);
     });
 }
 
@@ -216,10 +217,10 @@ void RtuTab::_start_manual_command(int index, int mask) {
     status_var.set(QStringLiteral("Enviando control manual a tarjeta %1, ID %2...")
                        .arg(index + 1)
                        .arg(*slave_id));
-    host_.start_worker(manual_thread, [&host = host_, port = port->toStdString(), baud = *baud_rate,
-                                       index, id = *slave_id, mask] {
-        manual_worker(host.serial(), host.events(), port, baud, index, id, mask);
-    });
+    host_.start_worker(manual_thread,
+                       [&serial = host_.serial(), &events = host_.events(),
+                        port = port->toStdString(), baud = *baud_rate, index, id = *slave_id,
+                        mask] { manual_worker(serial, events, port, baud, index, id, mask); });
 }
 
 // ---- Bus baud-rate change
@@ -275,11 +276,11 @@ void RtuTab::start_baud_change() {
     status_var.set(QStringLiteral("Preparando cambio de baud del bus RS485..."));
     _set_baud_change_controls(true);
     _append_log(QString::fromStdString(baud_change_requested_entry(*current, *target, *cards)));
-    host_.start_worker(
-        baud_change_thread, [&host = host_, port = port->toStdString(), current = *current,
-                             target = *target, cards = std::move(*cards)] {
-            baud_change_worker(host.serial(), host.events(), port, current, target, cards);
-        });
+    host_.start_worker(baud_change_thread, [&serial = host_.serial(), &events = host_.events(),
+                                            port = port->toStdString(), current = *current,
+                                            target = *target, cards = std::move(*cards)] {
+        baud_change_worker(serial, events, port, current, target, cards);
+    });
 }
 
 }  // namespace velquor::app

@@ -4,17 +4,6 @@
 
 namespace velquor::app {
 
-namespace {
-
-// The reason as a sentence of its own.
-QString missing_reason_sentence() {
-    QString reason = QString::fromStdString(rtu::serial_component_missing_reason());
-    reason[0] = reason[0].toUpper();
-    return reason;
-}
-
-}  // namespace
-
 QString serial_component_name() {
     return QString::fromLatin1(rtu::SERIAL_COMPONENT_NAME);
 }
@@ -27,12 +16,14 @@ QString missing_serial_component_text() {
     return QStringLiteral(
                "%1 y no puede usar el bus RS485. Instale los archivos de desarrollo del "
                "componente con el comando siguiente y vuelva a compilar el programa:\n\n%2")
-        .arg(missing_reason_sentence(), serial_component_build_command());
+        .arg(QString::fromStdString(rtu::serial_component_missing_sentence()),
+             serial_component_build_command());
 }
 
 QString missing_serial_component_status() {
     return QStringLiteral("%1; vuelva a compilarlo tras: %2")
-        .arg(missing_reason_sentence(), serial_component_build_command());
+        .arg(QString::fromStdString(rtu::serial_component_missing_sentence()),
+             serial_component_build_command());
 }
 
 }  // namespace velquor::app

@@ -12,6 +12,7 @@
 #include "app/grid_place.h"
 #include "app/style.h"
 #include "app/text_spin_box.h"
+#include "procedures/log_texts.h"
 
 namespace velquor::app {
 
@@ -91,6 +92,10 @@ QPlainTextEdit* log_pane(QWidget* parent) {
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+QString log_entry_text(const Event& event) {
+    return qs(log_entry(event).value_or(std::string()));
 }
 
 DestinationSpins place_destination_spins(QGridLayout* grid, QWidget* parent, BoundText& port,

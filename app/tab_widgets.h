@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/bound_value.h"
+#include "procedures/events.h"
 
 class QComboBox;
 class QGridLayout;
@@ -54,5 +55,8 @@ QPlainTextEdit* log_pane(QWidget* parent);
 
 // A worker's UTF-8 text as the window shows it.
 QString qs(const std::string& text);
+// The log entry that `event` adds (procedures/log_texts: the words every front end writes), or
+// an empty text for an event that adds none.
+QString log_entry_text(const Event& event);
 
 }  // namespace velquor::app

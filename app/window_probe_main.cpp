@@ -44,6 +44,7 @@
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
 #include "app/qt_translations.h"
+#include "app/tab_probe.h"
 #include "common/errors.h"
 #include "rtu/serial_port.h"
 #if VELQUOR_PROBE_HAS_SIMULATED_BUS
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
 
     if (args.contains(QStringLiteral("--first-pass"))) {
         // The first pass applies whatever is queued; a status text queued now marks it.
-        app.rtu.status_var.watch([](const QString& text) {
+        probe(app.rtu).status_var.watch([](const QString& text) {
             if (text == QStringLiteral("probe")) {
                 std::printf("first-pass-epoch-ms %lld\n",
                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
@@ -129,14 +130,14 @@ int main(int argc, char** argv) {
         velquor::app::OutputsTab& outputs = app.outputs;
         if (args.contains(QStringLiteral("--text-commands"))) {
             app.notebook->setCurrentIndex(1);
-            outputs.network_protocol_var.set(QStringLiteral("TCP de texto"));
-            outputs._network_selection_changed();
-            outputs.command_choice_var.set(QStringLiteral("Activar un rele"));
-            outputs._command_selection_changed();
-            outputs.command_relay_var.set(QStringLiteral("3"));
-            outputs.command_advanced_var.set(true);
-            outputs._toggle_advanced_command();
-            outputs.raw_command_var.set(QStringLiteral("GET 3"));
+            probe(outputs).network_protocol_var.set(QStringLiteral("TCP de texto"));
+            velquor::app::TabProbe::network_selection_changed(outputs);
+            probe(outputs).command_choice_var.set(QStringLiteral("Activar un rele"));
+            velquor::app::TabProbe::command_selection_changed(outputs);
+            probe(outputs).command_relay_var.set(QStringLiteral("3"));
+            probe(outputs).command_advanced_var.set(true);
+            velquor::app::TabProbe::toggle_advanced_command(outputs);
+            probe(outputs).raw_command_var.set(QStringLiteral("GET 3"));
         }
         const double tcp_walk_seconds =
             value_after(QStringLiteral("--tcp-walk-for"), QStringLiteral("0")).toDouble();
@@ -147,25 +148,25 @@ int main(int argc, char** argv) {
         if (!inputs.isEmpty()) {
             velquor::app::InputsTab& tab = app.inputs;
             app.notebook->setCurrentIndex(2);
-            tab.input_host_var.set(QStringLiteral("127.0.0.1"));
+            probe(tab).input_host_var.set(QStringLiteral("127.0.0.1"));
             if (inputs == QStringLiteral("text")) {
                 text_inputs =
                     std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::input);
                 text_inputs->set_mask(0x25);
-                tab.input_protocol_var.set(QStringLiteral("TCP de texto"));
-                tab._input_protocol_changed();
-                tab.input_port_var.set(QString::number(text_inputs->port()));
-                tab.input_command_choice_var.set(QStringLiteral("Consultar una entrada"));
-                tab.input_command_number_var.set(QStringLiteral("3"));
-                tab._input_command_selection_changed();
-                tab.input_command_advanced_var.set(true);
-                tab._toggle_input_advanced_command();
+                probe(tab).input_protocol_var.set(QStringLiteral("TCP de texto"));
+                velquor::app::TabProbe::input_protocol_changed(tab);
+                probe(tab).input_port_var.set(QString::number(text_inputs->port()));
+                probe(tab).input_command_choice_var.set(QStringLiteral("Consultar una entrada"));
+                probe(tab).input_command_number_var.set(QStringLiteral("3"));
+                velquor::app::TabProbe::input_command_selection_changed(tab);
+                probe(tab).input_command_advanced_var.set(true);
+                velquor::app::TabProbe::toggle_input_advanced_command(tab);
                 tab.send_selected_input_command();
             } else {
                 modbus_inputs = std::make_unique<velquor::sim::ModbusTcpCard>(
                     velquor::sim::ModbusCardKind::input);
                 modbus_inputs->set_discrete_inputs(0x85);
-                tab.input_port_var.set(QString::number(modbus_inputs->port()));
+                probe(tab).input_port_var.set(QString::number(modbus_inputs->port()));
                 tab.read_input_indicators();
             }
         }
@@ -180,8 +181,8 @@ int main(int argc, char** argv) {
                 // The card pads each STATUS line to 250 characters (252 with its CR LF).
                 text_card->set_faults(
                     {.pad_to = 252, .when = [](std::string_view c) { return c == "STATUS"; }});
-                outputs.network_protocol_var.set(QStringLiteral("TCP de texto"));
-                outputs._network_selection_changed();
+                probe(outputs).network_protocol_var.set(QStringLiteral("TCP de texto"));
+                velquor::app::TabProbe::network_selection_changed(outputs);
                 port = text_card->port();
             } else {
                 card = std::make_unique<velquor::sim::ModbusTcpCard>(
@@ -189,9 +190,9 @@ int main(int argc, char** argv) {
                 port = card->port();
             }
             app.notebook->setCurrentIndex(1);
-            outputs.tcp_host_var.set(QStringLiteral("127.0.0.1"));
-            outputs.tcp_port_var.set(QString::number(port));
-            outputs.tcp_pause_var.set(QStringLiteral("250"));
+            probe(outputs).tcp_host_var.set(QStringLiteral("127.0.0.1"));
+            probe(outputs).tcp_port_var.set(QString::number(port));
+            probe(outputs).tcp_pause_var.set(QStringLiteral("250"));
             outputs.start_tcp_sequence();
             delay_ms = static_cast<int>(tcp_walk_seconds * 1000);
         }
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
         }
         if (walk_seconds > 0) {
             app.serial.set_open_wait(0);
-            app.rtu.pause_var.set(QStringLiteral("150"));
+            probe(app.rtu).pause_var.set(QStringLiteral("150"));
             app.rtu.start_sequence();
             delay_ms = static_cast<int>(walk_seconds * 1000);
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/project_version.h"
+
 namespace velquor::cli {
 
 namespace {
@@ -372,11 +374,12 @@ std::string group_help(const std::string& group) {
 }
 
 std::string program_help() {
-    std::string out =
-        "Uso: " + std::string(PROGRAM) +
-        " GRUPO ORDEN [opciones] [--json]\n\n"
-        "Los mismos procedimientos de Velquor Communication Tester, sin ventana, para "
-        "estaciones de prueba y scripts.\n\nGRUPOS Y ORDENES\n";
+    std::string out = "Uso: " + std::string(PROGRAM) +
+                      " GRUPO ORDEN [opciones] [--json]\n\n"
+                      "Los mismos procedimientos de " +
+                      PRODUCT_NAME +
+                      ", sin ventana, para "
+                      "estaciones de prueba y scripts.\n\nGRUPOS Y ORDENES\n";
     for (const auto& group : groups()) {
         out += "    " + group + ": " + group_summary(group) + "\n";
         out += order_lines(group, "        ");

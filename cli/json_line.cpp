@@ -1,5 +1,7 @@
 #include "cli/json_line.h"
 
+#include "common/json_string.h"
+
 namespace velquor::cli {
 
 void JsonLine::key(std::string_view name) {

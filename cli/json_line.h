@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json_text.h"
+#include "common/json_string.h"
 
 namespace velquor::cli {
 

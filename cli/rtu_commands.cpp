@@ -12,16 +12,16 @@
 #include "procedures/rtu_validation.h"
 #include "procedures/rtu_workers.h"
 #include "procedures/walk_report.h"
+#include "rtu/serial_component.h"
 #include "rtu/serial_port.h"
 
 namespace velquor::cli {
 
 namespace {
 
-const ValidationFailure MISSING_SERIAL_COMPONENT{
-    "Dependencia necesaria",
-    "No se encontro el componente de puerto serie (Qt Serial Port); este programa se compilo "
-    "sin el."};
+ValidationFailure missing_serial_component() {
+    return {"Dependencia necesaria", rtu::serial_component_missing_sentence() + "."};
+}
 
 // An empty --ids, with the titles the window gives an empty selection of cards.
 const ValidationFailure NO_WALK_IDS{"Secuencia", "Indique al menos un ID en --ids."};
@@ -192,7 +192,7 @@ int rtu_baud(const Invocation& inv, Output& out) {
 
 int run_rtu(const Invocation& inv, Output& out) {
     if (!rtu::serial_port_available()) {
-        return refuse(out, MISSING_SERIAL_COMPONENT);
+        return refuse(out, missing_serial_component());
     }
     if (inv.command->name == "set") {
         return rtu_set(inv, out);

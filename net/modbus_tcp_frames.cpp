@@ -57,7 +57,7 @@ std::size_t reply_pdu_size(const Bytes& header, std::uint16_t transaction_id,
 }
 
 void check_not_exception(const Bytes& pdu) {
-    if (pdu[0] & 0x80) {
+    if (pdu[0] & modbus::EXCEPTION_BIT) {
         const int code = pdu.size() > 1 ? pdu[1] : -1;
         throw ModbusTcpError("Excepcion Modbus 0x" + hex_number(code, 2));
     }

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/modbus.h"
 
 namespace velquor::modbus_tcp {
 
 inline constexpr std::size_t MBAP_HEADER_SIZE = 7;
-inline constexpr std::uint8_t FC_READ_COILS = 0x01;
-inline constexpr std::uint8_t FC_READ_DISCRETE_INPUTS = 0x02;
-inline constexpr std::uint8_t FC_READ_HOLDING_REGISTERS = 0x03;
-inline constexpr std::uint8_t FC_WRITE_MULTIPLE_COILS = 0x0F;
-inline constexpr std::uint16_t RELAY_COUNT = 8;
+using modbus::FC_READ_COILS;
+using modbus::FC_READ_DISCRETE_INPUTS;
+using modbus::FC_READ_HOLDING_REGISTERS;
+using modbus::FC_WRITE_MULTIPLE_COILS;
 
 // Request PDU of a read (FC01, FC02, FC03): function, start address, quantity.
 Bytes read_request_pdu(std::uint8_t function, std::uint16_t address, std::uint16_t quantity);

@@ -5,6 +5,7 @@
 // touch widgets.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -204,6 +205,9 @@ struct TcpRawReply {
     static constexpr std::string_view kind = "tcp_raw_reply";
     std::string command;
     std::string response;
+    // The relay mask the reply carries when it carries exactly one (tcp_raw_reply() reads it):
+    // the window shows it; any other reply leaves the relay display as it was.
+    std::optional<int> mask = std::nullopt;
 };
 struct TcpManualFinished {
     static constexpr std::string_view kind = "tcp_manual_finished";

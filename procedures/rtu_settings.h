@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/modbus.h"
+
 namespace velquor {
 
-inline constexpr int RELAY_COUNT = 8;
 inline constexpr int CARD_COUNT = 31;
 inline constexpr int MAX_RETRIES = 3;
 inline constexpr double RETRY_DELAY_S = 0.1;

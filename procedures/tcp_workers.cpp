@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "common/errors.h"
 #include "net/relay_client.h"
@@ -299,6 +300,16 @@ void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
     events.put(ev::TcpSequenceFinished{fatal, tally.finish(ending)});
 }
 
+ev::TcpRawReply tcp_raw_reply(std::string command, std::string response) {
+    std::optional<int> mask;
+    try {
+        mask = VelquorTextClient::response_mask(response) & 0xFF;
+    } catch (const NetworkError&) {
+        // No mask, or more than one: the reply carries none to show.
+    }
+    return ev::TcpRawReply{std::move(command), std::move(response), mask};
+}
+
 void tcp_manual_worker(const TcpConnectionSettings& settings, const TcpManualAction& action,
                        EventChannel& events, const RequestAbort& abort) {
     try {
@@ -314,7 +325,7 @@ void tcp_manual_worker(const TcpConnectionSettings& settings, const TcpManualAct
                 }
                 reply = text_client->send_command(*action.command);
             }
-            events.put(ev::TcpRawReply{*action.command, reply});
+            events.put(tcp_raw_reply(*action.command, std::move(reply)));
         } else {
             std::optional<ev::TcpManualSuccess> success;
             {

@@ -56,6 +56,9 @@ struct TcpManualAction {
     std::optional<int> mask = std::nullopt;  // for "set"
 };
 
+// The event of a free command's reply, with the relay mask it carries, if exactly one.
+ev::TcpRawReply tcp_raw_reply(std::string command, std::string response);
+
 // Opens one connection, carries out `action` and closes the connection, also on an error. A
 // "read", "toggle", "off" or "set" first reads the status and refuses a card whose output driver
 // reports a fault, before any write. Posts TcpManualSuccess{mask, health text, description} or, for

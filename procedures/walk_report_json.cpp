@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "common/json_text.h"
+#include "common/json_string.h"
 #include "common/project_version.h"
 
 namespace velquor {
@@ -214,7 +214,7 @@ CardOutcome card_from(const QJsonObject& object, const std::string& where) {
 
 std::string walk_report_json(const WalkReport& r) {
     std::vector<Member> members = {
-        {"program", text(PROGRAM_NAME)},
+        {"program", text(PRODUCT_NAME)},
         {"version", text(r.version)},
         {"walk", text(name_of(r.walk, WALK_NAMES))},
         {"verdict", text(verdict(r))},
@@ -263,8 +263,8 @@ WalkReport walk_report_from_json(std::string_view json) {
         invalid("no es un objeto JSON.");
     }
     const Fields f(document.object(), "");
-    if (f.text("program") != PROGRAM_NAME) {
-        invalid("no lo escribio " + std::string(PROGRAM_NAME) + ".");
+    if (f.text("program") != PRODUCT_NAME) {
+        invalid("no lo escribio " + std::string(PRODUCT_NAME) + ".");
     }
     WalkReport r;
     r.version = f.text("version");

@@ -251,7 +251,7 @@ QString walk_report_html(const WalkReport& r) {
                "<td width=\"32%\" align=\"right\" valign=\"middle\"><span style=\"font-size:13pt\">"
                "<b>Informe de prueba de relevadores</b></span><br/>"
                "<span style=\"color:%3\">%5</span></td></tr></table>")
-               .arg(logo_cell, QString::fromUtf8(PROGRAM_NAME), TEXT_MUTED, html(r.version), tab,
+               .arg(logo_cell, QString::fromUtf8(PRODUCT_NAME), TEXT_MUTED, html(r.version), tab,
                     QString::number(px(4.0)));
     out += QStringLiteral(
                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"%1\" "
@@ -281,7 +281,7 @@ bool write_walk_report_pdf(const WalkReport& report, QIODevice& device) {
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(MARGIN_MM, MARGIN_MM, MARGIN_MM, MARGIN_MM),
                                      QPageLayout::Millimeter));
-    writer.setCreator(QStringLiteral("%1 %2").arg(QString::fromUtf8(PROGRAM_NAME),
+    writer.setCreator(QStringLiteral("%1 %2").arg(QString::fromUtf8(PRODUCT_NAME),
                                                   QString::fromUtf8(PROJECT_VERSION)));
     writer.setTitle(QStringLiteral("Informe de prueba de relevadores: %1")
                         .arg(QString::fromStdString(verdict(report))));

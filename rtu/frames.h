@@ -8,6 +8,7 @@
 #include <map>
 
 #include "common/bytes.h"
+#include "common/modbus.h"
 
 namespace velquor::rtu {
 
@@ -25,10 +26,10 @@ inline constexpr double RESPONSE_TIMEOUT_S = 0.75;
 inline constexpr double BAUD_CHANGE_SETTLE_S = 0.15;
 
 inline constexpr std::uint8_t BROADCAST_ADDRESS = 0x00;
-inline constexpr std::uint8_t FC_READ_HOLDING_REGISTERS = 0x03;
-inline constexpr std::uint8_t FC_WRITE_SINGLE_REGISTER = 0x06;
-inline constexpr std::uint8_t FC_WRITE_MULTIPLE_COILS = 0x0F;
-inline constexpr std::uint8_t EXCEPTION_BIT = 0x80;
+using modbus::EXCEPTION_BIT;
+using modbus::FC_READ_HOLDING_REGISTERS;
+using modbus::FC_WRITE_MULTIPLE_COILS;
+using modbus::FC_WRITE_SINGLE_REGISTER;
 
 // CRC-16/MODBUS: initial 0xFFFF, reflected polynomial 0xA001, no final XOR.
 std::uint16_t modbus_crc(const std::uint8_t* data, std::size_t size);

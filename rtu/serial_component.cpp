@@ -7,6 +7,12 @@ std::string serial_component_missing_reason() {
            SERIAL_COMPONENT_NAME + ")";
 }
 
+std::string serial_component_missing_sentence() {
+    std::string sentence = serial_component_missing_reason();
+    sentence[0] = 'E';
+    return sentence;
+}
+
 std::string serial_component_build_command() {
 #if defined(_WIN32)
     return "vcpkg install qtserialport";

@@ -11,12 +11,15 @@
 #include "app/communication_tester_app.h"
 #include "app/inputs_tab.h"
 #include "app/outputs_tab.h"
+#include "app/tab_probe.h"
 #include "app/text_spin_box.h"
 #include "commands/velquor_input_commands.h"
 #include "selftest/expect.h"
 #include "selftest/session.h"
 
 namespace velquor::communication_selftest {
+
+using app::TabProbe;
 namespace {
 
 const QString NORMAL = QStringLiteral("normal");
@@ -49,7 +52,7 @@ void check_notebook_tabs(Session& s) {
 }
 
 void check_rtu_card_rows(Session& s) {
-    expect_eq(QStringLiteral("visible_card_count"), s.app.rtu.visible_card_count, 1);
+    expect_eq(QStringLiteral("visible_card_count"), probe(s.app.rtu).visible_card_count, 1);
 }
 
 // ---- the Ethernet outputs tab
@@ -76,34 +79,35 @@ void expect_outputs_recorded(Session& s, const std::vector<OutputsCall>& expecte
 
 void check_outputs_defaults(Session& s) {
     auto& t = s.app.outputs;
-    expect_eq(QStringLiteral("network_protocol_var"), t.network_protocol_var.get(),
+    expect_eq(QStringLiteral("network_protocol_var"), probe(t).network_protocol_var.get(),
               QStringLiteral("Modbus TCP"));
-    expect_eq(QStringLiteral("tcp_port_var"), t.tcp_port_var.get(), QStringLiteral("502"));
+    expect_eq(QStringLiteral("tcp_port_var"), probe(t).tcp_port_var.get(), QStringLiteral("502"));
 }
 
 void check_outputs_text_protocol(Session& s) {
     auto& t = s.app.outputs;
     required(s.app.notebook, "notebook").setCurrentIndex(1);
-    t.tcp_host_var.set(QStringLiteral("192.168.0.77"));
-    t.network_protocol_var.set(QStringLiteral("TCP de texto"));
-    t._network_selection_changed();
+    probe(t).tcp_host_var.set(QStringLiteral("192.168.0.77"));
+    probe(t).network_protocol_var.set(QStringLiteral("TCP de texto"));
+    TabProbe::network_selection_changed(t);
     process_pending_ui_work();
-    expect_eq(QStringLiteral("tcp_host_var"), t.tcp_host_var.get(), QStringLiteral("192.168.0.77"));
-    expect_eq(QStringLiteral("tcp_port_var"), t.tcp_port_var.get(), QStringLiteral("5000"));
+    expect_eq(QStringLiteral("tcp_host_var"), probe(t).tcp_host_var.get(),
+              QStringLiteral("192.168.0.77"));
+    expect_eq(QStringLiteral("tcp_port_var"), probe(t).tcp_port_var.get(), QStringLiteral("5000"));
     expect_eq(QStringLiteral("tcp_unit_id_spin"),
-              enabling(required(t.tcp_unit_id_spin, "tcp_unit_id_spin")), DISABLED);
+              enabling(required(probe(t).tcp_unit_id_spin, "tcp_unit_id_spin")), DISABLED);
     expect_eq(QStringLiteral("raw_send_button"),
-              enabling(required(t.raw_send_button, "raw_send_button")), NORMAL);
-    expect_eq(QStringLiteral("command_combo"), enabling(required(t.command_combo, "command_combo")),
-              READONLY);
-    const QWidget& frame = required(t.text_commands_frame, "text_commands_frame");
+              enabling(required(probe(t).raw_send_button, "raw_send_button")), NORMAL);
+    expect_eq(QStringLiteral("command_combo"),
+              enabling(required(probe(t).command_combo, "command_combo")), READONLY);
+    const QWidget& frame = required(probe(t).text_commands_frame, "text_commands_frame");
     expect_eq(QStringLiteral("title of text_commands_frame"), frame_title(frame),
               QStringLiteral("Comandos TCP de texto · salidas de relés"));
     expect_eq(QStringLiteral("command_send_button"),
-              widget_text(required(t.command_send_button, "command_send_button")),
+              widget_text(required(probe(t).command_send_button, "command_send_button")),
               QStringLiteral("Enviar comando"));
     const int frame_top = top_edge(frame);
-    const int play_top = top_edge(required(t.tcp_play_button, "tcp_play_button"));
+    const int play_top = top_edge(required(probe(t).tcp_play_button, "tcp_play_button"));
     if (frame_top >= play_top) {
         throw CheckFailed(QStringLiteral("text_commands_frame above tcp_play_button\ntop edges: "
                                          "text_commands_frame %1, tcp_play_button %2")
@@ -112,29 +116,30 @@ void check_outputs_text_protocol(Session& s) {
                               .toStdString());
     }
     expect_eq(QStringLiteral("command_relay_combo"),
-              enabling(required(t.command_relay_combo, "command_relay_combo")), DISABLED);
-    expect_eq(QStringLiteral("command_preview_var"), t.command_preview_var.get(),
+              enabling(required(probe(t).command_relay_combo, "command_relay_combo")), DISABLED);
+    expect_eq(QStringLiteral("command_preview_var"), probe(t).command_preview_var.get(),
               QStringLiteral("PING"));
     expect_true(QStringLiteral("raw_advanced_frame hidden"),
-                !shown(required(t.raw_advanced_frame, "raw_advanced_frame")));
+                !shown(required(probe(t).raw_advanced_frame, "raw_advanced_frame")));
 }
 
 void install_outputs_recorder(Session& s) {
-    s.app.outputs._start_tcp_manual_command = [&s](const QString& action, std::optional<int> bit,
-                                                   std::optional<QString> command) {
-        s.outputs_recorder.push_back({action, bit, std::move(command)});
-    };
+    TabProbe::replace_manual_command_start(
+        s.app.outputs,
+        [&s](const QString& action, std::optional<int> bit, std::optional<QString> command) {
+            s.outputs_recorder.push_back({action, bit, std::move(command)});
+        });
 }
 
 void check_relay_command_preview(Session& s) {
     auto& t = s.app.outputs;
-    t.command_choice_var.set(QStringLiteral("Activar un rele"));
-    t._command_selection_changed();
-    t.command_relay_var.set(QStringLiteral("8"));
-    expect_eq(QStringLiteral("command_preview_var"), t.command_preview_var.get(),
+    probe(t).command_choice_var.set(QStringLiteral("Activar un rele"));
+    TabProbe::command_selection_changed(t);
+    probe(t).command_relay_var.set(QStringLiteral("8"));
+    expect_eq(QStringLiteral("command_preview_var"), probe(t).command_preview_var.get(),
               QStringLiteral("RELAY 8 ON"));
     expect_eq(QStringLiteral("command_relay_combo"),
-              enabling(required(t.command_relay_combo, "command_relay_combo")), READONLY);
+              enabling(required(probe(t).command_relay_combo, "command_relay_combo")), READONLY);
     expect_outputs_recorded(s, {});
 }
 
@@ -146,47 +151,48 @@ void check_relay_command_sent(Session& s) {
 
 void check_mask_command_preview(Session& s) {
     auto& t = s.app.outputs;
-    t.command_choice_var.set(QStringLiteral("Aplicar mascara de salidas"));
-    t._command_selection_changed();
-    t.command_mask_var.set(QStringLiteral("85"));
-    expect_eq(QStringLiteral("command_preview_var"), t.command_preview_var.get(),
+    probe(t).command_choice_var.set(QStringLiteral("Aplicar mascara de salidas"));
+    TabProbe::command_selection_changed(t);
+    probe(t).command_mask_var.set(QStringLiteral("85"));
+    expect_eq(QStringLiteral("command_preview_var"), probe(t).command_preview_var.get(),
               QStringLiteral("MASK 85"));
     expect_eq(QStringLiteral("command_mask_spin"),
-              enabling(required(t.command_mask_spin, "command_mask_spin")), NORMAL);
+              enabling(required(probe(t).command_mask_spin, "command_mask_spin")), NORMAL);
     expect_eq(QStringLiteral("command_relay_combo"),
-              enabling(required(t.command_relay_combo, "command_relay_combo")), DISABLED);
+              enabling(required(probe(t).command_relay_combo, "command_relay_combo")), DISABLED);
 }
 
 void check_empty_mask_preview(Session& s) {
     auto& t = s.app.outputs;
-    t.command_mask_var.set(QString());
-    expect_eq(QStringLiteral("command_preview_var"), t.command_preview_var.get(),
+    probe(t).command_mask_var.set(QString());
+    expect_eq(QStringLiteral("command_preview_var"), probe(t).command_preview_var.get(),
               QStringLiteral("Valor no valido"));
 }
 
 void check_advanced_command_shown(Session& s) {
     auto& t = s.app.outputs;
-    t.command_mask_var.set(QStringLiteral("255"));
-    t.command_advanced_var.set(true);
-    t._toggle_advanced_command();
+    probe(t).command_mask_var.set(QStringLiteral("255"));
+    probe(t).command_advanced_var.set(true);
+    TabProbe::toggle_advanced_command(t);
     process_pending_ui_work();
     expect_true(QStringLiteral("raw_advanced_frame shown"),
-                shown(required(t.raw_advanced_frame, "raw_advanced_frame")));
+                shown(required(probe(t).raw_advanced_frame, "raw_advanced_frame")));
 }
 
 void check_outputs_back_to_modbus(Session& s) {
     auto& t = s.app.outputs;
-    t.tcp_host_var.set(QStringLiteral("192.168.0.99"));
-    t.network_protocol_var.set(QStringLiteral("Modbus TCP"));
-    t._network_selection_changed();
-    expect_eq(QStringLiteral("tcp_host_var"), t.tcp_host_var.get(), QStringLiteral("192.168.0.99"));
-    expect_eq(QStringLiteral("tcp_port_var"), t.tcp_port_var.get(), QStringLiteral("502"));
+    probe(t).tcp_host_var.set(QStringLiteral("192.168.0.99"));
+    probe(t).network_protocol_var.set(QStringLiteral("Modbus TCP"));
+    TabProbe::network_selection_changed(t);
+    expect_eq(QStringLiteral("tcp_host_var"), probe(t).tcp_host_var.get(),
+              QStringLiteral("192.168.0.99"));
+    expect_eq(QStringLiteral("tcp_port_var"), probe(t).tcp_port_var.get(), QStringLiteral("502"));
     expect_eq(QStringLiteral("tcp_unit_id_spin"),
-              enabling(required(t.tcp_unit_id_spin, "tcp_unit_id_spin")), NORMAL);
+              enabling(required(probe(t).tcp_unit_id_spin, "tcp_unit_id_spin")), NORMAL);
     expect_eq(QStringLiteral("raw_send_button"),
-              enabling(required(t.raw_send_button, "raw_send_button")), DISABLED);
-    expect_eq(QStringLiteral("command_combo"), enabling(required(t.command_combo, "command_combo")),
-              DISABLED);
+              enabling(required(probe(t).raw_send_button, "raw_send_button")), DISABLED);
+    expect_eq(QStringLiteral("command_combo"),
+              enabling(required(probe(t).command_combo, "command_combo")), DISABLED);
 }
 
 void check_no_send_under_modbus(Session& s) {
@@ -196,20 +202,22 @@ void check_no_send_under_modbus(Session& s) {
 
 void check_host_kept_on_protocol_switch(Session& s) {
     auto& t = s.app.outputs;
-    t.network_protocol_var.set(QStringLiteral("TCP de texto"));
-    t._network_selection_changed();
-    expect_eq(QStringLiteral("tcp_host_var"), t.tcp_host_var.get(), QStringLiteral("192.168.0.99"));
+    probe(t).network_protocol_var.set(QStringLiteral("TCP de texto"));
+    TabProbe::network_selection_changed(t);
+    expect_eq(QStringLiteral("tcp_host_var"), probe(t).tcp_host_var.get(),
+              QStringLiteral("192.168.0.99"));
 }
 
 void check_walk_locks_the_controls(Session& s) {
     auto& t = s.app.outputs;
-    t._set_tcp_sequence_controls(true);
+    TabProbe::set_tcp_sequence_controls(t, true);
     expect_eq(QStringLiteral("network_protocol_combo"),
-              enabling(required(t.network_protocol_combo, "network_protocol_combo")), DISABLED);
+              enabling(required(probe(t).network_protocol_combo, "network_protocol_combo")),
+              DISABLED);
     expect_eq(QStringLiteral("command_send_button"),
-              enabling(required(t.command_send_button, "command_send_button")), DISABLED);
+              enabling(required(probe(t).command_send_button, "command_send_button")), DISABLED);
     expect_eq(QStringLiteral("command_mask_spin"),
-              enabling(required(t.command_mask_spin, "command_mask_spin")), DISABLED);
+              enabling(required(probe(t).command_mask_spin, "command_mask_spin")), DISABLED);
 }
 
 void check_no_send_during_walk(Session& s) {
@@ -221,18 +229,19 @@ void check_no_send_during_walk(Session& s) {
 void check_no_route_and_raw_send_locked(Session& s) {
     auto& t = s.app.outputs;
     expect_eq(QStringLiteral("raw_send_button"),
-              enabling(required(t.raw_send_button, "raw_send_button")), DISABLED);
+              enabling(required(probe(t).raw_send_button, "raw_send_button")), DISABLED);
 }
 
 void check_walk_end_unlocks_the_controls(Session& s) {
     auto& t = s.app.outputs;
-    t._set_tcp_sequence_controls(false);
+    TabProbe::set_tcp_sequence_controls(t, false);
     expect_eq(QStringLiteral("network_protocol_combo"),
-              enabling(required(t.network_protocol_combo, "network_protocol_combo")), READONLY);
+              enabling(required(probe(t).network_protocol_combo, "network_protocol_combo")),
+              READONLY);
     expect_eq(QStringLiteral("raw_send_button"),
-              enabling(required(t.raw_send_button, "raw_send_button")), NORMAL);
+              enabling(required(probe(t).raw_send_button, "raw_send_button")), NORMAL);
     expect_eq(QStringLiteral("command_send_button"),
-              enabling(required(t.command_send_button, "command_send_button")), NORMAL);
+              enabling(required(probe(t).command_send_button, "command_send_button")), NORMAL);
 }
 
 // ---- the Ethernet inputs tab
@@ -252,60 +261,61 @@ void expect_inputs_recorded(Session& s, const QStringList& expected) {
 
 void check_inputs_defaults(Session& s) {
     auto& t = s.app.inputs;
-    expect_eq(QStringLiteral("input_protocol_var"), t.input_protocol_var.get(),
+    expect_eq(QStringLiteral("input_protocol_var"), probe(t).input_protocol_var.get(),
               QStringLiteral("Modbus TCP"));
-    expect_eq(QStringLiteral("input_indicators count"), int(t.input_indicators.size()), 8);
+    expect_eq(QStringLiteral("input_indicators count"), int(probe(t).input_indicators.size()), 8);
     expect_eq(QStringLiteral("values of input_protocol_combo"),
-              combo_values(required(t.input_protocol_combo, "input_protocol_combo")),
+              combo_values(required(probe(t).input_protocol_combo, "input_protocol_combo")),
               QStringList{QStringLiteral("Modbus TCP"), QStringLiteral("TCP de texto")});
 }
 
 void check_inputs_text_protocol(Session& s) {
     auto& t = s.app.inputs;
     required(s.app.notebook, "notebook").setCurrentIndex(2);
-    t.input_protocol_var.set(QStringLiteral("TCP de texto"));
-    t._input_protocol_changed();
+    probe(t).input_protocol_var.set(QStringLiteral("TCP de texto"));
+    TabProbe::input_protocol_changed(t);
     process_pending_ui_work();
-    expect_eq(QStringLiteral("input_port_var"), t.input_port_var.get(), QStringLiteral("5000"));
+    expect_eq(QStringLiteral("input_port_var"), probe(t).input_port_var.get(),
+              QStringLiteral("5000"));
     expect_eq(QStringLiteral("input_unit_entry"),
-              enabling(required(t.input_unit_entry, "input_unit_entry")), DISABLED);
-    const QWidget& frame = required(t.input_text_commands_frame, "input_text_commands_frame");
+              enabling(required(probe(t).input_unit_entry, "input_unit_entry")), DISABLED);
+    const QWidget& frame =
+        required(probe(t).input_text_commands_frame, "input_text_commands_frame");
     expect_eq(QStringLiteral("title of input_text_commands_frame"), frame_title(frame),
               QStringLiteral("Comandos TCP de texto · entradas digitales"));
     expect_true(QStringLiteral("input_text_commands_frame shown"), shown(frame));
     expect_true(QStringLiteral("input_read_button not placed"),
-                !placed(required(t.input_read_button, "input_read_button")));
+                !placed(required(probe(t).input_read_button, "input_read_button")));
 }
 
 void check_input_command_list(Session& s) {
     auto& t = s.app.inputs;
     expect_eq(QStringLiteral("values of input_command_combo"),
-              combo_values(required(t.input_command_combo, "input_command_combo")),
+              combo_values(required(probe(t).input_command_combo, "input_command_combo")),
               input_command_labels());
-    expect_eq(QStringLiteral("input_command_preview_var"), t.input_command_preview_var.get(),
+    expect_eq(QStringLiteral("input_command_preview_var"), probe(t).input_command_preview_var.get(),
               QStringLiteral("PING"));
 }
 
 void install_inputs_recorder(Session& s) {
-    s.app.inputs._start_input_text_command = [&s](const QString& command) {
-        s.inputs_recorder.push_back(command);
-    };
+    TabProbe::replace_text_command_start(
+        s.app.inputs, [&s](const QString& command) { s.inputs_recorder.push_back(command); });
 }
 
 // The guided query's preview and whether its input number can be picked.
 void expect_query_preview(app::InputsTab& t, const QString& preview, const QString& number_combo) {
-    expect_eq(QStringLiteral("input_command_preview_var"), t.input_command_preview_var.get(),
+    expect_eq(QStringLiteral("input_command_preview_var"), probe(t).input_command_preview_var.get(),
               preview);
     expect_eq(QStringLiteral("input_command_number_combo"),
-              enabling(required(t.input_command_number_combo, "input_command_number_combo")),
+              enabling(required(probe(t).input_command_number_combo, "input_command_number_combo")),
               number_combo);
 }
 
 void check_single_input_preview(Session& s) {
     auto& t = s.app.inputs;
-    t.input_command_choice_var.set(QStringLiteral("Consultar una entrada"));
-    t.input_command_number_var.set(QStringLiteral("8"));
-    t._input_command_selection_changed();
+    probe(t).input_command_choice_var.set(QStringLiteral("Consultar una entrada"));
+    probe(t).input_command_number_var.set(QStringLiteral("8"));
+    TabProbe::input_command_selection_changed(t);
     expect_query_preview(t, QStringLiteral("GET 8"), READONLY);
     expect_inputs_recorded(s, {});
 }
@@ -317,30 +327,30 @@ void check_single_input_sent(Session& s) {
 
 void check_status_query_preview(Session& s) {
     auto& t = s.app.inputs;
-    t.input_command_choice_var.set(QStringLiteral("Consultar estado de entradas"));
-    t._input_command_selection_changed();
+    probe(t).input_command_choice_var.set(QStringLiteral("Consultar estado de entradas"));
+    TabProbe::input_command_selection_changed(t);
     expect_query_preview(t, QStringLiteral("STATUS"), DISABLED);
 }
 
 // Hiding and placing again take effect at once: nothing pending is processed before looking.
 void check_inputs_back_to_modbus(Session& s) {
     auto& t = s.app.inputs;
-    t.input_protocol_var.set(QStringLiteral("Modbus TCP"));
-    t._input_protocol_changed();
+    probe(t).input_protocol_var.set(QStringLiteral("Modbus TCP"));
+    TabProbe::input_protocol_changed(t);
     expect_true(QStringLiteral("input_text_commands_frame hidden"),
-                !shown(required(t.input_text_commands_frame, "input_text_commands_frame")));
+                !shown(required(probe(t).input_text_commands_frame, "input_text_commands_frame")));
     expect_true(QStringLiteral("input_read_button placed"),
-                placed(required(t.input_read_button, "input_read_button")));
+                placed(required(probe(t).input_read_button, "input_read_button")));
 }
 
 void check_input_indicators_painted(Session& s) {
     auto& t = s.app.inputs;
-    t._set_input_mask(129);
+    TabProbe::set_input_mask(t, 129);
     const auto indicator = [&t](int bit) -> const QLabel& {
-        if (bit >= int(t.input_indicators.size())) {
+        if (bit >= int(probe(t).input_indicators.size())) {
             throw CheckFailed("input indicator DI" + std::to_string(bit + 1) + " does not exist");
         }
-        return required(t.input_indicators[bit], "input indicator");
+        return required(probe(t).input_indicators[bit], "input indicator");
     };
     expect_eq(QStringLiteral("DI1"), widget_text(indicator(0)), QStringLiteral("ON · ACTIVA"));
     expect_eq(QStringLiteral("DI8"), widget_text(indicator(7)), QStringLiteral("ON · ACTIVA"));

@@ -4,51 +4,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "common/json_string.h"
+
 namespace velquor::communication_selftest {
 
 QByteArray json_string(const QString& text) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size() + 2);
-    out.append('"');
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out.append("\\\"");
-                break;
-            case '\\':
-                out.append("\\\\");
-                break;
-            case '\b':
-                out.append("\\b");
-                break;
-            case '\f':
-                out.append("\\f");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\t':
-                out.append("\\t");
-                break;
-            default:
-                // Bytes of multi-byte UTF-8 sequences are all >= 0x80 and pass through untouched.
-                if (byte < 0x20) {
-                    out.append("\\u00");
-                    out.append(HEX[byte >> 4]);
-                    out.append(HEX[byte & 0x0F]);
-                } else {
-                    out.append(c);
-                }
-        }
-    }
-    out.append('"');
-    return out;
+    return QByteArray::fromStdString(velquor::json_string(text.toUtf8().toStdString()));
 }
 
 QByteArray report_bytes(const Report& report, QByteArrayView line_end) {

@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/communication_tester_app.h"
+#include "app/tab_probe.h"
 #include "common/errors.h"
 #include "rtu/serial_port.h"
 #include "sim/rtu/simulated_rtu_bus.h"
@@ -172,8 +173,8 @@ void BM_PauseZeroWalk(benchmark::State& state) {
             CommunicationTesterApp window(root, bench_options(bus.port_path()));
             root->show();
             window.serial.set_open_wait(0);
-            window.rtu.port_var.set(QString::fromStdString(bus.port_path()));
-            window.rtu.pause_var.set(QStringLiteral("0"));
+            probe(window.rtu).port_var.set(QString::fromStdString(bus.port_path()));
+            probe(window.rtu).pause_var.set(QStringLiteral("0"));
             QElapsedTimer clock;
             clock.start();
             window.rtu.start_sequence();
@@ -183,16 +184,17 @@ void BM_PauseZeroWalk(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::seconds(2));
                 window.stop_event.set();
             });
-            while (window.rtu.sequence_running && clock.elapsed() < 60000) {
+            while (probe(window.rtu).sequence_running && clock.elapsed() < 60000) {
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
             }
             stopper.join();
             const double seconds = clock.elapsed() / 1000.0;
-            if (window.rtu.sequence_running) {
+            if (probe(window.rtu).sequence_running) {
                 state.SkipWithError("the walk did not end");
             }
             const auto& stats = window.pump_stats();
-            state.counters["writes_per_s"] = window.rtu.requests_var.get().toDouble() / seconds;
+            state.counters["writes_per_s"] =
+                probe(window.rtu).requests_var.get().toDouble() / seconds;
             state.counters["events_per_s"] = static_cast<double>(stats.events_taken) / seconds;
             state.counters["longest_pass_ms"] = static_cast<double>(stats.longest_pass_ns) / 1e6;
             state.counters["largest_pass_events"] = static_cast<double>(stats.largest_pass_events);

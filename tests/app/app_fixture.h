@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
+#include "app/tab_probe.h"
 #include "common/errors.h"
 
 namespace velquor::app::testing {
@@ -87,11 +89,19 @@ inline AppOptions test_options(std::shared_ptr<std::vector<std::string>> ports =
 
 class AppTest : public ::testing::Test {
   protected:
-    void SetUp() override { make_app(test_options()); }
+    void SetUp() override {
+        host_calls_off_ui_thread_at_start = CommunicationTesterApp::host_calls_off_ui_thread();
+        make_app(test_options());
+    }
 
     void TearDown() override {
         app.reset();
         delete root.data();
+        // Every worker has ended with the window: none of them may have asked the shell for
+        // anything from its own thread.
+        EXPECT_EQ(CommunicationTesterApp::host_calls_off_ui_thread(),
+                  host_calls_off_ui_thread_at_start)
+            << "a worker called the window's TabHost from its own thread";
     }
 
     void make_app(AppOptions options) {
@@ -115,6 +125,7 @@ class AppTest : public ::testing::Test {
     QPointer<QWidget> root;
     std::unique_ptr<CommunicationTesterApp> app;
     std::vector<RecordedDialog> dialogs;
+    std::int64_t host_calls_off_ui_thread_at_start = 0;
 };
 
 }  // namespace velquor::app::testing

@@ -34,12 +34,12 @@ class CloseCutsRequestsTest : public OutputsCardsTest {
     InputsTab& inputs() { return app->inputs; }
 
     void aim_inputs_at(const sim::LoopbackCardServer& card, const QString& protocol) {
-        QComboBox* combo = inputs().input_protocol_combo;
+        QComboBox* combo = probe(inputs()).input_protocol_combo;
         combo->setCurrentIndex(combo->findText(protocol));
         emit combo->activated(combo->currentIndex());
-        inputs().input_host_var.set(QString::fromStdString(card.host()));
-        inputs().input_port_var.set(QString::number(card.port()));
-        inputs().input_timeout_var.set(kHugeTimeout);
+        probe(inputs()).input_host_var.set(QString::fromStdString(card.host()));
+        probe(inputs()).input_port_var.set(QString::number(card.port()));
+        probe(inputs()).input_timeout_var.set(kHugeTimeout);
     }
 
     // Closes the window and returns how long it took to let it go (every worker ended).
@@ -61,15 +61,15 @@ TEST_F(CloseCutsRequestsTest, BothInputRequestsWithAHugeTimeOutEndOnClose) {
     aim_inputs_at(modbus, MODBUS);
     inputs().read_input_indicators();
     aim_inputs_at(text, TEXT);
-    inputs().start_input_text_command(QStringLiteral("PING"));
+    TabProbe::start_input_text_command(inputs(), QStringLiteral("PING"));
     ASSERT_TRUE(modbus.wait_for_requests(1, 5s));
     ASSERT_TRUE(text.wait_for_requests(1, 5s));
 
     EXPECT_LT(close_and_wait(), kCutWithin + kPumpPeriodMs / 1000.0);
-    EXPECT_EQ(inputs().input_command_response_var.get().toStdString(),
+    EXPECT_EQ(probe(inputs()).input_command_response_var.get().toStdString(),
               "Error al enviar PING: Solicitud cancelada");
     // Both were cut at the same moment; the status line shows whichever outcome came last.
-    EXPECT_THAT(inputs().input_status_var.get().toStdString(),
+    EXPECT_THAT(probe(inputs()).input_status_var.get().toStdString(),
                 ::testing::AnyOf("Error al enviar PING: Solicitud cancelada",
                                  "Error Modbus TCP: Solicitud cancelada"));
 }
@@ -82,7 +82,7 @@ TEST_F(CloseCutsRequestsTest, AnInputReadWithAHugeTimeOutEndsOnCloseWithASpanish
     ASSERT_TRUE(modbus.wait_for_requests(1, 5s));
 
     EXPECT_LT(close_and_wait(), kCutWithin + kPumpPeriodMs / 1000.0);
-    EXPECT_EQ(inputs().input_status_var.get().toStdString(),
+    EXPECT_EQ(probe(inputs()).input_status_var.get().toStdString(),
               "Error Modbus TCP: Solicitud cancelada");
 }
 
@@ -94,7 +94,8 @@ TEST_F(CloseCutsRequestsTest, AManualActionEndsOnCloseWellBeforeItsTimeOut) {
     ASSERT_TRUE(card.server().wait_for_requests(1, 5s));
 
     EXPECT_LT(close_and_wait(), kCutWithin + kPumpPeriodMs / 1000.0);
-    EXPECT_EQ(tab().tcp_status_var.get().toStdString(), "Error Modbus TCP: Solicitud cancelada");
+    EXPECT_EQ(probe(tab()).tcp_status_var.get().toStdString(),
+              "Error Modbus TCP: Solicitud cancelada");
 }
 
 class WalkCutTest : public CloseCutsRequestsTest, public ::testing::WithParamInterface<bool> {};
@@ -105,17 +106,17 @@ TEST_P(WalkCutTest, TheStopButtonCutsARelayWriteThatWaits) {
     RelayCard card(GetParam());
     card.leave_write_unanswered_once(0x01);
     aim_at(card, QStringLiteral("10000"));
-    tab().tcp_turn_off_var.set(true);
+    probe(tab()).tcp_turn_off_var.set(true);
     tab().start_tcp_sequence();
     ASSERT_TRUE(wait_until([&card] { return card.mask() == 0x01; }, 5000));
 
     const auto start = Clock::now();
-    tab().tcp_stop_button->click();
+    probe(tab()).tcp_stop_button->click();
     ASSERT_TRUE(walk_ended(5000));
     EXPECT_LT(seconds_since(start), kCutWithin + kPumpPeriodMs / 1000.0);
     EXPECT_EQ(card.mask(), 0);
     EXPECT_EQ(card.writes(), (std::vector<int>{0, 1, 0}));
-    EXPECT_EQ(tab().tcp_status_var.get().toStdString(),
+    EXPECT_EQ(probe(tab()).tcp_status_var.get().toStdString(),
               "Secuencia detenida; comprobaciones finalizadas");
 }
 
@@ -123,7 +124,7 @@ TEST_P(WalkCutTest, ACloseCutsARelayWriteThatWaitsAndTheSwitchOffRunsFirst) {
     RelayCard card(GetParam());
     card.leave_write_unanswered_once(0x01);
     aim_at(card, QStringLiteral("10000"));
-    tab().tcp_turn_off_var.set(true);
+    probe(tab()).tcp_turn_off_var.set(true);
     tab().start_tcp_sequence();
     ASSERT_TRUE(wait_until([&card] { return card.mask() == 0x01; }, 5000));
 

@@ -1,6 +1,6 @@
 // Closing the window during a relay walk whose final switch-off cannot be confirmed (a card went
-// silent, the bus or the card was unplugged): before the window goes, a warning names the cards that
-// may still have relays on, so the failure is not lost with the log that goes with the window.
+// silent, the bus or the card was unplugged): before the window goes, a warning names the cards
+// that may still have relays on, so the failure is not lost with the log that goes with the window.
 // A walk that switches off as asked closes without any message.
 #include <QPlainTextEdit>
 
@@ -50,12 +50,12 @@ class RtuCloseWarningTest : public SimulatedBusTest {
 
     // A walk on both cards, stopped by a close request while K1 of the first card is on.
     void close_during_the_walk(const std::function<void()>& before_close) {
-        app->rtu.pause_var.set(QStringLiteral("60000"));
+        probe(app->rtu).pause_var.set(QStringLiteral("60000"));
         app->rtu.start_sequence();
         ASSERT_TRUE(wait_until([this] { return bus.card(1).mask == 0x01; }, 5000));
         before_close();
         root->close();
-        EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Cerrando..."));
+        EXPECT_EQ(probe(app->rtu).status_var.get(), QStringLiteral("Cerrando..."));
         ASSERT_TRUE(wait_until([this] { return app->window_released(); }, 20000));
     }
 
@@ -100,12 +100,12 @@ class EthernetCloseWarningTest : public OutputsCardsTest,
 
     void close_during_the_walk(const std::function<void()>& before_close) {
         aim_at(card, QStringLiteral("300"));
-        tab().tcp_pause_var.set(QStringLiteral("60000"));
+        probe(tab()).tcp_pause_var.set(QStringLiteral("60000"));
         tab().start_tcp_sequence();
         ASSERT_TRUE(wait_until([this] { return card.mask() == 0x01; }, WALK_DEADLINE_MS));
         before_close();
         root->close();
-        EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Cerrando..."));
+        EXPECT_EQ(probe(tab()).tcp_status_var.get(), QStringLiteral("Cerrando..."));
         ASSERT_TRUE(wait_until([this] { return app->window_released(); }, 20000));
     }
 

@@ -18,6 +18,7 @@
 #include "app/text_spin_box.h"
 #include "app/widget_state.h"
 #include "app_fixture.h"
+#include "procedures/tcp_workers.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -30,63 +31,63 @@ TEST_F(EventPumpTest, OnePassDrainsEverythingInOrder) {
     }
     app->_process_events();
     EXPECT_TRUE(app->events.empty());
-    EXPECT_EQ(app->rtu.requests_var.get(), QStringLiteral("200"));
+    EXPECT_EQ(probe(app->rtu).requests_var.get(), QStringLiteral("200"));
 }
 
 TEST_F(EventPumpTest, ThePumpRunsByItselfEveryFiftyMilliseconds) {
     app->events.put(ev::Status{"primero"});
-    ASSERT_TRUE(wait_until([this] { return app->rtu.status_var.get() == "primero"; }, 2000));
+    ASSERT_TRUE(wait_until([this] { return probe(app->rtu).status_var.get() == "primero"; }, 2000));
     app->events.put(ev::Status{"segundo"});
-    ASSERT_TRUE(wait_until([this] { return app->rtu.status_var.get() == "segundo"; }, 2000));
+    ASSERT_TRUE(wait_until([this] { return probe(app->rtu).status_var.get() == "segundo"; }, 2000));
 }
 
 // ---- logs
 
 TEST_F(EventPumpTest, LogTrimsTheOldestHundredLinesPastFiveHundred) {
     for (int i = 1; i <= 499; ++i) {
-        app->rtu._append_log(QStringLiteral("entrada %1").arg(i));
+        TabProbe::append_log(app->rtu, QStringLiteral("entrada %1").arg(i));
     }
-    EXPECT_EQ(pane_lines(app->rtu.log).size(), 499);
-    app->rtu._append_log(QStringLiteral("entrada 500"));
-    QStringList lines = pane_lines(app->rtu.log);
+    EXPECT_EQ(pane_lines(probe(app->rtu).log).size(), 499);
+    TabProbe::append_log(app->rtu, QStringLiteral("entrada 500"));
+    QStringList lines = pane_lines(probe(app->rtu).log);
     ASSERT_EQ(lines.size(), 400);
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral("] entrada 101")));
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] entrada 500")));
-    app->rtu._append_log(QStringLiteral("entrada 501"));
-    lines = pane_lines(app->rtu.log);
+    TabProbe::append_log(app->rtu, QStringLiteral("entrada 501"));
+    lines = pane_lines(probe(app->rtu).log);
     ASSERT_EQ(lines.size(), 401);
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral("] entrada 101")));
 }
 
 TEST_F(EventPumpTest, TrimCountsLinesNotEntries) {
     for (int i = 1; i <= 498; ++i) {
-        app->rtu._append_log(QStringLiteral("entrada %1").arg(i));
+        TabProbe::append_log(app->rtu, QStringLiteral("entrada %1").arg(i));
     }
     // Lines 499 and 500 come in one entry; the trim then takes 100 lines, not 100 entries.
-    app->rtu._append_log(QStringLiteral("primera\nsegunda"));
-    const QStringList lines = pane_lines(app->rtu.log);
+    TabProbe::append_log(app->rtu, QStringLiteral("primera\nsegunda"));
+    const QStringList lines = pane_lines(probe(app->rtu).log);
     ASSERT_EQ(lines.size(), 400);
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral("] entrada 101")));
     EXPECT_EQ(lines.last(), QStringLiteral("segunda"));
 }
 
 TEST_F(EventPumpTest, LogPanesStayReadOnlyForTheUser) {
-    app->rtu._append_log(QStringLiteral("hola"));
-    app->outputs._append_tcp_log(QStringLiteral("hola"));
-    EXPECT_TRUE(app->rtu.log->isReadOnly());
-    EXPECT_TRUE(app->outputs.tcp_log->isReadOnly());
-    EXPECT_EQ(last_entry(app->rtu.log), QStringLiteral("hola"));
-    EXPECT_EQ(last_entry(app->outputs.tcp_log), QStringLiteral("hola"));
+    TabProbe::append_log(app->rtu, QStringLiteral("hola"));
+    TabProbe::append_tcp_log(app->outputs, QStringLiteral("hola"));
+    EXPECT_TRUE(probe(app->rtu).log->isReadOnly());
+    EXPECT_TRUE(probe(app->outputs).tcp_log->isReadOnly());
+    EXPECT_EQ(last_entry(probe(app->rtu).log), QStringLiteral("hola"));
+    EXPECT_EQ(last_entry(probe(app->outputs).tcp_log), QStringLiteral("hola"));
 }
 
 // A long session writes and trims the panes thousands of times; none of that may be kept for an
 // undo nobody can ask for.
 TEST_F(EventPumpTest, LogPanesKeepNoHistoryOfTheirLinesAndTrims) {
     for (int i = 1; i <= 600; ++i) {
-        app->rtu._append_log(QStringLiteral("entrada %1").arg(i));
-        app->outputs._append_tcp_log(QStringLiteral("entrada %1").arg(i));
+        TabProbe::append_log(app->rtu, QStringLiteral("entrada %1").arg(i));
+        TabProbe::append_tcp_log(app->outputs, QStringLiteral("entrada %1").arg(i));
     }
-    for (const QPlainTextEdit* pane : {app->rtu.log, app->outputs.tcp_log}) {
+    for (const QPlainTextEdit* pane : {probe(app->rtu).log, probe(app->outputs).tcp_log}) {
         EXPECT_EQ(pane->document()->availableUndoSteps(), 0);
         EXPECT_FALSE(pane->document()->isUndoAvailable());
     }
@@ -96,43 +97,42 @@ TEST_F(EventPumpTest, LogPanesKeepNoHistoryOfTheirLinesAndTrims) {
 
 // Every RTU control that starts device traffic, and the stop button, are disabled.
 void expect_rtu_traffic_controls_locked(const RtuTab& rtu) {
-    EXPECT_EQ(enabling_state(rtu.play_button), "disabled");
-    EXPECT_EQ(enabling_state(rtu.stop_button), "disabled");
-    EXPECT_EQ(enabling_state(rtu.manual_buttons[0][0]), "disabled");
-    EXPECT_EQ(enabling_state(rtu.all_off_buttons[0]), "disabled");
-    EXPECT_EQ(enabling_state(rtu.target_baud_combo), "disabled");
-    EXPECT_EQ(enabling_state(rtu.change_baud_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(rtu).play_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(rtu).stop_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(rtu).manual_buttons[0][0]), "disabled");
+    EXPECT_EQ(enabling_state(probe(rtu).all_off_buttons[0]), "disabled");
+    EXPECT_EQ(enabling_state(probe(rtu).target_baud_combo), "disabled");
+    EXPECT_EQ(enabling_state(probe(rtu).change_baud_button), "disabled");
 }
 
-// A worker that stays alive until the test lets it go, and never longer than a deadline.
+// A worker body that stays alive until the test lets it go, and never longer than a deadline.
+// The window starts it into one of a tab's handles (TabProbe::start_worker), as the tab's own
+// operations start theirs, and waits for it before it goes away.
 class HeldWorker {
   public:
-    HeldWorker() {
-        thread_ = QThread::create([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            released_cv_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
-        });
-        thread_->start();
-    }
-    ~HeldWorker() {
-        release();
-        thread_->wait(10000);
-        delete thread_;
+    ~HeldWorker() { release(); }
+    std::function<void()> body() const {
+        return [held = held_] {
+            std::unique_lock<std::mutex> lock(held->mutex);
+            held->released_cv.wait_for(lock, std::chrono::seconds(10),
+                                       [&held] { return held->released; });
+        };
     }
     void release() {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            released_ = true;
+            std::lock_guard<std::mutex> lock(held_->mutex);
+            held_->released = true;
         }
-        released_cv_.notify_all();
+        held_->released_cv.notify_all();
     }
-    QThread* thread() const { return thread_; }
 
   private:
-    std::mutex mutex_;
-    std::condition_variable released_cv_;
-    bool released_ = false;
-    QThread* thread_ = nullptr;
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable released_cv;
+        bool released = false;
+    };
+    std::shared_ptr<Held> held_ = std::make_shared<Held>();
 };
 
 void request_close(QWidget* window) {
@@ -147,17 +147,17 @@ TEST_F(EventPumpTest, CloseRequestStopsWalksAndLocksTheControls) {
     EXPECT_TRUE(app->closing);
     EXPECT_TRUE(app->stop_event.is_set());
     EXPECT_TRUE(app->tcp_stop_event.is_set());
-    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Cerrando..."));
-    EXPECT_EQ(app->outputs.tcp_status_var.get(), QStringLiteral("Cerrando..."));
+    EXPECT_EQ(probe(app->rtu).status_var.get(), QStringLiteral("Cerrando..."));
+    EXPECT_EQ(probe(app->outputs).tcp_status_var.get(), QStringLiteral("Cerrando..."));
     expect_rtu_traffic_controls_locked(app->rtu);
-    EXPECT_EQ(enabling_state(app->outputs.tcp_play_button), "disabled");
-    EXPECT_EQ(enabling_state(app->outputs.tcp_stop_button), "disabled");
-    EXPECT_EQ(enabling_state(app->inputs.input_read_button), "disabled");
-    EXPECT_TRUE(app->inputs.input_command_busy);
+    EXPECT_EQ(enabling_state(probe(app->outputs).tcp_play_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(app->outputs).tcp_stop_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(app->inputs).input_read_button), "disabled");
+    EXPECT_TRUE(probe(app->inputs).input_command_busy);
     // Nothing else: the settings stay as they were.
-    EXPECT_EQ(enabling_state(app->rtu.port_combo), "readonly");
-    EXPECT_EQ(enabling_state(app->rtu.pause_spin), "normal");
-    EXPECT_EQ(enabling_state(app->rtu.add_card_button), "normal");
+    EXPECT_EQ(enabling_state(probe(app->rtu).port_combo), "readonly");
+    EXPECT_EQ(enabling_state(probe(app->rtu).pause_spin), "normal");
+    EXPECT_EQ(enabling_state(probe(app->rtu).add_card_button), "normal");
 }
 
 TEST_F(EventPumpTest, CloseWithNoWorkerReleasesTheWindowAtTheNextPass) {
@@ -216,8 +216,8 @@ TEST_F(EventPumpTest, ShutdownClosesTheSharedPortBeforeReleasingTheWindow) {
 TEST_F(EventPumpTest, CloseWaitsForALiveWorkerAndKeepsApplyingEvents) {
     show_window();
     HeldWorker worker;
-    app->rtu.manual_thread = worker.thread();
-    app->rtu._set_manual_controls(false);
+    TabProbe::start_worker(app->rtu, RtuWorker::manual, worker.body());
+    TabProbe::set_manual_controls(app->rtu, false);
     request_close(root);
     run_for(250);  // five passes or so
     ASSERT_FALSE(root.isNull()) << "a live worker keeps the window";
@@ -228,48 +228,49 @@ TEST_F(EventPumpTest, CloseWaitsForALiveWorkerAndKeepsApplyingEvents) {
     app->events.put(ev::ManualFinished{});
     worker.release();
     ASSERT_TRUE(wait_until([this] { return root.isNull(); }, 5000));
-    EXPECT_EQ(app->rtu.status_var.get(),
+    EXPECT_EQ(probe(app->rtu).status_var.get(),
               QStringLiteral("Tarjeta 1, ID 1: mascara 0x00 confirmada"));
 }
 
+// Starts a held worker into the handle `which` of `tab`: the shutdown waits for it while it is
+// alive, and no longer once it has ended.
+template <typename AnyTab, typename Which>
+void expect_counted_for_the_shutdown(CommunicationTesterApp& app, AnyTab& tab, Which which) {
+    HeldWorker worker;
+    TabProbe::start_worker(tab, which, worker.body());
+    EXPECT_TRUE(app._any_worker_alive());
+    worker.release();
+    ASSERT_TRUE(TabProbe::worker(tab, which)->wait(5000));
+    EXPECT_FALSE(app._any_worker_alive()) << "a finished thread is not alive";
+}
+
 TEST_F(EventPumpTest, EveryWorkerHandleCountsForTheShutdown) {
-    using Handle = std::function<QThread*&(CommunicationTesterApp&)>;
-    const Handle handles[] = {
-        [](CommunicationTesterApp& a) -> QThread*& { return a.rtu.sequence_thread; },
-        [](CommunicationTesterApp& a) -> QThread*& { return a.rtu.manual_thread; },
-        [](CommunicationTesterApp& a) -> QThread*& { return a.rtu.baud_change_thread; },
-        [](CommunicationTesterApp& a) -> QThread*& { return a.outputs.tcp_sequence_thread; },
-        [](CommunicationTesterApp& a) -> QThread*& { return a.outputs.tcp_manual_thread; },
-        [](CommunicationTesterApp& a) -> QThread*& { return a.inputs.input_read_thread; },
-        [](CommunicationTesterApp& a) -> QThread*& { return a.inputs.input_command_thread; }};
-    for (auto handle : handles) {
-        HeldWorker worker;
-        handle(*app) = worker.thread();
-        EXPECT_TRUE(app->_any_worker_alive());
-        worker.release();
-        ASSERT_TRUE(worker.thread()->wait(5000));
-        EXPECT_FALSE(app->_any_worker_alive()) << "a finished thread is not alive";
-        handle(*app) = nullptr;
-    }
+    expect_counted_for_the_shutdown(*app, app->rtu, RtuWorker::sequence);
+    expect_counted_for_the_shutdown(*app, app->rtu, RtuWorker::manual);
+    expect_counted_for_the_shutdown(*app, app->rtu, RtuWorker::baud_change);
+    expect_counted_for_the_shutdown(*app, app->outputs, OutputsWorker::sequence);
+    expect_counted_for_the_shutdown(*app, app->outputs, OutputsWorker::manual);
+    expect_counted_for_the_shutdown(*app, app->inputs, InputsWorker::read);
+    expect_counted_for_the_shutdown(*app, app->inputs, InputsWorker::command);
 }
 
 TEST_F(EventPumpTest, SecondCloseRequestChangesNothingMore) {
     request_close(root);
-    app->rtu.status_var.set(QStringLiteral("Cerrando..."));
-    const QString before = app->rtu.status_var.get();
+    probe(app->rtu).status_var.set(QStringLiteral("Cerrando..."));
+    const QString before = probe(app->rtu).status_var.get();
     request_close(root);
     EXPECT_TRUE(app->closing);
-    EXPECT_EQ(app->rtu.status_var.get(), before);
-    EXPECT_EQ(enabling_state(app->rtu.play_button), "disabled");
+    EXPECT_EQ(probe(app->rtu).status_var.get(), before);
+    EXPECT_EQ(enabling_state(probe(app->rtu).play_button), "disabled");
 }
 
 // ---- after the close request nothing starts device traffic
 
 TEST_F(EventPumpTest, FinishEventsAfterTheCloseRequestReenableNothingThatStartsTraffic) {
     HeldWorker walk;  // keeps the window open while the test looks
-    app->rtu.sequence_thread = walk.thread();
-    app->rtu.sequence_running = true;
-    app->rtu._set_sequence_controls(true);
+    TabProbe::start_worker(app->rtu, RtuWorker::sequence, walk.body());
+    probe(app->rtu).sequence_running = true;
+    TabProbe::set_sequence_controls(app->rtu, true);
     request_close(root);
     app->events.put(ev::SequenceFinished{false});
     app->events.put(ev::ManualFinished{});
@@ -277,28 +278,27 @@ TEST_F(EventPumpTest, FinishEventsAfterTheCloseRequestReenableNothingThatStartsT
     app->_process_events();
     expect_rtu_traffic_controls_locked(app->rtu);
     // Settings that start nothing come back as usual.
-    EXPECT_EQ(enabling_state(app->rtu.port_combo), "readonly");
-    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Secuencia detenida; puerto conectado"));
-    app->rtu.sequence_thread = nullptr;
+    EXPECT_EQ(enabling_state(probe(app->rtu).port_combo), "readonly");
+    EXPECT_EQ(probe(app->rtu).status_var.get(),
+              QStringLiteral("Secuencia detenida; puerto conectado"));
 }
 
 TEST_F(EventPumpTest, EveryStartRefusesSilentlyOnceClosing) {
     HeldWorker input_read;  // keeps the window open while the test looks
-    app->inputs.input_read_thread = input_read.thread();
+    TabProbe::start_worker(app->inputs, InputsWorker::read, input_read.body());
     request_close(root);
     app->rtu.start_sequence();
     app->rtu.toggle_manual_relay(0, 0);
     app->rtu.manual_all_off(0);
     app->rtu.start_baud_change();  // 9600 to 19200 would ask first
     EXPECT_TRUE(dialogs.empty());
-    EXPECT_EQ(app->rtu.sequence_thread, nullptr);
-    EXPECT_EQ(app->rtu.manual_thread, nullptr);
-    EXPECT_EQ(app->rtu.baud_change_thread, nullptr);
-    EXPECT_FALSE(app->rtu.sequence_running);
-    EXPECT_FALSE(app->rtu.baud_change_running);
+    EXPECT_EQ(TabProbe::worker(app->rtu, RtuWorker::sequence), nullptr);
+    EXPECT_EQ(TabProbe::worker(app->rtu, RtuWorker::manual), nullptr);
+    EXPECT_EQ(TabProbe::worker(app->rtu, RtuWorker::baud_change), nullptr);
+    EXPECT_FALSE(probe(app->rtu).sequence_running);
+    EXPECT_FALSE(probe(app->rtu).baud_change_running);
     EXPECT_TRUE(app->stop_event.is_set()) << "a walk that started would have cleared it";
-    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Cerrando..."));
-    app->inputs.input_read_thread = nullptr;
+    EXPECT_EQ(probe(app->rtu).status_var.get(), QStringLiteral("Cerrando..."));
 }
 
 // ---- a fast walk: the window keeps listening
@@ -311,8 +311,14 @@ class FastWalk {
   public:
     enum class Side { Rtu, Ethernet };
 
-    FastWalk(Side side, EventChannel& events, const StopSignal& stop) {
-        thread_ = QThread::create([this, side, &events, &stop] {
+    // `start` starts the walk's body on a worker thread of the window.
+    FastWalk(Side side, EventChannel& events, const StopSignal& stop,
+             const std::function<void(std::function<void()>)>& start) {
+        start([walk = walk_, side, &events, &stop] {
+            struct Ended {
+                Walk& walk;
+                ~Ended() { walk.ended = true; }
+            } ended{*walk};
             for (int write = 0; !stop.is_set();) {
                 if (write >= kMaxWrites) {
                     return;
@@ -338,7 +344,7 @@ class FastWalk {
                 }
                 QThread::usleep(1000);
             }
-            stopped_by_signal_ = true;
+            walk->stopped_by_signal = true;
             if (side == Side::Rtu) {
                 events.put(ev::Mask{0, 0});
                 events.put(ev::SequenceFinished{false});
@@ -347,46 +353,46 @@ class FastWalk {
                 events.put(ev::TcpSequenceFinished{false});
             }
         });
-        thread_->start();
     }
-    ~FastWalk() {
-        thread_->wait(kWaitMs);
-        delete thread_;
-    }
-    QThread* thread() const { return thread_; }
-    bool ended() const { return thread_->isFinished(); }
+    bool ended() const { return walk_->ended; }
     // Only meaningful once ended().
-    bool stopped_by_signal() const { return stopped_by_signal_; }
+    bool stopped_by_signal() const { return walk_->stopped_by_signal; }
 
     static constexpr int kMaxWrites = 20000;
     // Long enough for a window that never stops the walk to show all it posted.
     static constexpr int kWaitMs = 30000;
 
   private:
-    QThread* thread_ = nullptr;
-    std::atomic<bool> stopped_by_signal_{false};
+    struct Walk {
+        std::atomic<bool> ended{false};
+        std::atomic<bool> stopped_by_signal{false};
+    };
+    std::shared_ptr<Walk> walk_ = std::make_shared<Walk>();
 };
 
 TEST_F(EventPumpTest, StopAndCloseTakeEffectDuringAFastWalk) {
     show_window();
-    app->rtu.sequence_running = true;
-    app->rtu._set_sequence_controls(true);
-    app->outputs.tcp_sequence_running = true;
-    app->outputs._set_tcp_sequence_controls(true);
-    FastWalk rtu_walk(FastWalk::Side::Rtu, app->events, app->stop_event);
-    FastWalk tcp_walk(FastWalk::Side::Ethernet, app->events, app->tcp_stop_event);
-    app->rtu.sequence_thread = rtu_walk.thread();
-    app->outputs.tcp_sequence_thread = tcp_walk.thread();
+    probe(app->rtu).sequence_running = true;
+    TabProbe::set_sequence_controls(app->rtu, true);
+    probe(app->outputs).tcp_sequence_running = true;
+    TabProbe::set_tcp_sequence_controls(app->outputs, true);
+    FastWalk rtu_walk(FastWalk::Side::Rtu, app->events, app->stop_event, [this](auto body) {
+        TabProbe::start_worker(app->rtu, RtuWorker::sequence, std::move(body));
+    });
+    FastWalk tcp_walk(
+        FastWalk::Side::Ethernet, app->events, app->tcp_stop_event, [this](auto body) {
+            TabProbe::start_worker(app->outputs, OutputsWorker::sequence, std::move(body));
+        });
     run_for(300);  // the backlog builds up over several passes
 
     // The click goes through the event loop, as a user's would.
     const auto passes_at_click = app->pump_stats().passes;
-    QMetaObject::invokeMethod(app->rtu.stop_button, "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(probe(app->rtu).stop_button, "click", Qt::QueuedConnection);
     EXPECT_TRUE(wait_until([&] { return rtu_walk.ended(); }, FastWalk::kWaitMs));
     EXPECT_TRUE(rtu_walk.stopped_by_signal()) << "the walk ran to the end of its budget";
     EXPECT_LE(app->pump_stats().passes - passes_at_click, 5);
-    EXPECT_TRUE(wait_until([this] { return !app->rtu.sequence_running; }, 2000));
-    EXPECT_EQ(app->rtu.card_masks[0], 0) << "the final switch-off is shown";
+    EXPECT_TRUE(wait_until([this] { return !probe(app->rtu).sequence_running; }, 2000));
+    EXPECT_EQ(probe(app->rtu).card_masks[0], 0) << "the final switch-off is shown";
 
     const auto passes_at_close = app->pump_stats().passes;
     QApplication::postEvent(root.data(), new QCloseEvent());
@@ -395,10 +401,8 @@ TEST_F(EventPumpTest, StopAndCloseTakeEffectDuringAFastWalk) {
     EXPECT_LE(app->pump_stats().passes - passes_at_close, 5);
     EXPECT_TRUE(app->window_released());
     // Every event the walks posted was taken, the last ones included.
-    EXPECT_EQ(app->outputs.tcp_mask, 0);
-    EXPECT_EQ(app->outputs.tcp_current_var.get(), QStringLiteral("Detenido"));
-    app->rtu.sequence_thread = nullptr;
-    app->outputs.tcp_sequence_thread = nullptr;
+    EXPECT_EQ(probe(app->outputs).tcp_mask, 0);
+    EXPECT_EQ(probe(app->outputs).tcp_current_var.get(), QStringLiteral("Detenido"));
 }
 
 // ---- one pass over many events shows what applying them one by one shows
@@ -454,7 +458,7 @@ Event random_event(std::mt19937& random) {
         case 22:
             return ev::TcpManualSuccess{pick(256), "Salidas OK", text};
         case 23:
-            return ev::TcpRawReply{"STATUS", "OK MASK=" + std::to_string(pick(256))};
+            return tcp_raw_reply("STATUS", "OK MASK=" + std::to_string(pick(256)));
         case 24:
             return ev::InputMask{pick(256)};
         case 25:
@@ -468,32 +472,32 @@ Event random_event(std::mt19937& random) {
 QStringList shown_state(const CommunicationTesterApp& a) {
     static const QRegularExpression stamp(QStringLiteral(R"(^\[\d\d:\d\d:\d\d\] )"),
                                           QRegularExpression::MultilineOption);
-    QStringList shown = {a.rtu.current_var.get(),
-                         a.rtu.requests_var.get(),
-                         a.rtu.cycles_var.get(),
-                         a.rtu.errors_var.get(),
-                         a.rtu.status_var.get(),
-                         a.rtu.baud_change_status_var.get(),
-                         QString::number(a.rtu.progress->value()),
-                         QString::number(a.rtu.progress->maximum()),
-                         enabling_state(a.rtu.play_button),
-                         enabling_state(a.rtu.manual_buttons[0][0]),
-                         a.rtu.log->toPlainText().remove(stamp),
-                         a.outputs.tcp_current_var.get(),
-                         a.outputs.tcp_requests_var.get(),
-                         a.outputs.tcp_cycles_var.get(),
-                         a.outputs.tcp_errors_var.get(),
-                         a.outputs.tcp_health_var.get(),
-                         a.outputs.tcp_status_var.get(),
-                         a.outputs.tcp_mask_var.get(),
-                         QString::number(a.outputs.tcp_progress->value()),
-                         a.outputs.tcp_log->toPlainText().remove(stamp),
-                         QString::number(a.inputs.input_mask),
-                         a.inputs.input_status_var.get(),
-                         a.inputs.input_command_response_var.get()};
+    QStringList shown = {probe(a.rtu).current_var.get(),
+                         probe(a.rtu).requests_var.get(),
+                         probe(a.rtu).cycles_var.get(),
+                         probe(a.rtu).errors_var.get(),
+                         probe(a.rtu).status_var.get(),
+                         probe(a.rtu).baud_change_status_var.get(),
+                         QString::number(probe(a.rtu).progress->value()),
+                         QString::number(probe(a.rtu).progress->maximum()),
+                         enabling_state(probe(a.rtu).play_button),
+                         enabling_state(probe(a.rtu).manual_buttons[0][0]),
+                         probe(a.rtu).log->toPlainText().remove(stamp),
+                         probe(a.outputs).tcp_current_var.get(),
+                         probe(a.outputs).tcp_requests_var.get(),
+                         probe(a.outputs).tcp_cycles_var.get(),
+                         probe(a.outputs).tcp_errors_var.get(),
+                         probe(a.outputs).tcp_health_var.get(),
+                         probe(a.outputs).tcp_status_var.get(),
+                         probe(a.outputs).tcp_mask_var.get(),
+                         QString::number(probe(a.outputs).tcp_progress->value()),
+                         probe(a.outputs).tcp_log->toPlainText().remove(stamp),
+                         QString::number(probe(a.inputs).input_mask),
+                         probe(a.inputs).input_status_var.get(),
+                         probe(a.inputs).input_command_response_var.get()};
     for (int row = 0; row < 3; ++row) {
-        shown << a.rtu.card_mask_vars[row].get();
-        for (QPushButton* relay : a.rtu.manual_buttons[row]) {
+        shown << probe(a.rtu).card_mask_vars[row].get();
+        for (QPushButton* relay : probe(a.rtu).manual_buttons[row]) {
             shown << relay->text();
         }
     }
@@ -524,7 +528,7 @@ TEST_F(EventPumpTest, OnePassShowsWhatEventByEventShows) {
         for (qsizetype i = 0; i < coalesced.size(); ++i) {
             EXPECT_EQ(coalesced[i], one_by_one[i]) << "item " << i;
         }
-        EXPECT_GT(pane_lines(app->rtu.log).size(), 400);
+        EXPECT_GT(pane_lines(probe(app->rtu).log).size(), 400);
     }
     delete reference_root;
 }

@@ -75,9 +75,9 @@ class FaultInjectionTest : public SimulatedBusTest,
 
 TEST_P(FaultInjectionTest, EndsInTimeWithControlsBackNoFalseSuccessAndRelaysOff) {
     const FaultCase& c = GetParam();
-    app->rtu.pause_var.set(QString::number(c.pause_ms));
-    app->rtu.repeat_var.set(false);
-    app->rtu.turn_off_var.set(true);
+    probe(app->rtu).pause_var.set(QString::number(c.pause_ms));
+    probe(app->rtu).repeat_var.set(false);
+    probe(app->rtu).turn_off_var.set(true);
     const auto started = std::chrono::steady_clock::now();
     app->rtu.start_sequence();
     ASSERT_TRUE(dialogs.empty());
@@ -86,21 +86,22 @@ TEST_P(FaultInjectionTest, EndsInTimeWithControlsBackNoFalseSuccessAndRelaysOff)
         run_for(50);  // past that write's reply, into the pause after it
         bus.unplug();
     }
-    ASSERT_TRUE(finished(app->rtu.sequence_running, c.bound_ms)) << "the walk did not end";
+    ASSERT_TRUE(finished(probe(app->rtu).sequence_running, c.bound_ms)) << "the walk did not end";
     const auto took = std::chrono::steady_clock::now() - started;
     RecordProperty("walk_ms", static_cast<int>(took / 1ms));
 
     // The controls are back.
-    EXPECT_EQ(enabling_state(app->rtu.play_button), "normal");
-    EXPECT_EQ(enabling_state(app->rtu.stop_button), "disabled");
-    EXPECT_EQ(enabling_state(app->rtu.port_combo), "readonly");
+    EXPECT_EQ(enabling_state(probe(app->rtu).play_button), "normal");
+    EXPECT_EQ(enabling_state(probe(app->rtu).stop_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(app->rtu).port_combo), "readonly");
     for (int row = 0; row < c.cards; ++row) {
-        EXPECT_EQ(enabling_state(app->rtu.manual_buttons[row][0]), "normal") << "row " << row;
+        EXPECT_EQ(enabling_state(probe(app->rtu).manual_buttons[row][0]), "normal")
+            << "row " << row;
     }
-    EXPECT_EQ(app->rtu.current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(probe(app->rtu).current_var.get(), QStringLiteral("Detenido"));
 
     // The outcome is the one the faults allow, in the status line and the log.
-    const std::string status = app->rtu.status_var.get().toStdString();
+    const std::string status = probe(app->rtu).status_var.get().toStdString();
     if (c.status_is_prefix) {
         EXPECT_THAT(status, ::testing::StartsWith(c.status));
     } else {
@@ -112,13 +113,13 @@ TEST_P(FaultInjectionTest, EndsInTimeWithControlsBackNoFalseSuccessAndRelaysOff)
     for (const std::string& text : c.logged) {
         EXPECT_THAT(log_text().toStdString(), HasSubstr(text));
     }
-    EXPECT_EQ(app->rtu.cycles_var.get().toStdString(), c.cycles);
+    EXPECT_EQ(probe(app->rtu).cycles_var.get().toStdString(), c.cycles);
     // No write counts as confirmed that the bus did not answer.
     std::size_t answered = 0;
     for (const auto& logged : bus.received()) {
         answered += logged.frame[1] == 0x0F && logged.answered ? 1 : 0;
     }
-    EXPECT_LE(app->rtu.requests_var.get().toULong(), answered);
+    EXPECT_LE(probe(app->rtu).requests_var.get().toULong(), answered);
 
     if (c.cards_reachable) {
         for (int id = 1; id <= c.cards; ++id) {
@@ -206,8 +207,8 @@ class UnpluggedAdapterTest : public SimulatedBusTest {
         bus.set_adapter_faults({.echo = true});
         bus.add_card({.slave_id = 1});
         make_app_on_bus();
-        app->rtu.pause_var.set(QStringLiteral("0"));
-        app->rtu.repeat_var.set(false);
+        probe(app->rtu).pause_var.set(QStringLiteral("0"));
+        probe(app->rtu).repeat_var.set(false);
     }
 };
 
@@ -215,15 +216,15 @@ class UnpluggedAdapterTest : public SimulatedBusTest {
 // let go of the dead port, so a plugged-in adapter is opened afresh.
 TEST_F(UnpluggedAdapterTest, TheNextWalkReportsThePortAndLetsGoOfIt) {
     app->rtu.start_sequence();
-    ASSERT_TRUE(finished(app->rtu.sequence_running));
+    ASSERT_TRUE(finished(probe(app->rtu).sequence_running));
     ASSERT_NE(app->serial.lock().port(), nullptr);
     bus.unplug();
 
     app->rtu.start_sequence();
-    ASSERT_TRUE(finished(app->rtu.sequence_running, 15000));
-    EXPECT_NE(app->rtu.status_var.get().toStdString(), kFinished);
+    ASSERT_TRUE(finished(probe(app->rtu).sequence_running, 15000));
+    EXPECT_NE(probe(app->rtu).status_var.get().toStdString(), kFinished);
     EXPECT_EQ(app->serial.lock().port(), nullptr)
-        << "status: " << app->rtu.status_var.get().toStdString();
+        << "status: " << probe(app->rtu).status_var.get().toStdString();
 }
 
 }  // namespace

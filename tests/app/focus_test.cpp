@@ -62,8 +62,8 @@ class FocusTest : public OutputsCardsTest {
     void outputs_on_text_card() {
         app->notebook->setCurrentIndex(1);
         aim_at(text_card);
-        outputs().command_advanced_var.set(true);
-        outputs()._toggle_advanced_command();
+        probe(outputs()).command_advanced_var.set(true);
+        TabProbe::toggle_advanced_command(outputs());
         run_for(20);
     }
 
@@ -76,13 +76,14 @@ class FocusTest : public OutputsCardsTest {
     void inputs_on(bool text) {
         app->notebook->setCurrentIndex(2);
         InputsTab& tab = inputs();
-        tab.input_protocol_var.set(text ? TEXT : MODBUS);
-        tab._input_protocol_changed();
-        tab.input_host_var.set(QStringLiteral("127.0.0.1"));
-        tab.input_port_var.set(QString::number(text ? text_inputs.port() : modbus_inputs.port()));
+        probe(tab).input_protocol_var.set(text ? TEXT : MODBUS);
+        TabProbe::input_protocol_changed(tab);
+        probe(tab).input_host_var.set(QStringLiteral("127.0.0.1"));
+        probe(tab).input_port_var.set(
+            QString::number(text ? text_inputs.port() : modbus_inputs.port()));
         if (text) {
-            tab.input_command_advanced_var.set(true);
-            tab._toggle_input_advanced_command();
+            probe(tab).input_command_advanced_var.set(true);
+            TabProbe::toggle_input_advanced_command(tab);
         }
         run_for(20);
     }
@@ -90,8 +91,10 @@ class FocusTest : public OutputsCardsTest {
     bool everything_idle() {
         return wait_until(
             [this] {
-                return outputs().tcp_read_button->isEnabled() && !outputs().tcp_sequence_running &&
-                       !inputs().input_command_busy && inputs().input_read_button->isEnabled();
+                return probe(outputs()).tcp_read_button->isEnabled() &&
+                       !probe(outputs()).tcp_sequence_running &&
+                       !probe(inputs()).input_command_busy &&
+                       probe(inputs()).input_read_button->isEnabled();
             },
             WALK_DEADLINE_MS);
     }
@@ -140,70 +143,72 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FocusCase{"outputs_read_after_typing_the_host",
                                 [](FocusTest& t) -> QWidget* {
                                     t.outputs_on_modbus_card();
-                                    t.focus_on(t.outputs().tcp_host_entry);
-                                    t.outputs().tcp_read_button->click();
-                                    return t.outputs().tcp_read_button;
+                                    t.focus_on(probe(t.outputs()).tcp_host_entry);
+                                    probe(t.outputs()).tcp_read_button->click();
+                                    return probe(t.outputs()).tcp_read_button;
                                 }},
                       FocusCase{"outputs_relay_button_after_typing_the_timeout",
                                 [](FocusTest& t) -> QWidget* {
                                     t.outputs_on_modbus_card();
-                                    t.focus_on(t.outputs().tcp_timeout_spin);
-                                    t.outputs().tcp_manual_buttons[2]->click();
-                                    return t.outputs().tcp_manual_buttons[2];
+                                    t.focus_on(probe(t.outputs()).tcp_timeout_spin);
+                                    probe(t.outputs()).tcp_manual_buttons[2]->click();
+                                    return probe(t.outputs()).tcp_manual_buttons[2];
                                 }},
                       FocusCase{"outputs_all_off",
                                 [](FocusTest& t) -> QWidget* {
                                     t.outputs_on_modbus_card();
-                                    t.focus_on(t.outputs().tcp_port_spin);
-                                    t.outputs().tcp_all_off_button->click();
-                                    return t.outputs().tcp_all_off_button;
+                                    t.focus_on(probe(t.outputs()).tcp_port_spin);
+                                    probe(t.outputs()).tcp_all_off_button->click();
+                                    return probe(t.outputs()).tcp_all_off_button;
                                 }},
                       FocusCase{"outputs_send_command_after_picking_it",
                                 [](FocusTest& t) -> QWidget* {
                                     t.outputs_on_text_card();
-                                    t.focus_on(t.outputs().command_combo);
-                                    t.outputs().command_send_button->click();
-                                    return t.outputs().command_send_button;
+                                    t.focus_on(probe(t.outputs()).command_combo);
+                                    probe(t.outputs()).command_send_button->click();
+                                    return probe(t.outputs()).command_send_button;
                                 }},
                       FocusCase{"outputs_return_in_the_free_command",
                                 [](FocusTest& t) -> QWidget* {
                                     t.outputs_on_text_card();
-                                    t.focus_on(t.outputs().raw_command_entry);
+                                    t.focus_on(probe(t.outputs()).raw_command_entry);
                                     t.press(Qt::Key_Return);
-                                    return t.outputs().raw_command_entry;
+                                    return probe(t.outputs()).raw_command_entry;
                                 }},
                       FocusCase{"outputs_walk_started_while_typing_the_pause",
                                 [](FocusTest& t) -> QWidget* {
                                     t.outputs_on_modbus_card();
-                                    t.outputs().tcp_pause_var.set(QStringLiteral("20"));
-                                    t.focus_on(t.outputs().tcp_pause_spin);
-                                    t.outputs().tcp_play_button->click();
+                                    probe(t.outputs()).tcp_pause_var.set(QStringLiteral("20"));
+                                    t.focus_on(probe(t.outputs()).tcp_pause_spin);
+                                    probe(t.outputs()).tcp_play_button->click();
                                     EXPECT_TRUE(wait_until(
-                                        [&t] { return t.outputs().tcp_requests_var.get() != "0"; },
+                                        [&t] {
+                                            return probe(t.outputs()).tcp_requests_var.get() != "0";
+                                        },
                                         5000));
-                                    t.outputs().tcp_stop_button->click();
-                                    return t.outputs().tcp_play_button;
+                                    probe(t.outputs()).tcp_stop_button->click();
+                                    return probe(t.outputs()).tcp_play_button;
                                 }},
                       FocusCase{"inputs_read_after_typing_the_host",
                                 [](FocusTest& t) -> QWidget* {
                                     t.inputs_on(false);
-                                    t.focus_on(t.inputs().input_host_entry);
-                                    t.inputs().input_read_button->click();
-                                    return t.inputs().input_read_button;
+                                    t.focus_on(probe(t.inputs()).input_host_entry);
+                                    probe(t.inputs()).input_read_button->click();
+                                    return probe(t.inputs()).input_read_button;
                                 }},
                       FocusCase{"inputs_send_command_after_picking_it",
                                 [](FocusTest& t) -> QWidget* {
                                     t.inputs_on(true);
-                                    t.focus_on(t.inputs().input_command_combo);
-                                    t.inputs().input_command_send_button->click();
-                                    return t.inputs().input_command_send_button;
+                                    t.focus_on(probe(t.inputs()).input_command_combo);
+                                    probe(t.inputs()).input_command_send_button->click();
+                                    return probe(t.inputs()).input_command_send_button;
                                 }},
                       FocusCase{"inputs_return_in_the_free_command",
                                 [](FocusTest& t) -> QWidget* {
                                     t.inputs_on(true);
-                                    t.focus_on(t.inputs().input_raw_command_entry);
+                                    t.focus_on(probe(t.inputs()).input_raw_command_entry);
                                     t.press(Qt::Key_Return);
-                                    return t.inputs().input_raw_command_entry;
+                                    return probe(t.inputs()).input_raw_command_entry;
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -212,17 +217,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FocusTest, TwoCommandsTypedInARowBothGoToTheCard) {
     show_window();
     outputs_on_text_card();
-    focus_on(outputs().raw_command_entry);
-    outputs().raw_command_entry->clear();
+    focus_on(probe(outputs()).raw_command_entry);
+    probe(outputs()).raw_command_entry->clear();
     type(QStringLiteral("RELAY 8 ON"));
     press(Qt::Key_Return);
     ASSERT_TRUE(everything_idle());
     EXPECT_EQ(text_card.mask(), 0x80);
-    outputs().raw_command_entry->selectAll();
+    probe(outputs()).raw_command_entry->selectAll();
     type(QStringLiteral("FOO"));
     press(Qt::Key_Return);
     ASSERT_TRUE(everything_idle());
-    EXPECT_EQ(outputs().tcp_pause_var.get(), QStringLiteral("500"));
+    EXPECT_EQ(probe(outputs()).tcp_pause_var.get(), QStringLiteral("500"));
     ASSERT_FALSE(text_card.text_card().commands().empty());
     EXPECT_EQ(text_card.text_card().commands().back(), "FOO");
 }

@@ -26,7 +26,7 @@ class InputsTabTest : public AppTest {
 
     // Picks a protocol the way the user does: the list's pick runs the switch.
     void pick_protocol(const QString& protocol) {
-        QComboBox* combo = tab().input_protocol_combo;
+        QComboBox* combo = probe(tab()).input_protocol_combo;
         const int index = combo->findText(protocol);
         ASSERT_GE(index, 0);
         combo->setCurrentIndex(index);
@@ -34,7 +34,7 @@ class InputsTabTest : public AppTest {
     }
 
     void pick_command(const QString& label) {
-        QComboBox* combo = tab().input_command_combo;
+        QComboBox* combo = probe(tab()).input_command_combo;
         const int index = combo->findText(label);
         ASSERT_GE(index, 0);
         combo->setCurrentIndex(index);
@@ -42,7 +42,7 @@ class InputsTabTest : public AppTest {
     }
 
     void pick_number(const QString& number) {
-        QComboBox* combo = tab().input_command_number_combo;
+        QComboBox* combo = probe(tab()).input_command_number_combo;
         const int index = combo->findText(number);
         ASSERT_GE(index, 0);
         combo->setCurrentIndex(index);
@@ -50,9 +50,9 @@ class InputsTabTest : public AppTest {
     }
 
     void point_at(const std::string& host, std::uint16_t port, int timeout_ms = 1000) {
-        tab().input_host_var.set(QString::fromStdString(host));
-        tab().input_port_var.set(QString::number(port));
-        tab().input_timeout_var.set(QString::number(timeout_ms));
+        probe(tab()).input_host_var.set(QString::fromStdString(host));
+        probe(tab()).input_port_var.set(QString::number(port));
+        probe(tab()).input_timeout_var.set(QString::number(timeout_ms));
     }
 
     // The text protocol keeps the port of the switch; the test then points at its card.
@@ -62,12 +62,13 @@ class InputsTabTest : public AppTest {
     }
 
     bool wait_read_done(int timeout_ms = 5000) {
-        return wait_until([this] { return tab().input_read_button->isEnabled(); }, timeout_ms);
+        return wait_until([this] { return probe(tab()).input_read_button->isEnabled(); },
+                          timeout_ms);
     }
 
     QStringList indicator_texts() {
         QStringList texts;
-        for (QLabel* indicator : tab().input_indicators) {
+        for (QLabel* indicator : probe(tab()).input_indicators) {
             texts << indicator->text();
         }
         return texts;
@@ -75,66 +76,67 @@ class InputsTabTest : public AppTest {
 };
 
 TEST_F(InputsTabTest, InputEventsReachTheirState) {
-    app->inputs.input_read_button->setEnabled(false);
-    app->inputs.input_command_busy = true;
+    probe(app->inputs).input_read_button->setEnabled(false);
+    probe(app->inputs).input_command_busy = true;
     app->events.put(ev::InputMask{0x21});
     app->events.put(ev::InputCommandReply{"GET DI3", "OK DI3=1  \r\n"});
     app->events.put(ev::InputReadFinished{});
     app->events.put(ev::InputCommandFinished{});
     app->_process_events();
-    EXPECT_EQ(app->inputs.input_mask, 0x21);
-    EXPECT_EQ(app->inputs.input_command_response_var.get(),
+    EXPECT_EQ(probe(app->inputs).input_mask, 0x21);
+    EXPECT_EQ(probe(app->inputs).input_command_response_var.get(),
               QStringLiteral("> GET DI3    < OK DI3=1"));
-    EXPECT_EQ(app->inputs.input_status_var.get(), QStringLiteral("Comando respondido · GET DI3"));
-    EXPECT_TRUE(app->inputs.input_read_button->isEnabled());
-    EXPECT_FALSE(app->inputs.input_command_busy);
+    EXPECT_EQ(probe(app->inputs).input_status_var.get(),
+              QStringLiteral("Comando respondido · GET DI3"));
+    EXPECT_TRUE(probe(app->inputs).input_read_button->isEnabled());
+    EXPECT_FALSE(probe(app->inputs).input_command_busy);
 
     app->events.put(ev::InputCommandError{"Error TCP de texto: tiempo agotado"});
     app->_process_events();
-    EXPECT_EQ(app->inputs.input_command_response_var.get(),
+    EXPECT_EQ(probe(app->inputs).input_command_response_var.get(),
               QStringLiteral("Error TCP de texto: tiempo agotado"));
-    EXPECT_EQ(app->inputs.input_status_var.get(),
+    EXPECT_EQ(probe(app->inputs).input_status_var.get(),
               QStringLiteral("Error TCP de texto: tiempo agotado"));
 }
 
 TEST_F(InputsTabTest, StartsOnModbusWithThePanelHiddenAndTheIndicatorsUnread) {
-    EXPECT_EQ(tab().input_host_var.get(), QStringLiteral("192.168.0.10"));
-    EXPECT_EQ(tab().input_port_var.get(), QStringLiteral("502"));
-    EXPECT_EQ(tab().input_unit_var.get(), QStringLiteral("1"));
-    EXPECT_EQ(tab().input_timeout_var.get(), QStringLiteral("1500"));
-    EXPECT_EQ(tab().input_status_var.get(), QStringLiteral("Modbus TCP · solo lectura"));
-    EXPECT_EQ(tab().input_command_preview_var.get(), QStringLiteral("PING"));
-    EXPECT_EQ(tab().input_raw_command_var.get(), QStringLiteral("PING"));
-    EXPECT_EQ(tab().input_mask_var.get(), QStringLiteral("Máscara DI: sin leer"));
-    ASSERT_EQ(tab().input_indicators.size(), 8u);
+    EXPECT_EQ(probe(tab()).input_host_var.get(), QStringLiteral("192.168.0.10"));
+    EXPECT_EQ(probe(tab()).input_port_var.get(), QStringLiteral("502"));
+    EXPECT_EQ(probe(tab()).input_unit_var.get(), QStringLiteral("1"));
+    EXPECT_EQ(probe(tab()).input_timeout_var.get(), QStringLiteral("1500"));
+    EXPECT_EQ(probe(tab()).input_status_var.get(), QStringLiteral("Modbus TCP · solo lectura"));
+    EXPECT_EQ(probe(tab()).input_command_preview_var.get(), QStringLiteral("PING"));
+    EXPECT_EQ(probe(tab()).input_raw_command_var.get(), QStringLiteral("PING"));
+    EXPECT_EQ(probe(tab()).input_mask_var.get(), QStringLiteral("Máscara DI: sin leer"));
+    ASSERT_EQ(probe(tab()).input_indicators.size(), 8u);
     EXPECT_EQ(indicator_texts(), QStringList(8, QStringLiteral("SIN LEER")));
-    EXPECT_EQ(tab().input_text_commands_frame->title(),
+    EXPECT_EQ(probe(tab()).input_text_commands_frame->title(),
               QStringLiteral("Comandos TCP de texto · entradas digitales"));
     QStringList protocols;
-    for (int i = 0; i < tab().input_protocol_combo->count(); ++i) {
-        protocols << tab().input_protocol_combo->itemText(i);
+    for (int i = 0; i < probe(tab()).input_protocol_combo->count(); ++i) {
+        protocols << probe(tab()).input_protocol_combo->itemText(i);
     }
     EXPECT_EQ(protocols, (QStringList{QLatin1String(MODBUS), QLatin1String(TEXT)}));
-    EXPECT_TRUE(tab().input_text_commands_frame->isHidden());
-    EXPECT_FALSE(tab().input_read_button->isHidden());
-    EXPECT_TRUE(tab().input_raw_advanced_frame->isHidden());
+    EXPECT_TRUE(probe(tab()).input_text_commands_frame->isHidden());
+    EXPECT_FALSE(probe(tab()).input_read_button->isHidden());
+    EXPECT_TRUE(probe(tab()).input_raw_advanced_frame->isHidden());
 }
 
 TEST_F(InputsTabTest, EverySwitchResetsThePortToTheProtocolsDefault) {
-    tab().input_port_var.set(QStringLiteral("1502"));
+    probe(tab()).input_port_var.set(QStringLiteral("1502"));
     pick_protocol(QLatin1String(TEXT));
-    EXPECT_EQ(tab().input_port_var.get(), QStringLiteral("5000"));
-    EXPECT_EQ(tab().input_status_var.get(), QStringLiteral("TCP de texto · solo lectura"));
+    EXPECT_EQ(probe(tab()).input_port_var.get(), QStringLiteral("5000"));
+    EXPECT_EQ(probe(tab()).input_status_var.get(), QStringLiteral("TCP de texto · solo lectura"));
     pick_protocol(QLatin1String(MODBUS));
-    EXPECT_EQ(tab().input_port_var.get(), QStringLiteral("502"));
+    EXPECT_EQ(probe(tab()).input_port_var.get(), QStringLiteral("502"));
     // Picking the protocol already chosen resets a typed port too.
-    tab().input_port_var.set(QStringLiteral("1502"));
+    probe(tab()).input_port_var.set(QStringLiteral("1502"));
     pick_protocol(QLatin1String(MODBUS));
-    EXPECT_EQ(tab().input_port_var.get(), QStringLiteral("502"));
+    EXPECT_EQ(probe(tab()).input_port_var.get(), QStringLiteral("502"));
     // A write of the value alone switches nothing.
-    tab().input_protocol_var.set(QLatin1String(TEXT));
-    EXPECT_EQ(tab().input_port_var.get(), QStringLiteral("502"));
-    EXPECT_TRUE(tab().input_text_commands_frame->isHidden());
+    probe(tab()).input_protocol_var.set(QLatin1String(TEXT));
+    EXPECT_EQ(probe(tab()).input_port_var.get(), QStringLiteral("502"));
+    EXPECT_TRUE(probe(tab()).input_text_commands_frame->isHidden());
 }
 
 // The resulting-states table: one row per situation, every control's state in it.
@@ -162,35 +164,35 @@ TEST_P(InputsEnablingTest, ControlsFollowTheTable) {
     if (c.protocol == std::string(TEXT)) {
         pick_command(QString::fromUtf8(c.command));
         if (c.advanced) {
-            tab().input_command_advanced_check->click();
+            probe(tab()).input_command_advanced_check->click();
         }
     }
     if (c.query_running) {
         // What a text command's start does to the panel.
-        tab().input_command_busy = true;
-        tab()._set_input_command_controls(false);
+        probe(tab()).input_command_busy = true;
+        TabProbe::set_input_command_controls(tab(), false);
     }
     if (c.read_running) {
-        tab().input_read_button->setEnabled(false);
+        probe(tab()).input_read_button->setEnabled(false);
     }
-    const std::array<QWidget*, 11> controls = {tab().input_protocol_combo,
-                                               tab().input_host_entry,
-                                               tab().input_port_entry,
-                                               tab().input_timeout_entry,
-                                               tab().input_unit_entry,
-                                               tab().input_command_combo,
-                                               tab().input_command_number_combo,
-                                               tab().input_command_send_button,
-                                               tab().input_command_advanced_check,
-                                               tab().input_raw_command_entry,
-                                               tab().input_raw_send_button};
+    const std::array<QWidget*, 11> controls = {probe(tab()).input_protocol_combo,
+                                               probe(tab()).input_host_entry,
+                                               probe(tab()).input_port_entry,
+                                               probe(tab()).input_timeout_entry,
+                                               probe(tab()).input_unit_entry,
+                                               probe(tab()).input_command_combo,
+                                               probe(tab()).input_command_number_combo,
+                                               probe(tab()).input_command_send_button,
+                                               probe(tab()).input_command_advanced_check,
+                                               probe(tab()).input_raw_command_entry,
+                                               probe(tab()).input_raw_send_button};
     for (std::size_t i = 0; i < controls.size(); ++i) {
         EXPECT_EQ(enabling_state(controls[i]), QLatin1String(c.states[i]))
             << "control " << i << " (" << controls[i]->metaObject()->className() << ")";
     }
-    EXPECT_EQ(!tab().input_read_button->isHidden(), c.read_button_shown);
-    EXPECT_EQ(tab().input_read_button->isEnabled(), c.read_button_enabled);
-    EXPECT_EQ(!tab().input_text_commands_frame->isHidden(), c.panel_shown);
+    EXPECT_EQ(!probe(tab()).input_read_button->isHidden(), c.read_button_shown);
+    EXPECT_EQ(probe(tab()).input_read_button->isEnabled(), c.read_button_enabled);
+    EXPECT_EQ(!probe(tab()).input_text_commands_frame->isHidden(), c.panel_shown);
 }
 
 constexpr char PING[] = "Probar conexión";
@@ -269,46 +271,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InputsTabTest, SwitchingToModbusDuringAQueryKeepsThePanelLockedAfterIt) {
     pick_protocol(QLatin1String(TEXT));
-    tab().input_command_busy = true;
-    tab()._set_input_command_controls(false);
+    probe(tab()).input_command_busy = true;
+    TabProbe::set_input_command_controls(tab(), false);
     pick_protocol(QLatin1String(MODBUS));
-    EXPECT_TRUE(tab().input_text_commands_frame->isHidden());
+    EXPECT_TRUE(probe(tab()).input_text_commands_frame->isHidden());
     app->events.put(ev::InputCommandFinished{});
     app->_process_events();
-    EXPECT_FALSE(tab().input_command_busy);
-    EXPECT_EQ(enabling_state(tab().input_command_combo), QStringLiteral("disabled"));
-    EXPECT_EQ(enabling_state(tab().input_command_send_button), QStringLiteral("disabled"));
+    EXPECT_FALSE(probe(tab()).input_command_busy);
+    EXPECT_EQ(enabling_state(probe(tab()).input_command_combo), QStringLiteral("disabled"));
+    EXPECT_EQ(enabling_state(probe(tab()).input_command_send_button), QStringLiteral("disabled"));
 }
 
 TEST_F(InputsTabTest, PreviewFollowsTheCommandAndTheNumberAndReplacesTheFreeCommand) {
     pick_protocol(QLatin1String(TEXT));
-    tab().input_raw_command_var.set(QStringLiteral("typed by hand"));
+    probe(tab()).input_raw_command_var.set(QStringLiteral("typed by hand"));
     pick_command(QLatin1String(ONE_INPUT));
     pick_number(QStringLiteral("8"));
-    EXPECT_EQ(tab().input_command_preview_var.get(), QStringLiteral("GET 8"));
-    EXPECT_EQ(tab().input_raw_command_var.get(), QStringLiteral("GET 8"));
-    EXPECT_EQ(tab().input_command_description_var.get(),
+    EXPECT_EQ(probe(tab()).input_command_preview_var.get(), QStringLiteral("GET 8"));
+    EXPECT_EQ(probe(tab()).input_raw_command_var.get(), QStringLiteral("GET 8"));
+    EXPECT_EQ(probe(tab()).input_command_description_var.get(),
               QStringLiteral("Lee una entrada digital específica, sin modificarla."));
-    tab().input_raw_command_var.set(QStringLiteral("typed again"));
+    probe(tab()).input_raw_command_var.set(QStringLiteral("typed again"));
     pick_command(QStringLiteral("Consultar estado de entradas"));
-    EXPECT_EQ(tab().input_command_preview_var.get(), QStringLiteral("STATUS"));
-    EXPECT_EQ(tab().input_raw_command_var.get(), QStringLiteral("STATUS"));
-    EXPECT_EQ(enabling_state(tab().input_command_number_combo), QStringLiteral("disabled"));
+    EXPECT_EQ(probe(tab()).input_command_preview_var.get(), QStringLiteral("STATUS"));
+    EXPECT_EQ(probe(tab()).input_raw_command_var.get(), QStringLiteral("STATUS"));
+    EXPECT_EQ(enabling_state(probe(tab()).input_command_number_combo), QStringLiteral("disabled"));
     // A number outside 1 to 8 written by code: no valid preview, and an empty free command.
     pick_command(QLatin1String(ONE_INPUT));
-    tab().input_command_number_var.set(QStringLiteral("9"));
-    EXPECT_EQ(tab().input_command_preview_var.get(), QStringLiteral("Valor no válido"));
-    EXPECT_EQ(tab().input_raw_command_var.get(), QString());
+    probe(tab()).input_command_number_var.set(QStringLiteral("9"));
+    EXPECT_EQ(probe(tab()).input_command_preview_var.get(), QStringLiteral("Valor no válido"));
+    EXPECT_EQ(probe(tab()).input_raw_command_var.get(), QString());
 }
 
 TEST_F(InputsTabTest, TheAdvancedCheckShowsAndHidesTheFreeCommandInItsCell) {
     pick_protocol(QLatin1String(TEXT));
-    tab().input_command_advanced_check->click();
-    EXPECT_FALSE(tab().input_raw_advanced_frame->isHidden());
-    EXPECT_EQ(enabling_state(tab().input_raw_command_entry), QStringLiteral("normal"));
-    tab().input_command_advanced_check->click();
-    EXPECT_TRUE(tab().input_raw_advanced_frame->isHidden());
-    EXPECT_EQ(enabling_state(tab().input_raw_send_button), QStringLiteral("disabled"));
+    probe(tab()).input_command_advanced_check->click();
+    EXPECT_FALSE(probe(tab()).input_raw_advanced_frame->isHidden());
+    EXPECT_EQ(enabling_state(probe(tab()).input_raw_command_entry), QStringLiteral("normal"));
+    probe(tab()).input_command_advanced_check->click();
+    EXPECT_TRUE(probe(tab()).input_raw_advanced_frame->isHidden());
+    EXPECT_EQ(enabling_state(probe(tab()).input_raw_send_button), QStringLiteral("disabled"));
 }
 
 struct MaskCase {
@@ -321,12 +323,12 @@ class InputsMaskTest : public InputsTabTest, public ::testing::WithParamInterfac
 
 TEST_P(InputsMaskTest, IndicatorsShowTheLowEightBits) {
     const MaskCase& c = GetParam();
-    tab()._set_input_mask(c.mask);
-    EXPECT_EQ(tab().input_mask, c.shown);
-    EXPECT_EQ(tab().input_mask_var.get(), QString::fromUtf8(c.text));
+    TabProbe::set_input_mask(tab(), c.mask);
+    EXPECT_EQ(probe(tab()).input_mask, c.shown);
+    EXPECT_EQ(probe(tab()).input_mask_var.get(), QString::fromUtf8(c.text));
     for (int bit = 0; bit < 8; ++bit) {
         const bool on = ((c.shown >> bit) & 1) != 0;
-        QLabel* indicator = tab().input_indicators[bit];
+        QLabel* indicator = probe(tab()).input_indicators[bit];
         EXPECT_EQ(indicator->text(),
                   on ? QStringLiteral("ON · ACTIVA") : QStringLiteral("OFF · INACTIVA"))
             << "DI" << bit + 1;
@@ -357,8 +359,8 @@ TEST_F(InputsTabTest, ConnectionSettingsRaiseShortTimeOutsAndKeepLongOnes) {
         // However many digits: a wait longer than any technician's, never wrapped into a short one.
         {QStringLiteral("99999999999999999999999999999999"), 1e12, 1e30}};
     for (const Case& c : cases) {
-        tab().input_timeout_var.set(c.typed);
-        const auto settings = tab()._input_connection_settings();
+        probe(tab()).input_timeout_var.set(c.typed);
+        const auto settings = TabProbe::input_connection_settings(tab());
         ASSERT_TRUE(settings.has_value()) << c.typed.toStdString();
         EXPECT_GE(settings->timeout_s, c.at_least_s * 0.999) << c.typed.toStdString();
         EXPECT_LE(settings->timeout_s, c.at_most_s * 1.001) << c.typed.toStdString();
@@ -385,10 +387,10 @@ TEST_F(InputsTabTest, BadDestinationsShowTheProgramsDialogAndStartNothing) {
     };
     for (const Case& c : cases) {
         dialogs.clear();
-        tab().input_protocol_var.set(QLatin1String(c.protocol));
-        tab().input_host_var.set(c.host);
-        tab().input_port_var.set(c.port);
-        tab().input_unit_var.set(c.unit);
+        probe(tab()).input_protocol_var.set(QLatin1String(c.protocol));
+        probe(tab()).input_host_var.set(c.host);
+        probe(tab()).input_port_var.set(c.port);
+        probe(tab()).input_unit_var.set(c.unit);
         tab().read_input_indicators();
         ASSERT_EQ(dialogs.size(), 1u) << c.port.toStdString() << " " << c.unit.toStdString();
         EXPECT_EQ(dialogs[0].kind, DialogKind::Error);
@@ -398,20 +400,21 @@ TEST_F(InputsTabTest, BadDestinationsShowTheProgramsDialogAndStartNothing) {
         } else {
             EXPECT_FALSE(dialogs[0].text.isEmpty());
         }
-        EXPECT_EQ(tab().input_read_thread, nullptr);
-        EXPECT_TRUE(tab().input_read_button->isEnabled());
+        EXPECT_EQ(TabProbe::worker(tab(), InputsWorker::read), nullptr);
+        EXPECT_TRUE(probe(tab()).input_read_button->isEnabled());
     }
 }
 
 TEST_F(InputsTabTest, FreeCommandIsTrimmedAndCheckedBeforeAnythingStarts) {
     std::vector<QString> sent;
-    tab()._start_input_text_command = [&sent](const QString& command) { sent.push_back(command); };
+    TabProbe::replace_text_command_start(
+        tab(), [&sent](const QString& command) { sent.push_back(command); });
     pick_protocol(QLatin1String(TEXT));
-    tab().input_raw_command_var.set(QStringLiteral(" status "));
+    probe(tab()).input_raw_command_var.set(QStringLiteral(" status "));
     tab().send_raw_input_command();
-    tab().input_raw_command_var.set(QStringLiteral("   "));
+    probe(tab()).input_raw_command_var.set(QStringLiteral("   "));
     tab().send_raw_input_command();
-    tab().input_raw_command_var.set(QString(64, QLatin1Char('A')));
+    probe(tab()).input_raw_command_var.set(QString(64, QLatin1Char('A')));
     tab().send_raw_input_command();
     EXPECT_EQ(sent, std::vector<QString>{QStringLiteral("status")});
     ASSERT_EQ(dialogs.size(), 2u);
@@ -429,7 +432,8 @@ TEST_F(InputsTabTest, FreeCommandIsTrimmedAndCheckedBeforeAnythingStarts) {
 
 TEST_F(InputsTabTest, GuidedCommandHandsTheBuiltTextToTheReplaceableEntry) {
     std::vector<QString> sent;
-    tab()._start_input_text_command = [&sent](const QString& command) { sent.push_back(command); };
+    TabProbe::replace_text_command_start(
+        tab(), [&sent](const QString& command) { sent.push_back(command); });
     pick_protocol(QLatin1String(TEXT));
     pick_command(QLatin1String(ONE_INPUT));
     pick_number(QStringLiteral("8"));
@@ -448,12 +452,13 @@ TEST_F(InputsCardsTest, ModbusReadShowsTheCardsInputs) {
     card.set_discrete_inputs(0x81);
     point_at(card.host(), card.port());
     tab().read_input_indicators();
-    EXPECT_FALSE(tab().input_read_button->isEnabled());
-    EXPECT_EQ(tab().input_status_var.get(), QStringLiteral("Consultando entradas por Modbus TCP…"));
+    EXPECT_FALSE(probe(tab()).input_read_button->isEnabled());
+    EXPECT_EQ(probe(tab()).input_status_var.get(),
+              QStringLiteral("Consultando entradas por Modbus TCP…"));
     ASSERT_TRUE(wait_read_done());
-    EXPECT_EQ(tab().input_status_var.get(),
+    EXPECT_EQ(probe(tab()).input_status_var.get(),
               QStringLiteral("Lectura correcta · Modbus TCP · máscara 0x81"));
-    EXPECT_EQ(tab().input_mask, 0x81);
+    EXPECT_EQ(probe(tab()).input_mask, 0x81);
     EXPECT_EQ(indicator_texts().first(), QStringLiteral("ON · ACTIVA"));
     EXPECT_EQ(indicator_texts().last(), QStringLiteral("ON · ACTIVA"));
     EXPECT_EQ(indicator_texts()[1], QStringLiteral("OFF · INACTIVA"));
@@ -463,13 +468,13 @@ TEST_F(InputsCardsTest, UnhealthyModbusCardKeepsTheIndicators) {
     sim::ModbusTcpCard card(sim::ModbusCardKind::input);
     card.set_discrete_inputs(0x81);
     card.set_holding_register(3, 0);
-    tab()._set_input_mask(0x02);
+    TabProbe::set_input_mask(tab(), 0x02);
     point_at(card.host(), card.port());
     tab().read_input_indicators();
     ASSERT_TRUE(wait_read_done());
-    EXPECT_EQ(tab().input_status_var.get(),
+    EXPECT_EQ(probe(tab()).input_status_var.get(),
               QStringLiteral("Error Modbus TCP: FC03 registro 3 indica IO no disponible"));
-    EXPECT_EQ(tab().input_mask, 0x02);
+    EXPECT_EQ(probe(tab()).input_mask, 0x02);
 }
 
 TEST_F(InputsCardsTest, SilentCardEndsTheReadWithinItsTimeOut) {
@@ -478,9 +483,10 @@ TEST_F(InputsCardsTest, SilentCardEndsTheReadWithinItsTimeOut) {
     point_at(card.host(), card.port(), 300);
     tab().read_input_indicators();
     ASSERT_TRUE(wait_read_done(5000));
-    EXPECT_TRUE(tab().input_status_var.get().startsWith(QStringLiteral("Error Modbus TCP: ")))
-        << tab().input_status_var.get().toStdString();
-    EXPECT_EQ(tab().input_mask_var.get(), QStringLiteral("Máscara DI: sin leer"));
+    EXPECT_TRUE(
+        probe(tab()).input_status_var.get().startsWith(QStringLiteral("Error Modbus TCP: ")))
+        << probe(tab()).input_status_var.get().toStdString();
+    EXPECT_EQ(probe(tab()).input_mask_var.get(), QStringLiteral("Máscara DI: sin leer"));
 }
 
 TEST_F(InputsCardsTest, TextReadParsesTheInputMask) {
@@ -490,15 +496,15 @@ TEST_F(InputsCardsTest, TextReadParsesTheInputMask) {
     // The button is hidden under the text protocol, but the read itself handles it.
     tab().read_input_indicators();
     ASSERT_TRUE(wait_read_done());
-    EXPECT_EQ(tab().input_status_var.get(),
+    EXPECT_EQ(probe(tab()).input_status_var.get(),
               QStringLiteral("Lectura correcta · TCP de texto · máscara 0x81"));
-    EXPECT_EQ(tab().input_mask, 0x81);
+    EXPECT_EQ(probe(tab()).input_mask, 0x81);
     EXPECT_EQ(card.commands(), std::vector<std::string>{"STATUS"});
 
     card.set_io_ok(false);
     tab().read_input_indicators();
     ASSERT_TRUE(wait_read_done());
-    EXPECT_EQ(tab().input_status_var.get(),
+    EXPECT_EQ(probe(tab()).input_status_var.get(),
               QStringLiteral("Error TCP de texto: STATUS indica IO no disponible"));
 }
 
@@ -509,22 +515,22 @@ TEST_F(InputsCardsTest, GuidedAndFreeQueriesComeBackInTheResponseLine) {
     pick_command(QLatin1String(ONE_INPUT));
     pick_number(QStringLiteral("3"));
     tab().send_selected_input_command();
-    EXPECT_TRUE(tab().input_command_busy);
-    EXPECT_EQ(tab().input_command_response_var.get(),
+    EXPECT_TRUE(probe(tab()).input_command_busy);
+    EXPECT_EQ(probe(tab()).input_command_response_var.get(),
               QStringLiteral("Enviado: GET 3 · esperando respuesta…"));
-    ASSERT_TRUE(wait_until([this] { return !tab().input_command_busy; }, 5000));
-    EXPECT_EQ(tab().input_command_response_var.get(),
+    ASSERT_TRUE(wait_until([this] { return !probe(tab()).input_command_busy; }, 5000));
+    EXPECT_EQ(probe(tab()).input_command_response_var.get(),
               QStringLiteral("> GET 3    < OK DI3=ON MASK=4"));
-    EXPECT_EQ(tab().input_status_var.get(), QStringLiteral("Comando respondido · GET 3"));
-    EXPECT_EQ(tab().input_mask, 4);
-    EXPECT_EQ(enabling_state(tab().input_command_send_button), QStringLiteral("normal"));
+    EXPECT_EQ(probe(tab()).input_status_var.get(), QStringLiteral("Comando respondido · GET 3"));
+    EXPECT_EQ(probe(tab()).input_mask, 4);
+    EXPECT_EQ(enabling_state(probe(tab()).input_command_send_button), QStringLiteral("normal"));
 
-    tab().input_command_advanced_check->click();
-    tab().input_raw_command_var.set(QStringLiteral(" HELP "));
+    probe(tab()).input_command_advanced_check->click();
+    probe(tab()).input_raw_command_var.set(QStringLiteral(" HELP "));
     // Return in the free-command entry sends it, like its button.
-    emit tab().input_raw_command_entry->returnPressed();
-    ASSERT_TRUE(wait_until([this] { return !tab().input_command_busy; }, 5000));
-    EXPECT_EQ(tab().input_command_response_var.get(),
+    emit probe(tab()).input_raw_command_entry->returnPressed();
+    ASSERT_TRUE(wait_until([this] { return !probe(tab()).input_command_busy; }, 5000));
+    EXPECT_EQ(probe(tab()).input_command_response_var.get(),
               QStringLiteral("> HELP    < OK CMDS=PING,STATUS,GET,HELP"));
     EXPECT_EQ(card.commands(), (std::vector<std::string>{"GET 3", "HELP"}));
 }
@@ -539,11 +545,11 @@ TEST_F(InputsCardsTest, CommandToAClosedPortFailsInBoundedTime) {
     pick_protocol(QLatin1String(TEXT));
     point_at("127.0.0.1", closed_port, 500);
     tab().send_selected_input_command();
-    ASSERT_TRUE(wait_until([this] { return !tab().input_command_busy; }, 5000));
-    EXPECT_TRUE(
-        tab().input_command_response_var.get().startsWith(QStringLiteral("Error al enviar PING: ")))
-        << tab().input_command_response_var.get().toStdString();
-    EXPECT_EQ(tab().input_status_var.get(), tab().input_command_response_var.get());
+    ASSERT_TRUE(wait_until([this] { return !probe(tab()).input_command_busy; }, 5000));
+    EXPECT_TRUE(probe(tab()).input_command_response_var.get().startsWith(
+        QStringLiteral("Error al enviar PING: ")))
+        << probe(tab()).input_command_response_var.get().toStdString();
+    EXPECT_EQ(probe(tab()).input_status_var.get(), probe(tab()).input_command_response_var.get());
 }
 
 TEST_F(InputsCardsTest, ASecondQueryWhileOneRunsIsRefused) {
@@ -551,12 +557,12 @@ TEST_F(InputsCardsTest, ASecondQueryWhileOneRunsIsRefused) {
     card.set_faults({.delivery = {.delay = std::chrono::milliseconds(300)}});
     use_text_card(card);
     tab().send_selected_input_command();
-    QThread* first = tab().input_command_thread;
+    QThread* first = TabProbe::worker(tab(), InputsWorker::command);
     ASSERT_NE(first, nullptr);
     tab().send_selected_input_command();
-    tab().start_input_text_command(QStringLiteral("HELP"));
-    EXPECT_EQ(tab().input_command_thread, first);
-    ASSERT_TRUE(wait_until([this] { return !tab().input_command_busy; }, 5000));
+    TabProbe::start_input_text_command(tab(), QStringLiteral("HELP"));
+    EXPECT_EQ(TabProbe::worker(tab(), InputsWorker::command), first);
+    ASSERT_TRUE(wait_until([this] { return !probe(tab()).input_command_busy; }, 5000));
     EXPECT_EQ(card.commands(), std::vector<std::string>{"PING"});
 }
 
@@ -564,17 +570,17 @@ TEST_F(InputsCardsTest, AfterTheCloseRequestNothingStartsAndFinishesDoNotUnlock)
     sim::TextTcpCard card(sim::TextCardKind::input);
     use_text_card(card);
     app->_on_close();
-    EXPECT_FALSE(tab().input_read_button->isEnabled());
+    EXPECT_FALSE(probe(tab()).input_read_button->isEnabled());
     app->events.put(ev::InputReadFinished{});
     app->events.put(ev::InputCommandFinished{});
     app->_process_events();
-    EXPECT_FALSE(tab().input_read_button->isEnabled());
-    EXPECT_TRUE(tab().input_command_busy);
-    EXPECT_EQ(enabling_state(tab().input_command_send_button), QStringLiteral("disabled"));
+    EXPECT_FALSE(probe(tab()).input_read_button->isEnabled());
+    EXPECT_TRUE(probe(tab()).input_command_busy);
+    EXPECT_EQ(enabling_state(probe(tab()).input_command_send_button), QStringLiteral("disabled"));
     tab().read_input_indicators();
-    tab().start_input_text_command(QStringLiteral("PING"));
-    EXPECT_EQ(tab().input_read_thread, nullptr);
-    EXPECT_EQ(tab().input_command_thread, nullptr);
+    TabProbe::start_input_text_command(tab(), QStringLiteral("PING"));
+    EXPECT_EQ(TabProbe::worker(tab(), InputsWorker::read), nullptr);
+    EXPECT_EQ(TabProbe::worker(tab(), InputsWorker::command), nullptr);
     EXPECT_TRUE(card.commands().empty());
 }
 

@@ -110,18 +110,18 @@ class LookTest : public AppTest {
 
 void open_outputs_text_commands(CommunicationTesterApp& a) {
     a.notebook->setCurrentIndex(1);
-    a.outputs.network_protocol_var.set(QStringLiteral("TCP de texto"));
-    a.outputs._network_selection_changed();
-    a.outputs.command_advanced_var.set(true);
-    a.outputs._toggle_advanced_command();
+    probe(a.outputs).network_protocol_var.set(QStringLiteral("TCP de texto"));
+    TabProbe::network_selection_changed(a.outputs);
+    probe(a.outputs).command_advanced_var.set(true);
+    TabProbe::toggle_advanced_command(a.outputs);
 }
 
 void open_inputs_text_commands(CommunicationTesterApp& a) {
     a.notebook->setCurrentIndex(2);
-    a.inputs.input_protocol_var.set(QStringLiteral("TCP de texto"));
-    a.inputs._input_protocol_changed();
-    a.inputs.input_command_advanced_var.set(true);
-    a.inputs._toggle_input_advanced_command();
+    probe(a.inputs).input_protocol_var.set(QStringLiteral("TCP de texto"));
+    TabProbe::input_protocol_changed(a.inputs);
+    probe(a.inputs).input_command_advanced_var.set(true);
+    TabProbe::toggle_input_advanced_command(a.inputs);
 }
 
 struct LockedCase {
@@ -154,46 +154,50 @@ INSTANTIATE_TEST_SUITE_P(
     Controls, LockedLookTest,
     ::testing::Values(
         LockedCase{"port_combo",
-                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.port_combo; }},
+                   [](CommunicationTesterApp& a) -> QWidget* { return probe(a.rtu).port_combo; }},
         LockedCase{"baud_combo",
-                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.baud_combo; }},
+                   [](CommunicationTesterApp& a) -> QWidget* { return probe(a.rtu).baud_combo; }},
         LockedCase{"repeat_check",
-                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.repeat_check; }, false},
+                   [](CommunicationTesterApp& a) -> QWidget* { return probe(a.rtu).repeat_check; },
+                   false},
+        LockedCase{"row_check",
+                   [](CommunicationTesterApp& a) -> QWidget* {
+                       return probe(a.rtu).card_enable_checks[0];
+                   },
+                   false},
         LockedCase{
-            "row_check",
-            [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.card_enable_checks[0]; },
-            false},
-        LockedCase{"host_entry",
-                   [](CommunicationTesterApp& a) -> QWidget* { return a.outputs.tcp_host_entry; }},
+            "host_entry",
+            [](CommunicationTesterApp& a) -> QWidget* { return probe(a.outputs).tcp_host_entry; }},
         LockedCase{"pause_spin",
-                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.pause_spin; }},
-        LockedCase{"row_id_spin",
-                   [](CommunicationTesterApp& a) -> QWidget* { return a.rtu.card_id_spins[0]; }},
+                   [](CommunicationTesterApp& a) -> QWidget* { return probe(a.rtu).pause_spin; }},
+        LockedCase{
+            "row_id_spin",
+            [](CommunicationTesterApp& a) -> QWidget* { return probe(a.rtu).card_id_spins[0]; }},
         // The plain buttons of the text commands, with their panels open under the text protocol.
         LockedCase{"outputs_send_command",
                    [](CommunicationTesterApp& a) -> QWidget* {
                        open_outputs_text_commands(a);
-                       return a.outputs.command_send_button;
+                       return probe(a.outputs).command_send_button;
                    }},
         LockedCase{"outputs_send_manual",
                    [](CommunicationTesterApp& a) -> QWidget* {
                        open_outputs_text_commands(a);
-                       return a.outputs.raw_send_button;
+                       return probe(a.outputs).raw_send_button;
                    }},
         LockedCase{"inputs_send_command",
                    [](CommunicationTesterApp& a) -> QWidget* {
                        open_inputs_text_commands(a);
-                       return a.inputs.input_command_send_button;
+                       return probe(a.inputs).input_command_send_button;
                    }},
         LockedCase{"inputs_send_manual",
                    [](CommunicationTesterApp& a) -> QWidget* {
                        open_inputs_text_commands(a);
-                       return a.inputs.input_raw_send_button;
+                       return probe(a.inputs).input_raw_send_button;
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LookTest, LitRelayStaysReadableWhileLocked) {
-    QPushButton* relay = app->rtu.manual_buttons[0][2];
+    QPushButton* relay = probe(app->rtu).manual_buttons[0][2];
     paint_relay_button(relay, true);
     relay->setEnabled(false);
     const QImage picture = relay->grab().toImage();
@@ -286,7 +290,7 @@ TEST_F(LookTest, FooterEndsTwentyPixelsFromTheRightEdge) {
 TEST_F(LookTest, RowCheckBoxSitsUnderTheCentreOfItsHeader) {
     QLabel* header = label_with_text(QStringLiteral("Sec."));
     ASSERT_NE(header, nullptr);
-    QCheckBox* check = app->rtu.card_enable_checks[0];
+    QCheckBox* check = probe(app->rtu).card_enable_checks[0];
     QStyleOptionButton option;
     option.initFrom(check);
     option.rect = check->rect();

@@ -123,20 +123,20 @@ class OutputsCardsTest : public AppTest {
 
     // The protocol switch first (it brings its own port), then the card's address.
     void aim_at(const RelayCard& card, const QString& timeout_ms = QStringLiteral("400")) {
-        tab().network_protocol_var.set(card.text() ? TEXT : MODBUS);
-        tab()._network_selection_changed();
-        tab().tcp_host_var.set(QString::fromStdString(card.server().host()));
-        tab().tcp_port_var.set(QString::number(card.server().port()));
-        tab().tcp_timeout_var.set(timeout_ms);
+        probe(tab()).network_protocol_var.set(card.text() ? TEXT : MODBUS);
+        TabProbe::network_selection_changed(tab());
+        probe(tab()).tcp_host_var.set(QString::fromStdString(card.server().host()));
+        probe(tab()).tcp_port_var.set(QString::number(card.server().port()));
+        probe(tab()).tcp_timeout_var.set(timeout_ms);
     }
 
     bool walk_ended(int deadline_ms = WALK_DEADLINE_MS) {
-        return wait_until([this] { return !tab().tcp_sequence_running; }, deadline_ms);
+        return wait_until([this] { return !probe(tab()).tcp_sequence_running; }, deadline_ms);
     }
 
     // A manual start disables the read button; the finish event enables it again.
     bool manual_ended() {
-        return wait_until([this] { return tab().tcp_read_button->isEnabled(); },
+        return wait_until([this] { return probe(tab()).tcp_read_button->isEnabled(); },
                           MANUAL_DEADLINE_MS);
     }
 
@@ -145,7 +145,7 @@ class OutputsCardsTest : public AppTest {
         return std::any_of(lines.begin(), lines.end(),
                            [&entry](const QString& line) { return line.endsWith(entry); });
     }
-    QStringList log() const { return pane_lines(app->outputs.tcp_log); }
+    QStringList log() const { return pane_lines(probe(app->outputs).tcp_log); }
 };
 
 }  // namespace velquor::app::testing

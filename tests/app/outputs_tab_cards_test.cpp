@@ -33,13 +33,13 @@ std::string protocol_name(const ::testing::TestParamInfo<bool>& info) {
 
 TEST_P(EachProtocolTest, OneCycleWithoutRepeatConfirmsElevenCommands) {
     aim_at(card);
-    tab().tcp_pause_var.set(QStringLiteral("0"));
-    tab().tcp_repeat_var.set(false);
+    probe(tab()).tcp_pause_var.set(QStringLiteral("0"));
+    probe(tab()).tcp_repeat_var.set(false);
     card.set_mask(0xFF);
     tab().start_tcp_sequence();
     ASSERT_TRUE(dialogs.empty());
-    EXPECT_EQ(enabling_state(tab().tcp_play_button), "disabled");
-    EXPECT_EQ(enabling_state(tab().tcp_stop_button), "normal");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_play_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_stop_button), "normal");
     EXPECT_EQ(log().value(0).mid(11),
               QStringLiteral("Secuencia iniciada en 127.0.0.1:%1; %2 / Ethernet; pausa 0 ms.")
                   .arg(card.server().port())
@@ -49,41 +49,41 @@ TEST_P(EachProtocolTest, OneCycleWithoutRepeatConfirmsElevenCommands) {
     // Initial switch-off, K1..K8 alone, the cycle's switch-off and the final one.
     EXPECT_EQ(card.writes(), (std::vector<int>{0, 1, 2, 4, 8, 16, 32, 64, 128, 0, 0}));
     EXPECT_EQ(card.mask(), 0);
-    EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("11"));
-    EXPECT_EQ(tab().tcp_cycles_var.get(), QStringLiteral("1"));
-    EXPECT_EQ(tab().tcp_errors_var.get(), QStringLiteral("0"));
+    EXPECT_EQ(probe(tab()).tcp_requests_var.get(), QStringLiteral("11"));
+    EXPECT_EQ(probe(tab()).tcp_cycles_var.get(), QStringLiteral("1"));
+    EXPECT_EQ(probe(tab()).tcp_errors_var.get(), QStringLiteral("0"));
     EXPECT_TRUE(log_has(QStringLiteral("Ciclo 1 completado.")));
-    EXPECT_EQ(tab().tcp_status_var.get(),
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(),
               QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
-    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
-    EXPECT_EQ(tab().tcp_progress->value(), 8);
-    EXPECT_EQ(tab().tcp_mask_var.get(), QStringLiteral("Mascara: 0x00"));
+    EXPECT_EQ(probe(tab()).tcp_current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(probe(tab()).tcp_progress->value(), 8);
+    EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: 0x00"));
     // The health text is the card's own status description.
-    EXPECT_NE(tab().tcp_health_var.get(), QStringLiteral("Comprobando salidas..."));
-    EXPECT_NE(tab().tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
-    EXPECT_EQ(enabling_state(tab().tcp_play_button), "normal");
-    EXPECT_EQ(enabling_state(tab().tcp_stop_button), "disabled");
-    EXPECT_EQ(enabling_state(tab().tcp_read_button), "normal");
+    EXPECT_NE(probe(tab()).tcp_health_var.get(), QStringLiteral("Comprobando salidas..."));
+    EXPECT_NE(probe(tab()).tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_play_button), "normal");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_stop_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_read_button), "normal");
     // One kept connection for the whole walk.
     EXPECT_EQ(card.server().connections_accepted(), 1u);
 }
 
 TEST_P(EachProtocolTest, WithoutTheFinalSwitchOffTenCommandsAreConfirmed) {
     aim_at(card);
-    tab().tcp_pause_var.set(QStringLiteral("0"));
-    tab().tcp_repeat_var.set(false);
-    tab().tcp_turn_off_var.set(false);
+    probe(tab()).tcp_pause_var.set(QStringLiteral("0"));
+    probe(tab()).tcp_repeat_var.set(false);
+    probe(tab()).tcp_turn_off_var.set(false);
     tab().start_tcp_sequence();
     ASSERT_TRUE(walk_ended());
     EXPECT_EQ(card.writes().size(), 10u);
-    EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("10"));
-    EXPECT_EQ(tab().tcp_cycles_var.get(), QStringLiteral("1"));
+    EXPECT_EQ(probe(tab()).tcp_requests_var.get(), QStringLiteral("10"));
+    EXPECT_EQ(probe(tab()).tcp_cycles_var.get(), QStringLiteral("1"));
 }
 
 TEST_P(EachProtocolTest, ARelayFailingOnceReconnectsAndIsConfirmedOnTheSecondAttempt) {
     aim_at(card, QStringLiteral("300"));
-    tab().tcp_pause_var.set(QStringLiteral("0"));
-    tab().tcp_repeat_var.set(false);
+    probe(tab()).tcp_pause_var.set(QStringLiteral("0"));
+    probe(tab()).tcp_repeat_var.set(false);
     card.leave_write_unanswered_once(0x10);
     tab().start_tcp_sequence();
     ASSERT_TRUE(walk_ended());
@@ -95,9 +95,9 @@ TEST_P(EachProtocolTest, ARelayFailingOnceReconnectsAndIsConfirmedOnTheSecondAtt
                                 return line.contains(QStringLiteral("] K5/bit 4, intento 1/3: "));
                             }),
               1);
-    EXPECT_EQ(tab().tcp_errors_var.get(), QStringLiteral("1"));
-    EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("11"));
-    EXPECT_EQ(tab().tcp_status_var.get(),
+    EXPECT_EQ(probe(tab()).tcp_errors_var.get(), QStringLiteral("1"));
+    EXPECT_EQ(probe(tab()).tcp_requests_var.get(), QStringLiteral("11"));
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(),
               QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
     // The failed attempt dropped the connection; the second one made a new one.
     EXPECT_EQ(card.server().connections_accepted(), 2u);
@@ -116,35 +116,35 @@ TEST_P(StopDuringAPauseTest, LeavesTheRelayOnUnlessTheFinalSwitchOffIsTicked) {
     const StopCase& c = GetParam();
     RelayCard card(c.text);
     aim_at(card);
-    tab().tcp_pause_var.set(QStringLiteral("60000"));
-    tab().tcp_turn_off_var.set(c.turn_off);
+    probe(tab()).tcp_pause_var.set(QStringLiteral("60000"));
+    probe(tab()).tcp_turn_off_var.set(c.turn_off);
     tab().start_tcp_sequence();
     // K1 is on and the walk waits in its pause.
-    ASSERT_TRUE(wait_until([this] { return tab().tcp_mask == 1; }, WALK_DEADLINE_MS));
-    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("K1 (bit 0)"));
+    ASSERT_TRUE(wait_until([this] { return probe(tab()).tcp_mask == 1; }, WALK_DEADLINE_MS));
+    EXPECT_EQ(probe(tab()).tcp_current_var.get(), QStringLiteral("K1 (bit 0)"));
     EXPECT_EQ(card.mask(), 1);
 
     tab().stop_tcp_sequence();
-    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Deteniendo secuencia TCP..."));
-    EXPECT_EQ(enabling_state(tab().tcp_stop_button), "disabled");
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(), QStringLiteral("Deteniendo secuencia TCP..."));
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_stop_button), "disabled");
     ASSERT_TRUE(walk_ended());
 
     // No cycle-end switch-off and no cycle counted for a cut cycle.
-    EXPECT_EQ(tab().tcp_cycles_var.get(), QStringLiteral("0"));
+    EXPECT_EQ(probe(tab()).tcp_cycles_var.get(), QStringLiteral("0"));
     if (c.turn_off) {
         EXPECT_EQ(card.writes(), (std::vector<int>{0, 1, 0}));
         EXPECT_EQ(card.mask(), 0);
-        EXPECT_EQ(tab().tcp_mask, 0);
-        EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("3"));
+        EXPECT_EQ(probe(tab()).tcp_mask, 0);
+        EXPECT_EQ(probe(tab()).tcp_requests_var.get(), QStringLiteral("3"));
     } else {
         EXPECT_EQ(card.writes(), (std::vector<int>{0, 1}));
         EXPECT_EQ(card.mask(), 1);
-        EXPECT_EQ(tab().tcp_mask, 1);
-        EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("2"));
+        EXPECT_EQ(probe(tab()).tcp_mask, 1);
+        EXPECT_EQ(probe(tab()).tcp_requests_var.get(), QStringLiteral("2"));
     }
-    EXPECT_EQ(tab().tcp_status_var.get(),
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(),
               QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
-    EXPECT_EQ(enabling_state(tab().tcp_play_button), "normal");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_play_button), "normal");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopDuringAPauseTest,
@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopDuringAPauseTest,
 TEST_P(EachProtocolTest, ClosingTheWindowDuringAWalkWaitsForTheFinalSwitchOff) {
     show_window();
     aim_at(card, QStringLiteral("2000"));
-    tab().tcp_pause_var.set(QStringLiteral("60000"));
+    probe(tab()).tcp_pause_var.set(QStringLiteral("60000"));
     tab().start_tcp_sequence();
-    ASSERT_TRUE(wait_until([this] { return tab().tcp_mask == 1; }, WALK_DEADLINE_MS));
+    ASSERT_TRUE(wait_until([this] { return probe(tab()).tcp_mask == 1; }, WALK_DEADLINE_MS));
     // The final switch-off takes its time on the wire.
     card.delay_writes_of(0, 400);
 
@@ -168,16 +168,16 @@ TEST_P(EachProtocolTest, ClosingTheWindowDuringAWalkWaitsForTheFinalSwitchOff) {
     since_close.start();
     root->close();
     EXPECT_TRUE(app->closing);
-    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Cerrando..."));
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(), QStringLiteral("Cerrando..."));
     EXPECT_FALSE(app->window_released());
     ASSERT_TRUE(wait_until([this] { return app->window_released(); }, WALK_DEADLINE_MS));
     EXPECT_GE(since_close.elapsed(), 350);
     // By then the card is off and the walk's last events were shown.
     EXPECT_EQ(card.mask(), 0);
     EXPECT_EQ(card.writes().back(), 0);
-    EXPECT_FALSE(tab().tcp_sequence_running);
-    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
-    EXPECT_EQ(tab().tcp_mask, 0);
+    EXPECT_FALSE(probe(tab()).tcp_sequence_running);
+    EXPECT_EQ(probe(tab()).tcp_current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(probe(tab()).tcp_mask, 0);
 }
 
 TEST_F(OutputsCardsTest, AReportedUnitIdMismatchEndsTheWalkBeforeAnyRelay) {
@@ -188,17 +188,17 @@ TEST_F(OutputsCardsTest, AReportedUnitIdMismatchEndsTheWalkBeforeAnyRelay) {
     ASSERT_TRUE(walk_ended());
     const QString fatal =
         QStringLiteral("Error Modbus TCP: El equipo reporto Unit ID 7; se esperaba 1");
-    EXPECT_EQ(tab().tcp_status_var.get(), fatal);
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(), fatal);
     EXPECT_TRUE(log_has(fatal));
-    EXPECT_EQ(tab().tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
+    EXPECT_EQ(probe(tab()).tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
     // Nothing was switched on; at most the final switch-off went out.
     for (int mask : card.writes()) {
         EXPECT_EQ(mask, 0);
     }
     EXPECT_EQ(card.mask(), 0);
-    EXPECT_EQ(tab().tcp_cycles_var.get(), QStringLiteral("0"));
-    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
-    EXPECT_EQ(enabling_state(tab().tcp_play_button), "normal");
+    EXPECT_EQ(probe(tab()).tcp_cycles_var.get(), QStringLiteral("0"));
+    EXPECT_EQ(probe(tab()).tcp_current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_play_button), "normal");
 }
 
 TEST_F(OutputsCardsTest, AFaultyOutputDriverAtTheStartEndsTheWalkAndTheFinalSwitchOffFails) {
@@ -212,21 +212,21 @@ TEST_F(OutputsCardsTest, AFaultyOutputDriverAtTheStartEndsTheWalkAndTheFinalSwit
     const QString unconfirmed =
         QStringLiteral("No se pudo confirmar el apagado final. Revise la tarjeta.");
     EXPECT_TRUE(log_has(unconfirmed));
-    EXPECT_EQ(tab().tcp_status_var.get(), unconfirmed);
-    EXPECT_EQ(tab().tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
-    EXPECT_EQ(tab().tcp_errors_var.get(), QStringLiteral("3"));
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(), unconfirmed);
+    EXPECT_EQ(probe(tab()).tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
+    EXPECT_EQ(probe(tab()).tcp_errors_var.get(), QStringLiteral("3"));
     for (int mask : card.writes()) {
         EXPECT_EQ(mask, 0);
     }
-    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(probe(tab()).tcp_current_var.get(), QStringLiteral("Detenido"));
 }
 
 TEST_F(OutputsCardsTest, AWalkIgnoresTheManualButtonsAndRefusesToStartTwice) {
     RelayCard card(true);
     aim_at(card);
-    tab().tcp_pause_var.set(QStringLiteral("60000"));
+    probe(tab()).tcp_pause_var.set(QStringLiteral("60000"));
     tab().start_tcp_sequence();
-    ASSERT_TRUE(wait_until([this] { return tab().tcp_mask == 1; }, WALK_DEADLINE_MS));
+    ASSERT_TRUE(wait_until([this] { return probe(tab()).tcp_mask == 1; }, WALK_DEADLINE_MS));
     const auto commands = card.text_card().commands().size();
     tab().read_tcp_status();
     tab().toggle_tcp_manual_relay(4);
@@ -235,7 +235,7 @@ TEST_F(OutputsCardsTest, AWalkIgnoresTheManualButtonsAndRefusesToStartTwice) {
     run_for(100);
     EXPECT_EQ(card.text_card().commands().size(), commands);
     EXPECT_EQ(card.server().connections_accepted(), 1u);
-    EXPECT_EQ(tab().tcp_manual_thread, nullptr);
+    EXPECT_EQ(TabProbe::worker(tab(), OutputsWorker::manual), nullptr);
     EXPECT_TRUE(dialogs.empty());
     tab().stop_tcp_sequence();
     ASSERT_TRUE(walk_ended());
@@ -248,20 +248,22 @@ TEST_P(EachProtocolTest, ToggleReadsTheCardsMaskFirst) {
     card.set_mask(0x05);
     // The tab still shows 0x00; the card's own mask decides.
     tab().toggle_tcp_manual_relay(2);
-    EXPECT_EQ(tab().tcp_status_var.get(),
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(),
               QStringLiteral("%1 / Ethernet: conectando a 127.0.0.1:%2...")
                   .arg(protocol())
                   .arg(card.server().port()));
-    EXPECT_EQ(enabling_state(tab().tcp_read_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_read_button), "disabled");
     ASSERT_TRUE(manual_ended());
     EXPECT_EQ(card.mask(), 0x01);
     EXPECT_EQ(card.writes(), (std::vector<int>{0x01}));
-    EXPECT_EQ(tab().tcp_mask, 0x01);
-    EXPECT_EQ(tab().tcp_manual_buttons[0]->text(), QStringLiteral("ON"));
-    EXPECT_EQ(tab().tcp_manual_buttons[2]->text(), QStringLiteral("OFF"));
-    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("K3 conmutado; mascara 0x01 confirmada"));
-    EXPECT_EQ(last_entry(tab().tcp_log), QStringLiteral("K3 conmutado; lectura confirmada 0x01."));
-    EXPECT_FALSE(tab().network_controls_busy);
+    EXPECT_EQ(probe(tab()).tcp_mask, 0x01);
+    EXPECT_EQ(probe(tab()).tcp_manual_buttons[0]->text(), QStringLiteral("ON"));
+    EXPECT_EQ(probe(tab()).tcp_manual_buttons[2]->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(),
+              QStringLiteral("K3 conmutado; mascara 0x01 confirmada"));
+    EXPECT_EQ(last_entry(probe(tab()).tcp_log),
+              QStringLiteral("K3 conmutado; lectura confirmada 0x01."));
+    EXPECT_FALSE(probe(tab()).network_controls_busy);
     // One connection per action, closed at its end.
     EXPECT_TRUE(card.server().wait_for_client_closes(1, std::chrono::seconds(2)));
 }
@@ -269,11 +271,12 @@ TEST_P(EachProtocolTest, ToggleReadsTheCardsMaskFirst) {
 TEST_P(EachProtocolTest, ReadShowsTheCardsMaskAndHealth) {
     aim_at(card);
     card.set_mask(0x81);
-    tab().tcp_read_button->click();
+    probe(tab()).tcp_read_button->click();
     ASSERT_TRUE(manual_ended());
-    EXPECT_EQ(tab().tcp_mask_var.get(), QStringLiteral("Mascara: 0x81"));
-    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Estado leido; mascara 0x81 confirmada"));
-    EXPECT_NE(tab().tcp_health_var.get(), QStringLiteral("Sin comprobar"));
+    EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: 0x81"));
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(),
+              QStringLiteral("Estado leido; mascara 0x81 confirmada"));
+    EXPECT_NE(probe(tab()).tcp_health_var.get(), QStringLiteral("Sin comprobar"));
     EXPECT_TRUE(card.writes().empty());
 }
 
@@ -286,9 +289,9 @@ TEST_F(OutputsCardsTest, AllOffOnAFaultyCardFailsBeforeAnyWrite) {
     ASSERT_TRUE(manual_ended());
     const QString error =
         QStringLiteral("Error Modbus TCP: El controlador de salidas reporta una falla");
-    EXPECT_EQ(tab().tcp_status_var.get(), error);
-    EXPECT_EQ(last_entry(tab().tcp_log), error);
-    EXPECT_EQ(tab().tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(), error);
+    EXPECT_EQ(last_entry(probe(tab()).tcp_log), error);
+    EXPECT_EQ(probe(tab()).tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
     EXPECT_TRUE(card.writes().empty());
     EXPECT_EQ(card.mask(), 0x0F);
 }
@@ -296,7 +299,7 @@ TEST_F(OutputsCardsTest, AllOffOnAFaultyCardFailsBeforeAnyWrite) {
 TEST_F(OutputsCardsTest, TheHostIsTrimmedBeforeConnecting) {
     RelayCard card(true);
     aim_at(card);
-    tab().tcp_host_var.set(QStringLiteral("  127.0.0.1 "));
+    probe(tab()).tcp_host_var.set(QStringLiteral("  127.0.0.1 "));
     tab().tcp_manual_all_off();
     ASSERT_TRUE(manual_ended());
     EXPECT_TRUE(dialogs.empty());
@@ -314,12 +317,13 @@ TEST_F(OutputsCardsTest, TheWalkWaitsForARunningManualAction) {
     EXPECT_EQ(dialogs[0].kind, DialogKind::Info);
     EXPECT_EQ(dialogs[0].title, QStringLiteral("Comunicacion ocupada"));
     EXPECT_EQ(dialogs[0].text, QStringLiteral("Espere a que termine el comando TCP."));
-    EXPECT_FALSE(tab().tcp_sequence_running);
+    EXPECT_FALSE(probe(tab()).tcp_sequence_running);
     // A second manual action waits too, without a word.
     tab().tcp_manual_all_off();
     EXPECT_EQ(dialogs.size(), 1u);
     ASSERT_TRUE(manual_ended());
-    EXPECT_TRUE(tab().tcp_status_var.get().startsWith(QStringLiteral("Error TCP de texto: ")));
+    EXPECT_TRUE(
+        probe(tab()).tcp_status_var.get().startsWith(QStringLiteral("Error TCP de texto: ")));
     EXPECT_EQ(card.server().connections_accepted(), 1u);
     EXPECT_TRUE(card.writes().empty());
 }
@@ -339,25 +343,25 @@ TEST_P(RawReplyTest, RepaintsTheRelaysOnlyWhenTheReplyHoldsExactlyOneMask) {
     RelayCard card(true);
     aim_at(card);
     card.set_mask(0x21);
-    tab().tcp_mask = 0x0A;
-    tab()._refresh_tcp_buttons();
+    probe(tab()).tcp_mask = 0x0A;
+    TabProbe::refresh_tcp_buttons(tab());
     if (std::string(c.reply_line).size() > 0) {
         card.text_card().set_faults({.reply_line = std::string(c.reply_line)});
     }
     QString command;
     if (std::string(c.choice).size() > 0) {
-        tab().command_choice_var.set(QString::fromUtf8(c.choice));
-        tab()._command_selection_changed();
-        tab().command_mask_var.set(QStringLiteral("85"));
-        tab().command_relay_var.set(QStringLiteral("3"));
-        command = tab().command_preview_var.get();
-        tab().command_send_button->click();
+        probe(tab()).command_choice_var.set(QString::fromUtf8(c.choice));
+        TabProbe::command_selection_changed(tab());
+        probe(tab()).command_mask_var.set(QStringLiteral("85"));
+        probe(tab()).command_relay_var.set(QStringLiteral("3"));
+        command = probe(tab()).command_preview_var.get();
+        probe(tab()).command_send_button->click();
     } else {
         command = QString::fromUtf8(c.free_command);
-        tab().raw_command_var.set(command);
-        tab().command_advanced_var.set(true);
-        tab()._toggle_advanced_command();
-        tab().raw_send_button->click();
+        probe(tab()).raw_command_var.set(command);
+        probe(tab()).command_advanced_var.set(true);
+        TabProbe::toggle_advanced_command(tab());
+        probe(tab()).raw_send_button->click();
     }
     ASSERT_TRUE(manual_ended());
     ASSERT_TRUE(dialogs.empty());
@@ -366,9 +370,10 @@ TEST_P(RawReplyTest, RepaintsTheRelaysOnlyWhenTheReplyHoldsExactlyOneMask) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[lines.size() - 2].endsWith(QStringLiteral("] > %1").arg(command)));
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("< OK ")));
-    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Comando TCP respondido"));
-    EXPECT_EQ(tab().tcp_mask, c.mask_after);
-    EXPECT_EQ(tab().tcp_mask_var.get(), QStringLiteral("Mascara: 0x%1").arg(hex2(c.mask_after)));
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(), QStringLiteral("Comando TCP respondido"));
+    EXPECT_EQ(probe(tab()).tcp_mask, c.mask_after);
+    EXPECT_EQ(probe(tab()).tcp_mask_var.get(),
+              QStringLiteral("Mascara: 0x%1").arg(hex2(c.mask_after)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -386,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OutputsCardsTest, TheFreeCommandGoesOutWithItsSpaces) {
     RelayCard card(true);
     aim_at(card);
-    tab().raw_command_var.set(QStringLiteral(" PING "));
+    probe(tab()).raw_command_var.set(QStringLiteral(" PING "));
     tab().send_raw_tcp_command();
     ASSERT_TRUE(manual_ended());
     EXPECT_EQ(card.text_card().commands(), std::vector<std::string>{" PING "});

@@ -105,9 +105,9 @@ TEST_P(TcpFaultInjectionTest, EndsInTimeWithControlsBackNoFalseSuccessAndRelaysO
     const TcpFaultCase& c = GetParam().fault;
     const bool text = GetParam().text;
     aim_at(card, QString::number(c.timeout_ms));
-    tab().tcp_pause_var.set(QString::number(c.pause_ms));
-    tab().tcp_repeat_var.set(false);
-    tab().tcp_turn_off_var.set(true);
+    probe(tab()).tcp_pause_var.set(QString::number(c.pause_ms));
+    probe(tab()).tcp_repeat_var.set(false);
+    probe(tab()).tcp_turn_off_var.set(true);
     const auto started = std::chrono::steady_clock::now();
     tab().start_tcp_sequence();
     ASSERT_TRUE(dialogs.empty());
@@ -122,26 +122,26 @@ TEST_P(TcpFaultInjectionTest, EndsInTimeWithControlsBackNoFalseSuccessAndRelaysO
     RecordProperty("walk_ms", static_cast<int>(took / 1ms));
 
     // The controls are back.
-    EXPECT_EQ(enabling_state(tab().tcp_play_button), "normal");
-    EXPECT_EQ(enabling_state(tab().tcp_stop_button), "disabled");
-    EXPECT_EQ(enabling_state(tab().tcp_read_button), "normal");
-    EXPECT_EQ(enabling_state(tab().tcp_manual_buttons[0]), "normal");
-    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_play_button), "normal");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_stop_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_read_button), "normal");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_manual_buttons[0]), "normal");
+    EXPECT_EQ(probe(tab()).tcp_current_var.get(), QStringLiteral("Detenido"));
 
     // The outcome is the one the fault allows, in the status line and the log.
-    const std::string status = tab().tcp_status_var.get().toStdString();
+    const std::string status = probe(tab()).tcp_status_var.get().toStdString();
     const std::string all_lines = log().join('\n').toStdString();
     EXPECT_EQ(status, with_protocol_texts(c.status, text)) << all_lines;
     if (c.status != kFinished) {
         EXPECT_THAT(all_lines, HasSubstr(status)) << "a failure is logged too";
-        EXPECT_EQ(tab().tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
+        EXPECT_EQ(probe(tab()).tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
     }
     for (const std::string& entry : c.logged) {
         EXPECT_THAT(all_lines, HasSubstr(with_protocol_texts(entry, text)));
     }
-    EXPECT_EQ(tab().tcp_cycles_var.get().toStdString(), c.cycles);
+    EXPECT_EQ(probe(tab()).tcp_cycles_var.get().toStdString(), c.cycles);
     // No write counts as confirmed that the card did not answer.
-    EXPECT_LE(tab().tcp_requests_var.get().toULong(), writes_answered_.load());
+    EXPECT_LE(probe(tab()).tcp_requests_var.get().toULong(), writes_answered_.load());
 
     if (c.card_reachable) {
         EXPECT_EQ(card.mask(), 0) << "card left with relays on";

@@ -35,24 +35,25 @@ class OutputsLayoutTest : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        tab().network_protocol_var.set(MODBUS);
+        probe(tab()).network_protocol_var.set(MODBUS);
         // Nothing in this file may reach a card: every manual start is recorded instead.
-        tab()._start_tcp_manual_command = [this](const QString& action, std::optional<int> bit,
-                                                 std::optional<QString> command) {
-            starts.push_back({action, bit, std::move(command)});
-        };
+        TabProbe::replace_manual_command_start(
+            tab(),
+            [this](const QString& action, std::optional<int> bit, std::optional<QString> command) {
+                starts.push_back({action, bit, std::move(command)});
+            });
     }
 
     OutputsTab& tab() { return app->outputs; }
 
     // A pick in the protocol list, as the user makes it.
     void pick_protocol(const QString& protocol) {
-        QComboBox* combo = tab().network_protocol_combo;
+        QComboBox* combo = probe(tab()).network_protocol_combo;
         emit combo->activated(combo->findText(protocol));
     }
 
     void pick_command(const QString& label) {
-        QComboBox* combo = tab().command_combo;
+        QComboBox* combo = probe(tab()).command_combo;
         const int index = combo->findText(label);
         ASSERT_GE(index, 0) << label.toStdString();
         emit combo->activated(index);
@@ -64,100 +65,102 @@ class OutputsLayoutTest : public AppTest {
 TEST_F(OutputsLayoutTest, StartsOnModbusWithTheTextPanelShownButLocked) {
     show_window();
     app->notebook->setCurrentIndex(1);
-    ASSERT_TRUE(wait_until([this] { return tab().text_commands_frame->isVisible(); }));
-    EXPECT_EQ(tab().network_protocol_var.get(), MODBUS);
-    EXPECT_EQ(tab().network_protocol_combo->count(), 2);
-    EXPECT_EQ(tab().network_protocol_combo->itemText(0), MODBUS);
-    EXPECT_EQ(tab().network_protocol_combo->itemText(1), TEXT);
-    EXPECT_EQ(tab().tcp_host_entry->text(), QStringLiteral("192.168.0.10"));
-    EXPECT_EQ(tab().tcp_port_spin->text(), QStringLiteral("502"));
-    EXPECT_EQ(tab().tcp_unit_id_spin->text(), QStringLiteral("1"));
-    EXPECT_EQ(tab().tcp_timeout_spin->text(), QStringLiteral("1500"));
-    EXPECT_EQ(tab().tcp_pause_spin->text(), QStringLiteral("500"));
-    EXPECT_TRUE(tab().tcp_repeat_check->isChecked());
-    EXPECT_TRUE(tab().tcp_off_check->isChecked());
-    EXPECT_EQ(tab().text_commands_frame->title(),
+    ASSERT_TRUE(wait_until([this] { return probe(tab()).text_commands_frame->isVisible(); }));
+    EXPECT_EQ(probe(tab()).network_protocol_var.get(), MODBUS);
+    EXPECT_EQ(probe(tab()).network_protocol_combo->count(), 2);
+    EXPECT_EQ(probe(tab()).network_protocol_combo->itemText(0), MODBUS);
+    EXPECT_EQ(probe(tab()).network_protocol_combo->itemText(1), TEXT);
+    EXPECT_EQ(probe(tab()).tcp_host_entry->text(), QStringLiteral("192.168.0.10"));
+    EXPECT_EQ(probe(tab()).tcp_port_spin->text(), QStringLiteral("502"));
+    EXPECT_EQ(probe(tab()).tcp_unit_id_spin->text(), QStringLiteral("1"));
+    EXPECT_EQ(probe(tab()).tcp_timeout_spin->text(), QStringLiteral("1500"));
+    EXPECT_EQ(probe(tab()).tcp_pause_spin->text(), QStringLiteral("500"));
+    EXPECT_TRUE(probe(tab()).tcp_repeat_check->isChecked());
+    EXPECT_TRUE(probe(tab()).tcp_off_check->isChecked());
+    EXPECT_EQ(probe(tab()).text_commands_frame->title(),
               QStringLiteral("Comandos TCP de texto · salidas de relés"));
-    EXPECT_EQ(tab().command_combo->count(), 10);
-    EXPECT_EQ(tab().command_combo->currentText(), QStringLiteral("Probar conexion"));
-    EXPECT_EQ(tab().command_preview_var.get(), QStringLiteral("PING"));
-    EXPECT_EQ(tab().command_description_var.get(),
+    EXPECT_EQ(probe(tab()).command_combo->count(), 10);
+    EXPECT_EQ(probe(tab()).command_combo->currentText(), QStringLiteral("Probar conexion"));
+    EXPECT_EQ(probe(tab()).command_preview_var.get(), QStringLiteral("PING"));
+    EXPECT_EQ(probe(tab()).command_description_var.get(),
               QStringLiteral("Comprueba que la tarjeta responde. No cambia las salidas."));
-    EXPECT_EQ(tab().command_send_button->text(), QStringLiteral("Enviar comando"));
-    EXPECT_EQ(tab().raw_command_entry->text(), QStringLiteral("PING"));
-    EXPECT_FALSE(tab().raw_advanced_frame->isVisible());
-    ASSERT_EQ(tab().tcp_manual_buttons.size(), 8u);
-    for (QPushButton* relay : tab().tcp_manual_buttons) {
+    EXPECT_EQ(probe(tab()).command_send_button->text(), QStringLiteral("Enviar comando"));
+    EXPECT_EQ(probe(tab()).raw_command_entry->text(), QStringLiteral("PING"));
+    EXPECT_FALSE(probe(tab()).raw_advanced_frame->isVisible());
+    ASSERT_EQ(probe(tab()).tcp_manual_buttons.size(), 8u);
+    for (QPushButton* relay : probe(tab()).tcp_manual_buttons) {
         EXPECT_EQ(relay->text(), QStringLiteral("OFF"));
         EXPECT_EQ(relay->property("relay").toString(), QStringLiteral("off"));
     }
-    EXPECT_EQ(tab().tcp_mask_var.get(), QStringLiteral("Mascara: 0x00"));
-    EXPECT_EQ(tab().tcp_health_var.get(), QStringLiteral("Sin comprobar"));
-    EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
-    EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("0"));
-    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Listo para probar 192.168.0.10:502"));
-    EXPECT_EQ(tab().tcp_progress->maximum(), 8);
-    EXPECT_EQ(enabling_state(tab().tcp_stop_button), "disabled");
-    EXPECT_TRUE(tab().tcp_log->isReadOnly());
+    EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: 0x00"));
+    EXPECT_EQ(probe(tab()).tcp_health_var.get(), QStringLiteral("Sin comprobar"));
+    EXPECT_EQ(probe(tab()).tcp_current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(probe(tab()).tcp_requests_var.get(), QStringLiteral("0"));
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(),
+              QStringLiteral("Listo para probar 192.168.0.10:502"));
+    EXPECT_EQ(probe(tab()).tcp_progress->maximum(), 8);
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_stop_button), "disabled");
+    EXPECT_TRUE(probe(tab()).tcp_log->isReadOnly());
     // The text commands lie above the walk's start button on screen.
-    EXPECT_LT(tab().text_commands_frame->mapToGlobal(QPoint(0, 0)).y(),
-              tab().tcp_play_button->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_LT(probe(tab()).text_commands_frame->mapToGlobal(QPoint(0, 0)).y(),
+              probe(tab()).tcp_play_button->mapToGlobal(QPoint(0, 0)).y());
     EXPECT_TRUE(dialogs.empty());
 }
 
 TEST_F(OutputsLayoutTest, EachProtocolRemembersItsOwnPortAsTyped) {
-    tab().tcp_port_spin->set_text(QString());  // the user's typing goes through the binding
-    tab().tcp_port_var.set(QStringLiteral("1502"));
+    probe(tab()).tcp_port_spin->set_text(QString());  // the user's typing goes through the binding
+    probe(tab()).tcp_port_var.set(QStringLiteral("1502"));
     pick_protocol(TEXT);
-    EXPECT_EQ(tab().network_protocol_var.get(), TEXT);
-    EXPECT_EQ(tab().tcp_port_var.get(), QStringLiteral("5000"));
-    EXPECT_EQ(tab().tcp_port_spin->text(), QStringLiteral("5000"));
-    tab().tcp_port_var.set(QStringLiteral("6000"));
+    EXPECT_EQ(probe(tab()).network_protocol_var.get(), TEXT);
+    EXPECT_EQ(probe(tab()).tcp_port_var.get(), QStringLiteral("5000"));
+    EXPECT_EQ(probe(tab()).tcp_port_spin->text(), QStringLiteral("5000"));
+    probe(tab()).tcp_port_var.set(QStringLiteral("6000"));
     pick_protocol(MODBUS);
-    EXPECT_EQ(tab().tcp_port_var.get(), QStringLiteral("1502"));
+    EXPECT_EQ(probe(tab()).tcp_port_var.get(), QStringLiteral("1502"));
     pick_protocol(TEXT);
-    EXPECT_EQ(tab().tcp_port_var.get(), QStringLiteral("6000"));
+    EXPECT_EQ(probe(tab()).tcp_port_var.get(), QStringLiteral("6000"));
     // A port text that is not a number is remembered like any other.
-    tab().tcp_port_var.set(QStringLiteral("abc"));
+    probe(tab()).tcp_port_var.set(QStringLiteral("abc"));
     pick_protocol(MODBUS);
     pick_protocol(TEXT);
-    EXPECT_EQ(tab().tcp_port_var.get(), QStringLiteral("abc"));
+    EXPECT_EQ(probe(tab()).tcp_port_var.get(), QStringLiteral("abc"));
 }
 
 TEST_F(OutputsLayoutTest, PickingTheSameProtocolResetsTheReadingsButKeepsPortHostAndRelays) {
-    tab().tcp_host_var.set(QStringLiteral("tarjeta-7"));
-    tab().tcp_port_var.set(QStringLiteral("1502"));
-    tab().tcp_mask = 0x81;
-    tab()._refresh_tcp_buttons();
-    tab().tcp_health_var.set(QStringLiteral("IO=OK"));
-    tab().tcp_requests_var.set(QStringLiteral("7"));
+    probe(tab()).tcp_host_var.set(QStringLiteral("tarjeta-7"));
+    probe(tab()).tcp_port_var.set(QStringLiteral("1502"));
+    probe(tab()).tcp_mask = 0x81;
+    TabProbe::refresh_tcp_buttons(tab());
+    probe(tab()).tcp_health_var.set(QStringLiteral("IO=OK"));
+    probe(tab()).tcp_requests_var.set(QStringLiteral("7"));
     pick_protocol(MODBUS);
-    EXPECT_EQ(tab().tcp_port_var.get(), QStringLiteral("1502"));
-    EXPECT_EQ(tab().tcp_host_var.get(), QStringLiteral("tarjeta-7"));
-    EXPECT_EQ(tab().tcp_health_var.get(),
+    EXPECT_EQ(probe(tab()).tcp_port_var.get(), QStringLiteral("1502"));
+    EXPECT_EQ(probe(tab()).tcp_host_var.get(), QStringLiteral("tarjeta-7"));
+    EXPECT_EQ(probe(tab()).tcp_health_var.get(),
               QStringLiteral("Sin comprobar en este destino/protocolo"));
-    EXPECT_EQ(tab().tcp_mask_var.get(), QStringLiteral("Mascara: sin leer"));
+    EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: sin leer"));
     EXPECT_EQ(
-        tab().tcp_status_var.get(),
+        probe(tab()).tcp_status_var.get(),
         QStringLiteral("Modbus TCP por Ethernet: indique IP y pulse Probar conexion / leer."));
-    EXPECT_EQ(tab().tcp_mask, 0x81);
-    EXPECT_EQ(tab().tcp_manual_buttons[0]->text(), QStringLiteral("ON"));
-    EXPECT_EQ(tab().tcp_manual_buttons[7]->property("relay").toString(), QStringLiteral("on"));
-    EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("7"));
+    EXPECT_EQ(probe(tab()).tcp_mask, 0x81);
+    EXPECT_EQ(probe(tab()).tcp_manual_buttons[0]->text(), QStringLiteral("ON"));
+    EXPECT_EQ(probe(tab()).tcp_manual_buttons[7]->property("relay").toString(),
+              QStringLiteral("on"));
+    EXPECT_EQ(probe(tab()).tcp_requests_var.get(), QStringLiteral("7"));
     pick_protocol(TEXT);
-    EXPECT_EQ(tab().tcp_host_var.get(), QStringLiteral("tarjeta-7"));
+    EXPECT_EQ(probe(tab()).tcp_host_var.get(), QStringLiteral("tarjeta-7"));
     EXPECT_EQ(
-        tab().tcp_status_var.get(),
+        probe(tab()).tcp_status_var.get(),
         QStringLiteral("TCP de texto por Ethernet: indique IP y pulse Probar conexion / leer."));
 }
 
 TEST_F(OutputsLayoutTest, WritingTheProtocolValueAloneDoesNotSwitch) {
-    tab().network_protocol_var.set(TEXT);
-    EXPECT_EQ(tab().tcp_port_var.get(), QStringLiteral("502"));
-    EXPECT_EQ(tab().network_protocol_combo->currentText(), TEXT);
-    tab()._network_selection_changed();
-    EXPECT_EQ(tab().tcp_port_var.get(), QStringLiteral("5000"));
-    EXPECT_EQ(enabling_state(tab().tcp_unit_id_spin), "disabled");
+    probe(tab()).network_protocol_var.set(TEXT);
+    EXPECT_EQ(probe(tab()).tcp_port_var.get(), QStringLiteral("502"));
+    EXPECT_EQ(probe(tab()).network_protocol_combo->currentText(), TEXT);
+    TabProbe::network_selection_changed(tab());
+    EXPECT_EQ(probe(tab()).tcp_port_var.get(), QStringLiteral("5000"));
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_unit_id_spin), "disabled");
 }
 
 struct PreviewCase {
@@ -172,13 +175,13 @@ class PreviewTest : public OutputsLayoutTest, public ::testing::WithParamInterfa
 
 TEST_P(PreviewTest, PreviewFollowsTheChoiceAndItsParameter) {
     const PreviewCase& c = GetParam();
-    tab().command_choice_var.set(QString::fromUtf8(c.choice));
-    tab()._command_selection_changed();
-    tab().command_relay_var.set(QString::fromUtf8(c.relay));
-    tab().command_mask_var.set(QString::fromUtf8(c.mask));
-    EXPECT_EQ(tab().command_preview_var.get(), QString::fromUtf8(c.preview));
+    probe(tab()).command_choice_var.set(QString::fromUtf8(c.choice));
+    TabProbe::command_selection_changed(tab());
+    probe(tab()).command_relay_var.set(QString::fromUtf8(c.relay));
+    probe(tab()).command_mask_var.set(QString::fromUtf8(c.mask));
+    EXPECT_EQ(probe(tab()).command_preview_var.get(), QString::fromUtf8(c.preview));
     // The free command keeps what was typed, whatever the guided one shows.
-    EXPECT_EQ(tab().raw_command_var.get(), QStringLiteral("PING"));
+    EXPECT_EQ(probe(tab()).raw_command_var.get(), QStringLiteral("PING"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,17 +206,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OutputsLayoutTest, ParameterWritesRefreshThePreviewAndDescriptionFollowsTheChoice) {
     pick_protocol(TEXT);
     pick_command(QStringLiteral("Activar un rele"));
-    EXPECT_EQ(tab().command_description_var.get(),
+    EXPECT_EQ(probe(tab()).command_description_var.get(),
               QStringLiteral("Activa el rele seleccionado y conserva los demas."));
-    QComboBox* relay = tab().command_relay_combo;
+    QComboBox* relay = probe(tab()).command_relay_combo;
     emit relay->activated(relay->findText(QStringLiteral("5")));
-    EXPECT_EQ(tab().command_relay_var.get(), QStringLiteral("5"));
-    EXPECT_EQ(tab().command_preview_var.get(), QStringLiteral("RELAY 5 ON"));
+    EXPECT_EQ(probe(tab()).command_relay_var.get(), QStringLiteral("5"));
+    EXPECT_EQ(probe(tab()).command_preview_var.get(), QStringLiteral("RELAY 5 ON"));
     pick_command(QStringLiteral("Aplicar mascara de salidas"));
-    tab().command_mask_spin->setFocus();
-    tab().command_mask_spin->editor()->setText(QStringLiteral("12"));
-    EXPECT_EQ(tab().command_mask_var.get(), QStringLiteral("12"));
-    EXPECT_EQ(tab().command_preview_var.get(), QStringLiteral("MASK 12"));
+    probe(tab()).command_mask_spin->setFocus();
+    probe(tab()).command_mask_spin->editor()->setText(QStringLiteral("12"));
+    EXPECT_EQ(probe(tab()).command_mask_var.get(), QStringLiteral("12"));
+    EXPECT_EQ(probe(tab()).command_preview_var.get(), QStringLiteral("MASK 12"));
 }
 
 struct ParameterCase {
@@ -229,12 +232,12 @@ TEST_P(ParameterEnablingTest, OnlyTheChosenCommandsParameterIsOpenUnderText) {
     const ParameterCase& c = GetParam();
     pick_protocol(TEXT);
     pick_command(QString::fromUtf8(c.choice));
-    EXPECT_EQ(enabling_state(tab().command_relay_combo), c.relay_state);
-    EXPECT_EQ(enabling_state(tab().command_mask_spin), c.mask_state);
+    EXPECT_EQ(enabling_state(probe(tab()).command_relay_combo), c.relay_state);
+    EXPECT_EQ(enabling_state(probe(tab()).command_mask_spin), c.mask_state);
     // Under Modbus TCP neither is open, whatever the command.
     pick_protocol(MODBUS);
-    EXPECT_EQ(enabling_state(tab().command_relay_combo), "disabled");
-    EXPECT_EQ(enabling_state(tab().command_mask_spin), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).command_relay_combo), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).command_mask_spin), "disabled");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,65 +252,65 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OutputsLayoutTest, PickingACommandWhileAnActionRunsKeepsTheTextControlsLocked) {
     pick_protocol(TEXT);
-    tab()._set_tcp_manual_controls(false);
+    TabProbe::set_tcp_manual_controls(tab(), false);
     pick_command(QStringLiteral("Activar un rele"));
-    EXPECT_TRUE(tab().network_controls_busy);
-    for (QWidget* control : {static_cast<QWidget*>(tab().command_combo),
-                             static_cast<QWidget*>(tab().command_relay_combo),
-                             static_cast<QWidget*>(tab().command_mask_spin),
-                             static_cast<QWidget*>(tab().command_send_button),
-                             static_cast<QWidget*>(tab().command_advanced_check),
-                             static_cast<QWidget*>(tab().raw_send_button)}) {
+    EXPECT_TRUE(probe(tab()).network_controls_busy);
+    for (QWidget* control : {static_cast<QWidget*>(probe(tab()).command_combo),
+                             static_cast<QWidget*>(probe(tab()).command_relay_combo),
+                             static_cast<QWidget*>(probe(tab()).command_mask_spin),
+                             static_cast<QWidget*>(probe(tab()).command_send_button),
+                             static_cast<QWidget*>(probe(tab()).command_advanced_check),
+                             static_cast<QWidget*>(probe(tab()).raw_send_button)}) {
         EXPECT_EQ(enabling_state(control), "disabled") << control->metaObject()->className();
     }
-    EXPECT_EQ(enabling_state(tab().network_protocol_combo), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).network_protocol_combo), "disabled");
 }
 
 TEST_F(OutputsLayoutTest, FreeCommandFrameHidesInItsCellAndStaysOpenAcrossASwitch) {
     show_window();
     app->notebook->setCurrentIndex(1);
     pick_protocol(TEXT);
-    tab().command_advanced_check->click();
-    EXPECT_TRUE(tab().command_advanced_var.get());
-    ASSERT_TRUE(wait_until([this] { return tab().raw_advanced_frame->isVisible(); }));
-    const QPoint where = tab().raw_advanced_frame->pos();
-    EXPECT_EQ(enabling_state(tab().raw_command_entry), "normal");
+    probe(tab()).command_advanced_check->click();
+    EXPECT_TRUE(probe(tab()).command_advanced_var.get());
+    ASSERT_TRUE(wait_until([this] { return probe(tab()).raw_advanced_frame->isVisible(); }));
+    const QPoint where = probe(tab()).raw_advanced_frame->pos();
+    EXPECT_EQ(enabling_state(probe(tab()).raw_command_entry), "normal");
 
     pick_protocol(MODBUS);
-    EXPECT_TRUE(tab().raw_advanced_frame->isVisible());
-    EXPECT_EQ(enabling_state(tab().raw_command_entry), "disabled");
-    EXPECT_EQ(enabling_state(tab().raw_send_button), "disabled");
-    EXPECT_EQ(enabling_state(tab().command_advanced_check), "disabled");
+    EXPECT_TRUE(probe(tab()).raw_advanced_frame->isVisible());
+    EXPECT_EQ(enabling_state(probe(tab()).raw_command_entry), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).raw_send_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).command_advanced_check), "disabled");
 
     pick_protocol(TEXT);
-    tab().command_advanced_check->click();
-    EXPECT_FALSE(tab().command_advanced_var.get());
-    EXPECT_FALSE(tab().raw_advanced_frame->isVisible());
-    tab().command_advanced_var.set(true);
-    tab()._toggle_advanced_command();
-    ASSERT_TRUE(wait_until([this] { return tab().raw_advanced_frame->isVisible(); }));
-    EXPECT_EQ(tab().raw_advanced_frame->pos(), where);
+    probe(tab()).command_advanced_check->click();
+    EXPECT_FALSE(probe(tab()).command_advanced_var.get());
+    EXPECT_FALSE(probe(tab()).raw_advanced_frame->isVisible());
+    probe(tab()).command_advanced_var.set(true);
+    TabProbe::toggle_advanced_command(tab());
+    ASSERT_TRUE(wait_until([this] { return probe(tab()).raw_advanced_frame->isVisible(); }));
+    EXPECT_EQ(probe(tab()).raw_advanced_frame->pos(), where);
 }
 
 TEST_F(OutputsLayoutTest, AMaskOf129PaintsK1AndK8On) {
-    tab().tcp_mask = 129;
-    tab()._refresh_tcp_buttons();
-    EXPECT_EQ(tab().tcp_mask_var.get(), QStringLiteral("Mascara: 0x81"));
+    probe(tab()).tcp_mask = 129;
+    TabProbe::refresh_tcp_buttons(tab());
+    EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: 0x81"));
     for (int bit = 0; bit < 8; ++bit) {
         const bool on = bit == 0 || bit == 7;
-        EXPECT_EQ(tab().tcp_manual_buttons[bit]->text(), on ? "ON" : "OFF") << "bit " << bit;
-        EXPECT_EQ(tab().tcp_manual_buttons[bit]->property("relay").toString(),
+        EXPECT_EQ(probe(tab()).tcp_manual_buttons[bit]->text(), on ? "ON" : "OFF") << "bit " << bit;
+        EXPECT_EQ(probe(tab()).tcp_manual_buttons[bit]->property("relay").toString(),
                   on ? QStringLiteral("on") : QStringLiteral("off"));
     }
-    tab().tcp_mask = 5;
-    tab()._refresh_tcp_buttons();
-    EXPECT_EQ(tab().tcp_mask_var.get(), QStringLiteral("Mascara: 0x05"));
+    probe(tab()).tcp_mask = 5;
+    TabProbe::refresh_tcp_buttons(tab());
+    EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: 0x05"));
 }
 
 TEST_F(OutputsLayoutTest, ControlsStartTheirActionsThroughTheManualEntry) {
-    tab().tcp_manual_buttons[2]->click();
-    tab().tcp_read_button->click();
-    tab().tcp_all_off_button->click();
+    probe(tab()).tcp_manual_buttons[2]->click();
+    probe(tab()).tcp_read_button->click();
+    probe(tab()).tcp_all_off_button->click();
     ASSERT_EQ(starts.size(), 3u);
     EXPECT_EQ(starts[0].action, QStringLiteral("toggle"));
     EXPECT_EQ(starts[0].bit, 2);
@@ -318,8 +321,8 @@ TEST_F(OutputsLayoutTest, ControlsStartTheirActionsThroughTheManualEntry) {
 
     pick_protocol(TEXT);
     pick_command(QStringLiteral("Activar un rele"));
-    tab().command_relay_var.set(QStringLiteral("8"));
-    tab().command_send_button->click();
+    probe(tab()).command_relay_var.set(QStringLiteral("8"));
+    probe(tab()).command_send_button->click();
     ASSERT_EQ(starts.size(), 4u);
     EXPECT_EQ(starts[3].action, QStringLiteral("raw"));
     EXPECT_FALSE(starts[3].bit.has_value());
@@ -340,26 +343,26 @@ struct StatesCase {
 // The tab's controls by field name; "tcp_manual_buttons" stands for all eight.
 std::vector<std::pair<std::string, QWidget*>> controls(OutputsTab& t) {
     std::vector<std::pair<std::string, QWidget*>> all = {
-        {"network_protocol_combo", t.network_protocol_combo},
-        {"tcp_host_entry", t.tcp_host_entry},
-        {"tcp_port_spin", t.tcp_port_spin},
-        {"tcp_timeout_spin", t.tcp_timeout_spin},
-        {"tcp_unit_id_spin", t.tcp_unit_id_spin},
-        {"command_combo", t.command_combo},
-        {"command_relay_combo", t.command_relay_combo},
-        {"command_mask_spin", t.command_mask_spin},
-        {"command_send_button", t.command_send_button},
-        {"command_advanced_check", t.command_advanced_check},
-        {"raw_command_entry", t.raw_command_entry},
-        {"raw_send_button", t.raw_send_button},
-        {"tcp_pause_spin", t.tcp_pause_spin},
-        {"tcp_repeat_check", t.tcp_repeat_check},
-        {"tcp_off_check", t.tcp_off_check},
-        {"tcp_read_button", t.tcp_read_button},
-        {"tcp_all_off_button", t.tcp_all_off_button},
-        {"tcp_play_button", t.tcp_play_button},
-        {"tcp_stop_button", t.tcp_stop_button}};
-    for (QPushButton* relay : t.tcp_manual_buttons) {
+        {"network_protocol_combo", probe(t).network_protocol_combo},
+        {"tcp_host_entry", probe(t).tcp_host_entry},
+        {"tcp_port_spin", probe(t).tcp_port_spin},
+        {"tcp_timeout_spin", probe(t).tcp_timeout_spin},
+        {"tcp_unit_id_spin", probe(t).tcp_unit_id_spin},
+        {"command_combo", probe(t).command_combo},
+        {"command_relay_combo", probe(t).command_relay_combo},
+        {"command_mask_spin", probe(t).command_mask_spin},
+        {"command_send_button", probe(t).command_send_button},
+        {"command_advanced_check", probe(t).command_advanced_check},
+        {"raw_command_entry", probe(t).raw_command_entry},
+        {"raw_send_button", probe(t).raw_send_button},
+        {"tcp_pause_spin", probe(t).tcp_pause_spin},
+        {"tcp_repeat_check", probe(t).tcp_repeat_check},
+        {"tcp_off_check", probe(t).tcp_off_check},
+        {"tcp_read_button", probe(t).tcp_read_button},
+        {"tcp_all_off_button", probe(t).tcp_all_off_button},
+        {"tcp_play_button", probe(t).tcp_play_button},
+        {"tcp_stop_button", probe(t).tcp_stop_button}};
+    for (QPushButton* relay : probe(t).tcp_manual_buttons) {
         all.emplace_back("tcp_manual_buttons", relay);
     }
     return all;
@@ -379,13 +382,13 @@ TEST_P(ResultingStatesTest, EveryControlTakesTheStateOfItsMode) {
         case Mode::ManualModbus:
         case Mode::ManualText:
             // What a manual start does.
-            tab()._set_tcp_manual_controls(false);
+            TabProbe::set_tcp_manual_controls(tab(), false);
             break;
         case Mode::WalkModbus:
         case Mode::WalkText:
             // What a walk start does.
-            tab().tcp_sequence_running = true;
-            tab()._set_tcp_sequence_controls(true);
+            probe(tab()).tcp_sequence_running = true;
+            TabProbe::set_tcp_sequence_controls(tab(), true);
             break;
         default:
             break;
@@ -441,52 +444,52 @@ INSTANTIATE_TEST_SUITE_P(Modes, ResultingStatesTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputsLayoutTest, UnitIdFollowsTheManualActionUnderModbusAndStaysLockedUnderText) {
-    tab()._set_tcp_manual_controls(false);
-    EXPECT_EQ(enabling_state(tab().tcp_unit_id_spin), "disabled");
+    TabProbe::set_tcp_manual_controls(tab(), false);
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_unit_id_spin), "disabled");
     app->events.put(ev::TcpManualFinished{});
     app->_process_events();
-    EXPECT_EQ(enabling_state(tab().tcp_unit_id_spin), "normal");
-    EXPECT_FALSE(tab().network_controls_busy);
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_unit_id_spin), "normal");
+    EXPECT_FALSE(probe(tab()).network_controls_busy);
 
     pick_protocol(TEXT);
-    tab().tcp_sequence_running = true;
-    tab()._set_tcp_sequence_controls(true);
+    probe(tab()).tcp_sequence_running = true;
+    TabProbe::set_tcp_sequence_controls(tab(), true);
     app->events.put(ev::TcpSequenceFinished{false});
     app->_process_events();
-    EXPECT_EQ(enabling_state(tab().tcp_unit_id_spin), "disabled");
-    EXPECT_EQ(enabling_state(tab().tcp_play_button), "normal");
-    EXPECT_EQ(enabling_state(tab().raw_send_button), "normal");
-    EXPECT_FALSE(tab().network_controls_busy);
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_unit_id_spin), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_play_button), "normal");
+    EXPECT_EQ(enabling_state(probe(tab()).raw_send_button), "normal");
+    EXPECT_FALSE(probe(tab()).network_controls_busy);
 }
 
 TEST_F(OutputsLayoutTest, AManualFinishDuringAWalkLeavesTheManualControlsLocked) {
-    tab().tcp_sequence_running = true;
-    tab()._set_tcp_sequence_controls(true);
+    probe(tab()).tcp_sequence_running = true;
+    TabProbe::set_tcp_sequence_controls(tab(), true);
     app->events.put(ev::TcpManualFinished{});
     app->_process_events();
-    EXPECT_EQ(enabling_state(tab().tcp_read_button), "disabled");
-    EXPECT_EQ(enabling_state(tab().tcp_manual_buttons[0]), "disabled");
-    EXPECT_TRUE(tab().network_controls_busy);
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_read_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_manual_buttons[0]), "disabled");
+    EXPECT_TRUE(probe(tab()).network_controls_busy);
 }
 
 TEST_F(OutputsLayoutTest, AfterTheCloseRequestFinishEventsReenableNothingThatStartsTraffic) {
     pick_protocol(TEXT);
-    tab().tcp_sequence_running = true;
-    tab()._set_tcp_sequence_controls(true);
+    probe(tab()).tcp_sequence_running = true;
+    TabProbe::set_tcp_sequence_controls(tab(), true);
     app->_on_close();
-    EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("Cerrando..."));
-    EXPECT_EQ(enabling_state(tab().tcp_stop_button), "disabled");
+    EXPECT_EQ(probe(tab()).tcp_status_var.get(), QStringLiteral("Cerrando..."));
+    EXPECT_EQ(enabling_state(probe(tab()).tcp_stop_button), "disabled");
     app->events.put(ev::TcpManualFinished{});
     app->events.put(ev::TcpSequenceFinished{false});
     app->_process_events();
-    for (QWidget* control : {static_cast<QWidget*>(tab().tcp_play_button),
-                             static_cast<QWidget*>(tab().tcp_stop_button),
-                             static_cast<QWidget*>(tab().tcp_read_button),
-                             static_cast<QWidget*>(tab().tcp_all_off_button),
-                             static_cast<QWidget*>(tab().tcp_manual_buttons[3]),
-                             static_cast<QWidget*>(tab().command_send_button),
-                             static_cast<QWidget*>(tab().raw_send_button),
-                             static_cast<QWidget*>(tab().network_protocol_combo)}) {
+    for (QWidget* control : {static_cast<QWidget*>(probe(tab()).tcp_play_button),
+                             static_cast<QWidget*>(probe(tab()).tcp_stop_button),
+                             static_cast<QWidget*>(probe(tab()).tcp_read_button),
+                             static_cast<QWidget*>(probe(tab()).tcp_all_off_button),
+                             static_cast<QWidget*>(probe(tab()).tcp_manual_buttons[3]),
+                             static_cast<QWidget*>(probe(tab()).command_send_button),
+                             static_cast<QWidget*>(probe(tab()).raw_send_button),
+                             static_cast<QWidget*>(probe(tab()).network_protocol_combo)}) {
         EXPECT_EQ(enabling_state(control), "disabled") << control->metaObject()->className();
     }
     // And no start goes through any more, not even to the entry.

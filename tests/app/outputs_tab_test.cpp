@@ -6,6 +6,7 @@
 #include "app/number_texts.h"
 #include "app/widget_state.h"
 #include "app_fixture.h"
+#include "procedures/tcp_workers.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -19,45 +20,46 @@ TEST_F(OutputsTabTest, EthernetEventsReachTheirState) {
     app->events.put(ev::TcpErrors{1});
     app->events.put(ev::TcpHealth{"Salidas OK"});
     app->_process_events();
-    EXPECT_EQ(app->outputs.tcp_current_var.get(), QStringLiteral("K3 (bit 2)"));
-    EXPECT_EQ(app->outputs.tcp_progress->value(), 3);
-    EXPECT_EQ(app->outputs.tcp_requests_var.get(), QStringLiteral("4"));
-    EXPECT_EQ(app->outputs.tcp_cycles_var.get(), QStringLiteral("2"));
-    EXPECT_EQ(last_entry(app->outputs.tcp_log), QStringLiteral("Ciclo 2 completado."));
-    EXPECT_EQ(app->outputs.tcp_errors_var.get(), QStringLiteral("1"));
-    EXPECT_EQ(app->outputs.tcp_health_var.get(), QStringLiteral("Salidas OK"));
+    EXPECT_EQ(probe(app->outputs).tcp_current_var.get(), QStringLiteral("K3 (bit 2)"));
+    EXPECT_EQ(probe(app->outputs).tcp_progress->value(), 3);
+    EXPECT_EQ(probe(app->outputs).tcp_requests_var.get(), QStringLiteral("4"));
+    EXPECT_EQ(probe(app->outputs).tcp_cycles_var.get(), QStringLiteral("2"));
+    EXPECT_EQ(last_entry(probe(app->outputs).tcp_log), QStringLiteral("Ciclo 2 completado."));
+    EXPECT_EQ(probe(app->outputs).tcp_errors_var.get(), QStringLiteral("1"));
+    EXPECT_EQ(probe(app->outputs).tcp_health_var.get(), QStringLiteral("Salidas OK"));
 
     app->events.put(ev::TcpManualSuccess{0x0A, "Salidas OK", "Lectura de estado"});
     app->_process_events();
-    EXPECT_EQ(app->outputs.tcp_mask, 0x0A);
-    EXPECT_EQ(app->outputs.tcp_mask_var.get(), QStringLiteral("Mascara: 0x0A"));
-    EXPECT_EQ(app->outputs.tcp_status_var.get(),
+    EXPECT_EQ(probe(app->outputs).tcp_mask, 0x0A);
+    EXPECT_EQ(probe(app->outputs).tcp_mask_var.get(), QStringLiteral("Mascara: 0x0A"));
+    EXPECT_EQ(probe(app->outputs).tcp_status_var.get(),
               QStringLiteral("Lectura de estado; mascara 0x0A confirmada"));
-    EXPECT_EQ(last_entry(app->outputs.tcp_log),
+    EXPECT_EQ(last_entry(probe(app->outputs).tcp_log),
               QStringLiteral("Lectura de estado; lectura confirmada 0x0A."));
 
     app->events.put(ev::TcpFatal{"Error Modbus TCP: sin conexion"});
     app->_process_events();
-    EXPECT_EQ(app->outputs.tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
-    EXPECT_EQ(app->outputs.tcp_status_var.get(), QStringLiteral("Error Modbus TCP: sin conexion"));
+    EXPECT_EQ(probe(app->outputs).tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
+    EXPECT_EQ(probe(app->outputs).tcp_status_var.get(),
+              QStringLiteral("Error Modbus TCP: sin conexion"));
 
-    app->events.put(ev::TcpRawReply{"PING", "OK PONG"});
+    app->events.put(tcp_raw_reply("PING", "OK PONG"));
     app->_process_events();
-    const QStringList lines = pane_lines(app->outputs.tcp_log);
+    const QStringList lines = pane_lines(probe(app->outputs).tcp_log);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[lines.size() - 2].endsWith(QStringLiteral("] > PING")));
     EXPECT_EQ(lines.last(), QStringLiteral("< OK PONG"));
-    EXPECT_EQ(app->outputs.tcp_status_var.get(), QStringLiteral("Comando TCP respondido"));
-    EXPECT_EQ(app->outputs.tcp_mask, 0x0A);
+    EXPECT_EQ(probe(app->outputs).tcp_status_var.get(), QStringLiteral("Comando TCP respondido"));
+    EXPECT_EQ(probe(app->outputs).tcp_mask, 0x0A);
 
-    app->outputs.tcp_sequence_running = true;
-    app->outputs.tcp_sequence_running = false;
+    probe(app->outputs).tcp_sequence_running = true;
+    probe(app->outputs).tcp_sequence_running = false;
     app->events.put(ev::TcpSequenceFinished{false});
     app->_process_events();
-    EXPECT_EQ(app->outputs.tcp_current_var.get(), QStringLiteral("Detenido"));
-    EXPECT_EQ(app->outputs.tcp_status_var.get(),
+    EXPECT_EQ(probe(app->outputs).tcp_current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(probe(app->outputs).tcp_status_var.get(),
               QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
-    EXPECT_EQ(enabling_state(app->outputs.tcp_stop_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(app->outputs).tcp_stop_button), "disabled");
 }
 
 struct RawReplyCase {
@@ -70,17 +72,17 @@ class TcpRawReplyTest : public AppTest, public ::testing::WithParamInterface<Raw
 
 TEST_P(TcpRawReplyTest, LogsTheExchangeAndShowsAMaskOnlyWhenThereIsExactlyOne) {
     const RawReplyCase& c = GetParam();
-    app->outputs.tcp_mask = 0x0A;
-    app->outputs._refresh_tcp_buttons();
-    app->events.put(ev::TcpRawReply{"STATUS", c.response});
+    probe(app->outputs).tcp_mask = 0x0A;
+    TabProbe::refresh_tcp_buttons(app->outputs);
+    app->events.put(tcp_raw_reply("STATUS", c.response));
     app->_process_events();
-    const QStringList lines = pane_lines(app->outputs.tcp_log);
+    const QStringList lines = pane_lines(probe(app->outputs).tcp_log);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[lines.size() - 2].endsWith(QStringLiteral("] > STATUS")));
     EXPECT_EQ(lines.last(), QStringLiteral("< %1").arg(QLatin1String(c.response)));
-    EXPECT_EQ(app->outputs.tcp_status_var.get(), QStringLiteral("Comando TCP respondido"));
-    EXPECT_EQ(app->outputs.tcp_mask, c.mask_after);
-    EXPECT_EQ(app->outputs.tcp_mask_var.get(),
+    EXPECT_EQ(probe(app->outputs).tcp_status_var.get(), QStringLiteral("Comando TCP respondido"));
+    EXPECT_EQ(probe(app->outputs).tcp_mask, c.mask_after);
+    EXPECT_EQ(probe(app->outputs).tcp_mask_var.get(),
               QStringLiteral("Mascara: 0x%1").arg(hex2(c.mask_after)));
 }
 
@@ -92,15 +94,15 @@ INSTANTIATE_TEST_SUITE_P(Replies, TcpRawReplyTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputsTabTest, TcpManualFinishedWaitsForTheWalk) {
-    app->outputs._set_tcp_manual_controls(false);
-    app->outputs.tcp_sequence_running = true;
+    TabProbe::set_tcp_manual_controls(app->outputs, false);
+    probe(app->outputs).tcp_sequence_running = true;
     app->events.put(ev::TcpManualFinished{});
     app->_process_events();
-    EXPECT_FALSE(app->outputs.tcp_manual_buttons[0]->isEnabled());
-    app->outputs.tcp_sequence_running = false;
+    EXPECT_FALSE(probe(app->outputs).tcp_manual_buttons[0]->isEnabled());
+    probe(app->outputs).tcp_sequence_running = false;
     app->events.put(ev::TcpManualFinished{});
     app->_process_events();
-    EXPECT_TRUE(app->outputs.tcp_manual_buttons[0]->isEnabled());
+    EXPECT_TRUE(probe(app->outputs).tcp_manual_buttons[0]->isEnabled());
 }
 
 }  // namespace

@@ -34,38 +34,39 @@ class OutputsValidationTest : public AppTest {
         AppTest::SetUp();
         // Loopback only, and a port nothing listens on: should a check let a value through, the
         // attempt stays on this machine.
-        tab().tcp_host_var.set(QStringLiteral("127.0.0.1"));
-        tab().tcp_port_var.set(QStringLiteral("9"));
+        probe(tab()).tcp_host_var.set(QStringLiteral("127.0.0.1"));
+        probe(tab()).tcp_port_var.set(QStringLiteral("9"));
     }
 
     OutputsTab& tab() { return app->outputs; }
 
     void use_protocol(const QString& protocol) {
-        tab().network_protocol_var.set(protocol);
-        tab()._network_selection_changed();
-        tab().tcp_host_var.set(QStringLiteral("127.0.0.1"));
-        tab().tcp_port_var.set(QStringLiteral("9"));
+        probe(tab()).network_protocol_var.set(protocol);
+        TabProbe::network_selection_changed(tab());
+        probe(tab()).tcp_host_var.set(QStringLiteral("127.0.0.1"));
+        probe(tab()).tcp_port_var.set(QStringLiteral("9"));
     }
 
     void record_manual_starts() {
-        tab()._start_tcp_manual_command = [this](const QString& action, std::optional<int> bit,
-                                                 std::optional<QString> command) {
-            starts.push_back({action, bit, std::move(command)});
-        };
+        TabProbe::replace_manual_command_start(
+            tab(),
+            [this](const QString& action, std::optional<int> bit, std::optional<QString> command) {
+                starts.push_back({action, bit, std::move(command)});
+            });
     }
 
     // The tab as a refused start must leave it.
     void expect_nothing_started() {
-        EXPECT_FALSE(tab().tcp_sequence_running);
-        EXPECT_EQ(tab().tcp_sequence_thread, nullptr);
-        EXPECT_EQ(tab().tcp_manual_thread, nullptr);
-        EXPECT_EQ(enabling_state(tab().tcp_play_button), "normal");
-        EXPECT_EQ(enabling_state(tab().tcp_stop_button), "disabled");
-        EXPECT_EQ(enabling_state(tab().tcp_read_button), "normal");
-        EXPECT_FALSE(tab().network_controls_busy);
-        EXPECT_EQ(tab().tcp_current_var.get(), QStringLiteral("Detenido"));
-        EXPECT_NE(tab().tcp_health_var.get(), QStringLiteral("Comprobando salidas..."));
-        EXPECT_TRUE(tab().tcp_log->toPlainText().isEmpty());
+        EXPECT_FALSE(probe(tab()).tcp_sequence_running);
+        EXPECT_EQ(TabProbe::worker(tab(), OutputsWorker::sequence), nullptr);
+        EXPECT_EQ(TabProbe::worker(tab(), OutputsWorker::manual), nullptr);
+        EXPECT_EQ(enabling_state(probe(tab()).tcp_play_button), "normal");
+        EXPECT_EQ(enabling_state(probe(tab()).tcp_stop_button), "disabled");
+        EXPECT_EQ(enabling_state(probe(tab()).tcp_read_button), "normal");
+        EXPECT_FALSE(probe(tab()).network_controls_busy);
+        EXPECT_EQ(probe(tab()).tcp_current_var.get(), QStringLiteral("Detenido"));
+        EXPECT_NE(probe(tab()).tcp_health_var.get(), QStringLiteral("Comprobando salidas..."));
+        EXPECT_TRUE(probe(tab()).tcp_log->toPlainText().isEmpty());
     }
 
     std::vector<ManualStart> starts;
@@ -89,13 +90,13 @@ class SettingsDialogTest : public OutputsValidationTest,
     void type_case() {
         const FieldCase& c = GetParam();
         use_protocol(QString::fromUtf8(c.protocol));
-        tab().tcp_host_var.set(QString::fromUtf8(c.host));
-        tab().tcp_port_var.set(QString::fromUtf8(c.port));
-        tab().tcp_unit_id_var.set(QString::fromUtf8(c.unit_id));
-        tab().tcp_timeout_var.set(QString::fromUtf8(c.timeout));
-        tab().tcp_pause_var.set(QString::fromUtf8(c.pause));
+        probe(tab()).tcp_host_var.set(QString::fromUtf8(c.host));
+        probe(tab()).tcp_port_var.set(QString::fromUtf8(c.port));
+        probe(tab()).tcp_unit_id_var.set(QString::fromUtf8(c.unit_id));
+        probe(tab()).tcp_timeout_var.set(QString::fromUtf8(c.timeout));
+        probe(tab()).tcp_pause_var.set(QString::fromUtf8(c.pause));
         // What the switch wrote is not under test here.
-        tab().tcp_status_var.set(QStringLiteral("antes"));
+        probe(tab()).tcp_status_var.set(QStringLiteral("antes"));
     }
 
     void expect_one_dialog() {
@@ -104,7 +105,7 @@ class SettingsDialogTest : public OutputsValidationTest,
         EXPECT_EQ(dialogs[0].kind, DialogKind::Error);
         EXPECT_EQ(dialogs[0].title, QString::fromUtf8(c.title));
         EXPECT_EQ(dialogs[0].text, QString::fromUtf8(c.text));
-        EXPECT_EQ(tab().tcp_status_var.get(), QStringLiteral("antes"));
+        EXPECT_EQ(probe(tab()).tcp_status_var.get(), QStringLiteral("antes"));
         expect_nothing_started();
     }
 };
@@ -113,7 +114,7 @@ TEST_P(SettingsDialogTest, TheWalkRefusesWithTheDialogOfTheFirstBadValue) {
     type_case();
     tab().start_tcp_sequence();
     expect_one_dialog();
-    EXPECT_EQ(tab().tcp_requests_var.get(), QStringLiteral("0"));
+    EXPECT_EQ(probe(tab()).tcp_requests_var.get(), QStringLiteral("0"));
 }
 
 TEST_P(SettingsDialogTest, AManualReadRefusesTheSameDestinationExceptForThePause) {
@@ -122,7 +123,7 @@ TEST_P(SettingsDialogTest, AManualReadRefusesTheSameDestinationExceptForThePause
     if (std::string(GetParam().title) == "Pausa") {
         // The pause is the walk's alone: the read goes ahead (to the closed loopback port).
         EXPECT_TRUE(dialogs.empty());
-        ASSERT_TRUE(wait_until([this] { return tab().tcp_read_button->isEnabled(); }, 5000));
+        ASSERT_TRUE(wait_until([this] { return probe(tab()).tcp_read_button->isEnabled(); }, 5000));
         return;
     }
     expect_one_dialog();
@@ -206,7 +207,7 @@ TEST_P(FreeCommandTest, SentExactlyAsTypedOrRefusedWithItsDialog) {
     const RawCase& c = GetParam();
     use_protocol(TEXT);
     record_manual_starts();
-    tab().raw_command_var.set(QString::fromUtf8(c.typed));
+    probe(tab()).raw_command_var.set(QString::fromUtf8(c.typed));
     tab().send_raw_tcp_command();
     if (std::string(c.sent).empty()) {
         EXPECT_TRUE(starts.empty());
@@ -239,11 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OutputsValidationTest, TextCommandsDoNothingUnderModbus) {
     record_manual_starts();
-    tab().raw_command_var.set(QStringLiteral("ALL ON"));
+    probe(tab()).raw_command_var.set(QStringLiteral("ALL ON"));
     tab().send_raw_tcp_command();
     tab().send_selected_tcp_command();
     // Not even a refused free command speaks under Modbus.
-    tab().raw_command_var.set(QString());
+    probe(tab()).raw_command_var.set(QString());
     tab().send_raw_tcp_command();
     EXPECT_TRUE(starts.empty());
     EXPECT_TRUE(dialogs.empty());
@@ -252,7 +253,7 @@ TEST_F(OutputsValidationTest, TextCommandsDoNothingUnderModbus) {
 TEST_F(OutputsValidationTest, TheGuidedCommandWaitsWhileBusyAndTheFreeOneDoesNotLook) {
     use_protocol(TEXT);
     record_manual_starts();
-    tab().network_controls_busy = true;
+    probe(tab()).network_controls_busy = true;
     tab().send_selected_tcp_command();
     EXPECT_TRUE(starts.empty());
     tab().send_raw_tcp_command();
@@ -275,10 +276,10 @@ TEST_P(GuidedParameterTest, ABadParameterShowsTheCataloguesMessageUnderTheProgra
     const GuidedCase& c = GetParam();
     use_protocol(TEXT);
     record_manual_starts();
-    tab().command_choice_var.set(QString::fromUtf8(c.choice));
-    tab()._command_selection_changed();
-    tab().command_relay_var.set(QString::fromUtf8(c.relay));
-    tab().command_mask_var.set(QString::fromUtf8(c.mask));
+    probe(tab()).command_choice_var.set(QString::fromUtf8(c.choice));
+    TabProbe::command_selection_changed(tab());
+    probe(tab()).command_relay_var.set(QString::fromUtf8(c.relay));
+    probe(tab()).command_mask_var.set(QString::fromUtf8(c.mask));
     tab().send_selected_tcp_command();
     EXPECT_TRUE(starts.empty());
     ASSERT_EQ(dialogs.size(), 1u);

@@ -79,12 +79,12 @@ class MarkupTest : public OutsideTextTest, public ::testing::WithParamInterface<
             {.delivery = {.delay = std::chrono::milliseconds(delay_ms)}, .reply_line = reply});
         keep.push_back(card);
         InputsTab& inputs = app->inputs;
-        inputs.input_protocol_var.set(TEXT);
-        inputs._input_protocol_changed();
-        inputs.input_host_var.set(QString::fromStdString(card->host()));
-        inputs.input_port_var.set(QString::number(card->port()));
-        inputs.input_command_advanced_var.set(true);
-        inputs._toggle_input_advanced_command();
+        probe(inputs).input_protocol_var.set(TEXT);
+        TabProbe::input_protocol_changed(inputs);
+        probe(inputs).input_host_var.set(QString::fromStdString(card->host()));
+        probe(inputs).input_port_var.set(QString::number(card->port()));
+        probe(inputs).input_command_advanced_var.set(true);
+        TabProbe::toggle_input_advanced_command(inputs);
     }
 
     // A text relay card on loopback whose STATUS answer is `status`, with the outputs tab aimed
@@ -98,7 +98,8 @@ class MarkupTest : public OutsideTextTest, public ::testing::WithParamInterface<
     }
 
     bool query_ended() {
-        return wait_until([this] { return !app->inputs.input_command_busy; }, MANUAL_DEADLINE_MS);
+        return wait_until([this] { return !probe(app->inputs).input_command_busy; },
+                          MANUAL_DEADLINE_MS);
     }
     bool read_ended() { return manual_ended(); }
 };
@@ -127,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                        t.input_card_answering(MARKUP_REFUSAL);
                        inputs.send_selected_input_command();
                        EXPECT_TRUE(t.query_ended());
-                       return std::vector<const BoundText*>{&inputs.input_command_response_var,
-                                                            &inputs.input_status_var};
+                       return std::vector<const BoundText*>{
+                           &probe(inputs).input_command_response_var,
+                           &probe(inputs).input_status_var};
                    }},
         MarkupCase{"inputs_answer_in_response",
                    [](MarkupTest& t) {
@@ -136,17 +138,19 @@ INSTANTIATE_TEST_SUITE_P(
                        t.input_card_answering("OK <h1>GRANDE</h1> <font color=red>rojo</font>");
                        inputs.send_selected_input_command();
                        EXPECT_TRUE(t.query_ended());
-                       return std::vector<const BoundText*>{&inputs.input_command_response_var};
+                       return std::vector<const BoundText*>{
+                           &probe(inputs).input_command_response_var};
                    }},
         MarkupCase{"inputs_typed_command_while_sent",
                    [](MarkupTest& t) {
                        InputsTab& inputs = t.window().inputs;
                        t.input_card_answering("OK PONG", 400);
-                       inputs.input_raw_command_var.set(QStringLiteral("<b>PING</b>"));
+                       probe(inputs).input_raw_command_var.set(QStringLiteral("<b>PING</b>"));
                        inputs.send_raw_input_command();
-                       EXPECT_TRUE(inputs.input_command_busy);
-                       return std::vector<const BoundText*>{&inputs.input_status_var,
-                                                            &inputs.input_command_response_var};
+                       EXPECT_TRUE(probe(inputs).input_command_busy);
+                       return std::vector<const BoundText*>{
+                           &probe(inputs).input_status_var,
+                           &probe(inputs).input_command_response_var};
                    }},
         MarkupCase{"outputs_health_from_status",
                    [](MarkupTest& t) {
@@ -155,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "OK FW=<b>2.7.4</b> MASK=0 IO=OK <h1>GRANDE</h1>");
                        outputs.read_tcp_status();
                        EXPECT_TRUE(t.read_ended());
-                       return std::vector<const BoundText*>{&outputs.tcp_health_var};
+                       return std::vector<const BoundText*>{&probe(outputs).tcp_health_var};
                    }},
         MarkupCase{"outputs_refusal_in_status",
                    [](MarkupTest& t) {
@@ -163,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                        t.relay_card_answering_status(MARKUP_REFUSAL);
                        outputs.read_tcp_status();
                        EXPECT_TRUE(t.read_ended());
-                       return std::vector<const BoundText*>{&outputs.tcp_status_var};
+                       return std::vector<const BoundText*>{&probe(outputs).tcp_status_var};
                    }},
         MarkupCase{"rtu_status_and_baud_lines",
                    [](MarkupTest& t) {
@@ -171,10 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                        // Worker texts quote what a port or a card said.
                        a.events.put(ev::Status{"Tarjeta 1, ID 1: <h1>GRANDE</h1>"});
                        a.events.put(ev::BaudChangeProgress{"<font color=red>rojo</font>"});
-                       EXPECT_TRUE(wait_until(
-                           [&a] { return a.rtu.status_var.get().contains(QLatin1Char('<')); }));
-                       return std::vector<const BoundText*>{&a.rtu.status_var,
-                                                            &a.rtu.baud_change_status_var};
+                       EXPECT_TRUE(wait_until([&a] {
+                           return probe(a.rtu).status_var.get().contains(QLatin1Char('<'));
+                       }));
+                       return std::vector<const BoundText*>{&probe(a.rtu).status_var,
+                                                            &probe(a.rtu).baud_change_status_var};
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -186,7 +191,7 @@ TEST_F(OutsideTextTest, LongStatusReplyKeepsTheStopButtonWithinReachDuringAWalk)
     QScrollArea* area = page_area(1);
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(wait_until([&] { return area->widget()->width() <= area->viewport()->width(); }));
-    QLabel* health = labels_showing(tab().tcp_health_var.get()).at(0);
+    QLabel* health = labels_showing(probe(tab()).tcp_health_var.get()).at(0);
     const int health_width = health->width();
 
     RelayCard card(true);
@@ -194,11 +199,12 @@ TEST_F(OutsideTextTest, LongStatusReplyKeepsTheStopButtonWithinReachDuringAWalk)
     card.text_card().set_faults(
         {.pad_to = 252, .when = [](std::string_view c) { return c == "STATUS"; }});
     aim_at(card);
-    tab().tcp_pause_var.set(QStringLiteral("50"));
+    probe(tab()).tcp_pause_var.set(QStringLiteral("50"));
     tab().start_tcp_sequence();
-    ASSERT_TRUE(wait_until([this] { return tab().tcp_health_var.get().size() == 250; }, 5000))
-        << tab().tcp_health_var.get().toStdString();
-    const QString reply = tab().tcp_health_var.get();
+    ASSERT_TRUE(
+        wait_until([this] { return probe(tab()).tcp_health_var.get().size() == 250; }, 5000))
+        << probe(tab()).tcp_health_var.get().toStdString();
+    const QString reply = probe(tab()).tcp_health_var.get();
     run_for(100);
 
     QWidget* content = area->widget();
@@ -209,11 +215,11 @@ TEST_F(OutsideTextTest, LongStatusReplyKeepsTheStopButtonWithinReachDuringAWalk)
     EXPECT_EQ(health->width(), health_width) << "the health line keeps its width";
     EXPECT_EQ(tooltip_shown(health), reply) << "the whole reply is in the tooltip";
     EXPECT_TRUE(log_has(reply)) << "the whole reply is in the log";
-    EXPECT_EQ(tab().tcp_log->horizontalScrollBar()->maximum(), 0)
+    EXPECT_EQ(probe(tab()).tcp_log->horizontalScrollBar()->maximum(), 0)
         << "the log breaks a line with no blank in it instead of scrolling sideways";
 
     // "■  Detener" is on screen and takes the click where it is drawn.
-    QPushButton* stop = tab().tcp_stop_button;
+    QPushButton* stop = probe(tab()).tcp_stop_button;
     area->ensureWidgetVisible(stop);
     run_for(20);
     const QRect in_view(stop->mapTo(area->viewport(), QPoint(0, 0)), stop->size());
@@ -236,7 +242,7 @@ TEST_F(OutsideTextTest, UsualModbusHealthTextIsShownWhole) {
     aim_at(card);
     tab().read_tcp_status();
     ASSERT_TRUE(manual_ended());
-    const QString health = tab().tcp_health_var.get();
+    const QString health = probe(tab()).tcp_health_var.get();
     ASSERT_TRUE(health.endsWith(QStringLiteral("IO=OK"))) << health.toStdString();
     auto* line = qobject_cast<TextLine*>(labels_showing(health).at(0));
     ASSERT_NE(line, nullptr);
@@ -252,18 +258,18 @@ TEST_F(OutsideTextTest, LongUnbrokenAnswerKeepsTheInputsPageAsWideAsItsView) {
     sim::TextTcpCard card(sim::TextCardKind::input);
     card.set_faults({.pad_to = 1200});
     InputsTab& inputs = app->inputs;
-    inputs.input_protocol_var.set(TEXT);
-    inputs._input_protocol_changed();
-    inputs.input_host_var.set(QString::fromStdString(card.host()));
-    inputs.input_port_var.set(QString::number(card.port()));
+    probe(inputs).input_protocol_var.set(TEXT);
+    TabProbe::input_protocol_changed(inputs);
+    probe(inputs).input_host_var.set(QString::fromStdString(card.host()));
+    probe(inputs).input_port_var.set(QString::number(card.port()));
     inputs.send_selected_input_command();
-    ASSERT_TRUE(wait_until([&] { return !inputs.input_command_busy; }, MANUAL_DEADLINE_MS));
-    ASSERT_GT(inputs.input_command_response_var.get().size(), 1000);
+    ASSERT_TRUE(wait_until([&] { return !probe(inputs).input_command_busy; }, MANUAL_DEADLINE_MS));
+    ASSERT_GT(probe(inputs).input_command_response_var.get().size(), 1000);
     run_for(100);
     QScrollArea* area = page_area(2);
     EXPECT_LE(area->widget()->width(), area->viewport()->width());
-    QLabel* response = labels_showing(inputs.input_command_response_var.get()).at(0);
-    EXPECT_EQ(tooltip_shown(response), inputs.input_command_response_var.get());
+    QLabel* response = labels_showing(probe(inputs).input_command_response_var.get()).at(0);
+    EXPECT_EQ(tooltip_shown(response), probe(inputs).input_command_response_var.get());
     EXPECT_LE(response->height(), 4 * response->fontMetrics().lineSpacing())
         << "the response line takes a few lines at most, not the whole reply";
 }

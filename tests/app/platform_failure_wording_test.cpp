@@ -96,27 +96,27 @@ class SocketFailureWording : public AppTest,
 
 TEST_P(SocketFailureWording, ReachesTheOutputsStatusLineInSpanish) {
     OutputsTab& tab = app->outputs;
-    tab.network_protocol_var.set(protocol_of(GetParam().text));
-    tab._network_selection_changed();
-    tab.tcp_host_var.set(QString::fromStdString(destination.host));
-    tab.tcp_port_var.set(QString::number(destination.port));
-    tab.tcp_timeout_var.set(QStringLiteral("300"));
+    probe(tab).network_protocol_var.set(protocol_of(GetParam().text));
+    TabProbe::network_selection_changed(tab);
+    probe(tab).tcp_host_var.set(QString::fromStdString(destination.host));
+    probe(tab).tcp_port_var.set(QString::number(destination.port));
+    probe(tab).tcp_timeout_var.set(QStringLiteral("300"));
     tab.read_tcp_status();
-    ASSERT_TRUE(wait_until([&tab] { return tab.tcp_read_button->isEnabled(); }, 8000));
-    EXPECT_EQ(tab.tcp_status_var.get().toStdString(), expected().toStdString());
+    ASSERT_TRUE(wait_until([&tab] { return probe(tab).tcp_read_button->isEnabled(); }, 8000));
+    EXPECT_EQ(probe(tab).tcp_status_var.get().toStdString(), expected().toStdString());
 }
 
 TEST_P(SocketFailureWording, ReachesTheInputsStatusLineInSpanish) {
     InputsTab& tab = app->inputs;
-    QComboBox* combo = tab.input_protocol_combo;
+    QComboBox* combo = probe(tab).input_protocol_combo;
     combo->setCurrentIndex(combo->findText(protocol_of(GetParam().text)));
     emit combo->activated(combo->currentIndex());
-    tab.input_host_var.set(QString::fromStdString(destination.host));
-    tab.input_port_var.set(QString::number(destination.port));
-    tab.input_timeout_var.set(QStringLiteral("300"));
+    probe(tab).input_host_var.set(QString::fromStdString(destination.host));
+    probe(tab).input_port_var.set(QString::number(destination.port));
+    probe(tab).input_timeout_var.set(QStringLiteral("300"));
     tab.read_input_indicators();
-    ASSERT_TRUE(wait_until([&tab] { return tab.input_read_button->isEnabled(); }, 8000));
-    EXPECT_EQ(tab.input_status_var.get().toStdString(), expected().toStdString());
+    ASSERT_TRUE(wait_until([&tab] { return probe(tab).input_read_button->isEnabled(); }, 8000));
+    EXPECT_EQ(probe(tab).input_status_var.get().toStdString(), expected().toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, SocketFailureWording, ::testing::ValuesIn(kSocketCases),
@@ -163,11 +163,12 @@ class SerialFailureWording : public AppTest,
 TEST_P(SerialFailureWording, ReachesTheRtuStatusLineInSpanish) {
     ASSERT_TRUE(folder.isValid());
     const QString port = GetParam().stage(QDir(folder.path()));
-    app->rtu.port_var.set(port);
+    probe(app->rtu).port_var.set(port);
     app->rtu.manual_all_off(0);
-    ASSERT_TRUE(wait_until([this] { return app->rtu.manual_buttons[0][0]->isEnabled(); }, 8000));
+    ASSERT_TRUE(
+        wait_until([this] { return probe(app->rtu).manual_buttons[0][0]->isEnabled(); }, 8000));
     EXPECT_EQ(
-        app->rtu.status_var.get().toStdString(),
+        probe(app->rtu).status_var.get().toStdString(),
         QStringLiteral("Tarjeta 1, ID 1: %1: %2").arg(port, GetParam().wording).toStdString());
 }
 

@@ -58,18 +58,18 @@ TEST_F(PortOptionTest, TheNamedPortLeadsTheListIsSelectedAndCarriesAManualComman
     make_app(options_from({"velquor-communication-tester", "--port", pty()}));
     app->serial.set_open_wait(0);
 
-    const QStringList items = items_of(app->rtu.port_combo);
+    const QStringList items = items_of(probe(app->rtu).port_combo);
     ASSERT_FALSE(items.isEmpty());
     EXPECT_EQ(items.front(), pty());
     EXPECT_EQ(items.count(pty()), 1);
-    EXPECT_EQ(app->rtu.port_var.get(), pty());
-    EXPECT_EQ(app->rtu.port_combo->currentText(), pty());
+    EXPECT_EQ(probe(app->rtu).port_var.get(), pty());
+    EXPECT_EQ(probe(app->rtu).port_combo->currentText(), pty());
 
     app->rtu.toggle_manual_relay(0, 2);  // K3 of the first row, ID 1
-    ASSERT_TRUE(wait_until([this] { return app->rtu.card_masks[0] == 0x04; }, 5000))
-        << app->rtu.status_var.get().toStdString();
+    ASSERT_TRUE(wait_until([this] { return probe(app->rtu).card_masks[0] == 0x04; }, 5000))
+        << probe(app->rtu).status_var.get().toStdString();
     EXPECT_EQ(bus.card(1).mask, 0x04);
-    EXPECT_EQ(app->rtu.status_var.get(),
+    EXPECT_EQ(probe(app->rtu).status_var.get(),
               QStringLiteral("Tarjeta 1, ID 1: mascara 0x04 confirmada"));
 }
 
@@ -80,11 +80,11 @@ TEST_F(PortOptionTest, TheNamedPortStaysFirstOnceAndSelectedAcrossARefresh) {
     make_app(std::move(options));
 
     const QStringList expected = {pty(), QStringLiteral("COM10"), QStringLiteral("COM3")};
-    EXPECT_EQ(items_of(app->rtu.port_combo), expected);
-    EXPECT_EQ(app->rtu.port_var.get(), pty());
-    app->rtu.refresh_button->click();
-    EXPECT_EQ(items_of(app->rtu.port_combo), expected);
-    EXPECT_EQ(app->rtu.port_var.get(), pty());
+    EXPECT_EQ(items_of(probe(app->rtu).port_combo), expected);
+    EXPECT_EQ(probe(app->rtu).port_var.get(), pty());
+    probe(app->rtu).refresh_button->click();
+    EXPECT_EQ(items_of(probe(app->rtu).port_combo), expected);
+    EXPECT_EQ(probe(app->rtu).port_var.get(), pty());
 }
 
 TEST(ProgramOptions, WithoutPortTheListIsTheSystemsAndAPortWithoutPathIsRefused) {

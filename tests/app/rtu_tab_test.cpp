@@ -24,83 +24,84 @@ namespace {
 using RtuTabTest = AppTest;
 
 TEST_F(RtuTabTest, StartsWithOneTickedRowAndIdleControls) {
-    EXPECT_EQ(app->rtu.visible_card_count, 1);
-    ASSERT_EQ(app->rtu.card_row_widgets.size(), 1u);
-    EXPECT_EQ(qobject_cast<QLabel*>(app->rtu.card_row_widgets[0][1])->text(), QStringLiteral("1"));
-    EXPECT_EQ(app->rtu.card_id_spins[0]->text(), QStringLiteral("1"));
-    EXPECT_TRUE(app->rtu.card_enable_checks[0]->isChecked());
-    for (QPushButton* relay : app->rtu.manual_buttons[0]) {
+    EXPECT_EQ(probe(app->rtu).visible_card_count, 1);
+    ASSERT_EQ(probe(app->rtu).card_row_widgets.size(), 1u);
+    EXPECT_EQ(qobject_cast<QLabel*>(probe(app->rtu).card_row_widgets[0][1])->text(),
+              QStringLiteral("1"));
+    EXPECT_EQ(probe(app->rtu).card_id_spins[0]->text(), QStringLiteral("1"));
+    EXPECT_TRUE(probe(app->rtu).card_enable_checks[0]->isChecked());
+    for (QPushButton* relay : probe(app->rtu).manual_buttons[0]) {
         EXPECT_EQ(relay->text(), QStringLiteral("OFF"));
     }
-    EXPECT_EQ(qobject_cast<QLabel*>(app->rtu.card_row_widgets[0][12])->text(),
+    EXPECT_EQ(qobject_cast<QLabel*>(probe(app->rtu).card_row_widgets[0][12])->text(),
               QStringLiteral("Mascara: 0x00"));
-    EXPECT_EQ(app->rtu.cards_count_var.get(), QStringLiteral("1 de 31 tarjetas"));
-    EXPECT_EQ(enabling_state(app->rtu.stop_button), "disabled");
-    EXPECT_EQ(app->rtu.baud_combo->currentText(), QStringLiteral("9600"));
-    EXPECT_EQ(app->rtu.target_baud_combo->currentText(), QStringLiteral("19200"));
-    EXPECT_EQ(app->rtu.baud_combo->count(), 8);
-    EXPECT_EQ(app->rtu.baud_combo->itemText(0), QStringLiteral("1200"));
-    EXPECT_EQ(app->rtu.baud_combo->itemText(7), QStringLiteral("115200"));
-    EXPECT_EQ(app->rtu.pause_spin->text(), QStringLiteral("500"));
-    EXPECT_TRUE(app->rtu.repeat_check->isChecked());
-    EXPECT_TRUE(app->rtu.off_check->isChecked());
-    EXPECT_EQ(app->rtu.current_var.get(), QStringLiteral("Detenido"));
-    EXPECT_EQ(app->rtu.baud_change_status_var.get(),
+    EXPECT_EQ(probe(app->rtu).cards_count_var.get(), QStringLiteral("1 de 31 tarjetas"));
+    EXPECT_EQ(enabling_state(probe(app->rtu).stop_button), "disabled");
+    EXPECT_EQ(probe(app->rtu).baud_combo->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(probe(app->rtu).target_baud_combo->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(probe(app->rtu).baud_combo->count(), 8);
+    EXPECT_EQ(probe(app->rtu).baud_combo->itemText(0), QStringLiteral("1200"));
+    EXPECT_EQ(probe(app->rtu).baud_combo->itemText(7), QStringLiteral("115200"));
+    EXPECT_EQ(probe(app->rtu).pause_spin->text(), QStringLiteral("500"));
+    EXPECT_TRUE(probe(app->rtu).repeat_check->isChecked());
+    EXPECT_TRUE(probe(app->rtu).off_check->isChecked());
+    EXPECT_EQ(probe(app->rtu).current_var.get(), QStringLiteral("Detenido"));
+    EXPECT_EQ(probe(app->rtu).baud_change_status_var.get(),
               QStringLiteral("Baud de las tarjetas sin verificar"));
     // Rows not shown never take part in a walk.
     for (int i = 1; i < CARD_COUNT; ++i) {
-        EXPECT_FALSE(app->rtu.card_enabled_vars[i].get()) << "row " << i + 1;
+        EXPECT_FALSE(probe(app->rtu).card_enabled_vars[i].get()) << "row " << i + 1;
     }
-    EXPECT_TRUE(app->rtu.log->isReadOnly());
+    EXPECT_TRUE(probe(app->rtu).log->isReadOnly());
     EXPECT_TRUE(dialogs.empty());
 }
 
 TEST_F(RtuTabTest, AddingARowReportsItAndScrollsToIt) {
     show_window();
-    app->rtu.add_card_button->click();
-    EXPECT_EQ(app->rtu.visible_card_count, 2);
-    EXPECT_EQ(app->rtu.card_id_spins[1]->text(), QStringLiteral("2"));
-    EXPECT_TRUE(app->rtu.card_enable_checks[1]->isChecked());
-    EXPECT_TRUE(app->rtu.card_enabled_vars[1].get());
-    EXPECT_EQ(app->rtu.cards_count_var.get(), QStringLiteral("2 de 31 tarjetas"));
-    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Tarjeta 2 agregada con ID 2"));
+    probe(app->rtu).add_card_button->click();
+    EXPECT_EQ(probe(app->rtu).visible_card_count, 2);
+    EXPECT_EQ(probe(app->rtu).card_id_spins[1]->text(), QStringLiteral("2"));
+    EXPECT_TRUE(probe(app->rtu).card_enable_checks[1]->isChecked());
+    EXPECT_TRUE(probe(app->rtu).card_enabled_vars[1].get());
+    EXPECT_EQ(probe(app->rtu).cards_count_var.get(), QStringLiteral("2 de 31 tarjetas"));
+    EXPECT_EQ(probe(app->rtu).status_var.get(), QStringLiteral("Tarjeta 2 agregada con ID 2"));
     for (int i = 0; i < 6; ++i) {
-        app->rtu.add_card_button->click();
+        probe(app->rtu).add_card_button->click();
     }
-    QScrollBar* bar = app->rtu.manual_scrollbar;
+    QScrollBar* bar = probe(app->rtu).manual_scrollbar;
     ASSERT_TRUE(wait_until([bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
         << "the newest row is brought into view";
 }
 
 TEST_F(RtuTabTest, ThirtyOneRowsAtMostAndTheButtonStaysDisabled) {
     for (int i = 1; i < CARD_COUNT; ++i) {
-        EXPECT_TRUE(app->rtu.add_card_button->isEnabled()) << "before row " << i + 1;
+        EXPECT_TRUE(probe(app->rtu).add_card_button->isEnabled()) << "before row " << i + 1;
         app->rtu.add_rtu_card(false);
     }
-    EXPECT_EQ(app->rtu.visible_card_count, 31);
-    EXPECT_EQ(app->rtu.cards_count_var.get(), QStringLiteral("31 de 31 tarjetas"));
-    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Tarjeta 31 agregada con ID 31"));
-    EXPECT_FALSE(app->rtu.add_card_button->isEnabled());
+    EXPECT_EQ(probe(app->rtu).visible_card_count, 31);
+    EXPECT_EQ(probe(app->rtu).cards_count_var.get(), QStringLiteral("31 de 31 tarjetas"));
+    EXPECT_EQ(probe(app->rtu).status_var.get(), QStringLiteral("Tarjeta 31 agregada con ID 31"));
+    EXPECT_FALSE(probe(app->rtu).add_card_button->isEnabled());
 
     app->rtu.add_rtu_card(true);
-    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Tarjeta 31 agregada con ID 31"));
+    EXPECT_EQ(probe(app->rtu).status_var.get(), QStringLiteral("Tarjeta 31 agregada con ID 31"));
     app->rtu.add_rtu_card(false);
-    EXPECT_EQ(app->rtu.status_var.get(),
+    EXPECT_EQ(probe(app->rtu).status_var.get(),
               QStringLiteral("Ya se agregaron las 31 tarjetas permitidas"));
-    EXPECT_EQ(app->rtu.visible_card_count, 31);
-    EXPECT_EQ(app->rtu.card_row_widgets.size(), 31u);
-    EXPECT_EQ(app->rtu.manual_buttons.size(), 31u);
+    EXPECT_EQ(probe(app->rtu).visible_card_count, 31);
+    EXPECT_EQ(probe(app->rtu).card_row_widgets.size(), 31u);
+    EXPECT_EQ(probe(app->rtu).manual_buttons.size(), 31u);
 
-    app->rtu.sequence_running = true;
-    app->rtu._set_sequence_controls(true);
+    probe(app->rtu).sequence_running = true;
+    TabProbe::set_sequence_controls(app->rtu, true);
     app->events.put(ev::SequenceFinished{false});
     app->_process_events();
-    EXPECT_FALSE(app->rtu.add_card_button->isEnabled());
-    app->rtu.baud_change_running = true;
-    app->rtu._set_baud_change_controls(true);
+    EXPECT_FALSE(probe(app->rtu).add_card_button->isEnabled());
+    probe(app->rtu).baud_change_running = true;
+    TabProbe::set_baud_change_controls(app->rtu, true);
     app->events.put(ev::BaudChangeFinished{});
     app->_process_events();
-    EXPECT_FALSE(app->rtu.add_card_button->isEnabled());
+    EXPECT_FALSE(probe(app->rtu).add_card_button->isEnabled());
 }
 
 // ---- enabling rules
@@ -130,45 +131,45 @@ TEST_P(EnablingTest, ControlsFollowTheMode) {
         case Mode::Idle:
             break;
         case Mode::Walk:
-            app->rtu._set_sequence_controls(true);
+            TabProbe::set_sequence_controls(app->rtu, true);
             break;
         case Mode::WalkEnded:
-            app->rtu._set_sequence_controls(true);
-            app->rtu._set_sequence_controls(false);
+            TabProbe::set_sequence_controls(app->rtu, true);
+            TabProbe::set_sequence_controls(app->rtu, false);
             break;
         case Mode::BaudChange:
-            app->rtu._set_baud_change_controls(true);
+            TabProbe::set_baud_change_controls(app->rtu, true);
             break;
         case Mode::BaudChangeEnded:
-            app->rtu._set_baud_change_controls(true);
-            app->rtu._set_baud_change_controls(false);
+            TabProbe::set_baud_change_controls(app->rtu, true);
+            TabProbe::set_baud_change_controls(app->rtu, false);
             break;
         case Mode::ManualCommand:
-            app->rtu._set_manual_controls(false);
+            TabProbe::set_manual_controls(app->rtu, false);
             break;
     }
-    EXPECT_EQ(enabling_state(app->rtu.port_combo), c.combos);
-    EXPECT_EQ(enabling_state(app->rtu.baud_combo), c.combos);
-    std::vector<QWidget*> settings = {app->rtu.pause_spin, app->rtu.repeat_check,
-                                      app->rtu.off_check, app->rtu.refresh_button,
-                                      app->rtu.add_card_button};
+    EXPECT_EQ(enabling_state(probe(app->rtu).port_combo), c.combos);
+    EXPECT_EQ(enabling_state(probe(app->rtu).baud_combo), c.combos);
+    std::vector<QWidget*> settings = {probe(app->rtu).pause_spin, probe(app->rtu).repeat_check,
+                                      probe(app->rtu).off_check, probe(app->rtu).refresh_button,
+                                      probe(app->rtu).add_card_button};
     for (int row = 0; row < 3; ++row) {
-        settings.push_back(app->rtu.card_enable_checks[row]);
-        settings.push_back(app->rtu.card_id_spins[row]);
+        settings.push_back(probe(app->rtu).card_enable_checks[row]);
+        settings.push_back(probe(app->rtu).card_id_spins[row]);
     }
     for (QWidget* widget : settings) {
         EXPECT_EQ(enabling_state(widget), c.settings) << widget->metaObject()->className();
     }
-    EXPECT_EQ(enabling_state(app->rtu.play_button), c.play);
-    EXPECT_EQ(enabling_state(app->rtu.stop_button), c.stop);
+    EXPECT_EQ(enabling_state(probe(app->rtu).play_button), c.play);
+    EXPECT_EQ(enabling_state(probe(app->rtu).stop_button), c.stop);
     for (int row = 0; row < 3; ++row) {
-        for (QPushButton* relay : app->rtu.manual_buttons[row]) {
+        for (QPushButton* relay : probe(app->rtu).manual_buttons[row]) {
             EXPECT_EQ(enabling_state(relay), c.manual) << "row " << row + 1;
         }
-        EXPECT_EQ(enabling_state(app->rtu.all_off_buttons[row]), c.manual);
+        EXPECT_EQ(enabling_state(probe(app->rtu).all_off_buttons[row]), c.manual);
     }
-    EXPECT_EQ(enabling_state(app->rtu.change_baud_button), c.manual);
-    EXPECT_EQ(enabling_state(app->rtu.target_baud_combo), c.target);
+    EXPECT_EQ(enabling_state(probe(app->rtu).change_baud_button), c.manual);
+    EXPECT_EQ(enabling_state(probe(app->rtu).target_baud_combo), c.target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,10 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RtuTabTest, RowsAddedDuringAManualCommandCanStillBeAdded) {
-    app->rtu._set_manual_controls(false);
-    EXPECT_TRUE(app->rtu.add_card_button->isEnabled());
-    app->rtu.add_card_button->click();
-    EXPECT_EQ(app->rtu.visible_card_count, 2);
+    TabProbe::set_manual_controls(app->rtu, false);
+    EXPECT_TRUE(probe(app->rtu).add_card_button->isEnabled());
+    probe(app->rtu).add_card_button->click();
+    EXPECT_EQ(probe(app->rtu).visible_card_count, 2);
 }
 
 // ---- the card list's wheel
@@ -210,50 +211,52 @@ class CardListWheelTest : public AppTest {
             app->rtu.add_rtu_card(true);
         }
         show_window();
-        ASSERT_TRUE(wait_until([this] { return app->rtu.manual_scrollbar->maximum() > 0; }));
-        app->rtu.manual_scrollbar->setValue(0);
-        unit = app->rtu.manual_canvas->viewport()->height() / 10;
+        ASSERT_TRUE(wait_until([this] { return probe(app->rtu).manual_scrollbar->maximum() > 0; }));
+        probe(app->rtu).manual_scrollbar->setValue(0);
+        unit = probe(app->rtu).manual_canvas->viewport()->height() / 10;
         ASSERT_GT(unit, 0);
     }
     int unit = 0;
 };
 
 TEST_F(CardListWheelTest, WheelOverAnIdSpinBoxScrollsTheListAndKeepsTheId) {
-    TextSpinBox* id = app->rtu.card_id_spins[0];
+    TextSpinBox* id = probe(app->rtu).card_id_spins[0];
     auto down = wheel(-120);
     QApplication::sendEvent(id, &down);
-    EXPECT_EQ(app->rtu.manual_scrollbar->value(), unit);
+    EXPECT_EQ(probe(app->rtu).manual_scrollbar->value(), unit);
     EXPECT_EQ(id->text(), QStringLiteral("1"));
-    EXPECT_EQ(app->rtu.card_id_vars[0].get(), QStringLiteral("1"));
+    EXPECT_EQ(probe(app->rtu).card_id_vars[0].get(), QStringLiteral("1"));
     // The editor inside the spin box is covered too.
     auto again = wheel(-120);
     QApplication::sendEvent(id->editor(), &again);
-    EXPECT_EQ(app->rtu.manual_scrollbar->value(), 2 * unit);
+    EXPECT_EQ(probe(app->rtu).manual_scrollbar->value(), 2 * unit);
     EXPECT_EQ(id->text(), QStringLiteral("1"));
 }
 
 TEST_F(CardListWheelTest, OneUnitPerEventWhateverItsSizeAndNoneForZero) {
-    QWidget* relay = app->rtu.manual_buttons[1][3];
+    QWidget* relay = probe(app->rtu).manual_buttons[1][3];
     auto big = wheel(-960);
     QApplication::sendEvent(relay, &big);
-    EXPECT_EQ(app->rtu.manual_scrollbar->value(), unit);
+    EXPECT_EQ(probe(app->rtu).manual_scrollbar->value(), unit);
     auto zero = wheel(0);
     QApplication::sendEvent(relay, &zero);
-    EXPECT_EQ(app->rtu.manual_scrollbar->value(), unit);
+    EXPECT_EQ(probe(app->rtu).manual_scrollbar->value(), unit);
     auto small_up = wheel(1);
-    QApplication::sendEvent(app->rtu.card_row_widgets[2][12], &small_up);
-    EXPECT_EQ(app->rtu.manual_scrollbar->value(), 0);
+    QApplication::sendEvent(probe(app->rtu).card_row_widgets[2][12], &small_up);
+    EXPECT_EQ(probe(app->rtu).manual_scrollbar->value(), 0);
     auto on_check = wheel(-120);
-    QApplication::sendEvent(app->rtu.card_enable_checks[3], &on_check);
-    EXPECT_EQ(app->rtu.manual_scrollbar->value(), unit);
-    EXPECT_TRUE(app->rtu.card_enable_checks[3]->isChecked());
+    QApplication::sendEvent(probe(app->rtu).card_enable_checks[3], &on_check);
+    EXPECT_EQ(probe(app->rtu).manual_scrollbar->value(), unit);
+    EXPECT_TRUE(probe(app->rtu).card_enable_checks[3]->isChecked());
 }
 
 TEST_F(CardListWheelTest, RowsFrameIsExactlyAsWideAsTheList) {
-    EXPECT_EQ(app->rtu.manual_rows_frame->width(), app->rtu.manual_canvas->viewport()->width());
+    EXPECT_EQ(probe(app->rtu).manual_rows_frame->width(),
+              probe(app->rtu).manual_canvas->viewport()->width());
     root->resize(root->width() + 200, root->height());
     ASSERT_TRUE(wait_until([this] {
-        return app->rtu.manual_rows_frame->width() == app->rtu.manual_canvas->viewport()->width();
+        return probe(app->rtu).manual_rows_frame->width() ==
+               probe(app->rtu).manual_canvas->viewport()->width();
     }));
 }
 
@@ -268,8 +271,8 @@ class PortListTest : public AppTest {
     }
     QStringList choices() const {
         QStringList items;
-        for (int i = 0; i < app->rtu.port_combo->count(); ++i) {
-            items << app->rtu.port_combo->itemText(i);
+        for (int i = 0; i < probe(app->rtu).port_combo->count(); ++i) {
+            items << probe(app->rtu).port_combo->itemText(i);
         }
         return items;
     }
@@ -278,58 +281,59 @@ class PortListTest : public AppTest {
 
 TEST_F(PortListTest, NamesInPlainCharacterOrderAndTheFirstChosen) {
     EXPECT_EQ(choices(), (QStringList{"COM10", "COM3"}));
-    EXPECT_EQ(app->rtu.port_var.get(), QStringLiteral("COM10"));
-    EXPECT_EQ(app->rtu.port_combo->currentText(), QStringLiteral("COM10"));
-    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("Listo: RS485 a 9600 baudios, 8E1"));
+    EXPECT_EQ(probe(app->rtu).port_var.get(), QStringLiteral("COM10"));
+    EXPECT_EQ(probe(app->rtu).port_combo->currentText(), QStringLiteral("COM10"));
+    EXPECT_EQ(probe(app->rtu).status_var.get(), QStringLiteral("Listo: RS485 a 9600 baudios, 8E1"));
 }
 
 TEST_F(PortListTest, AChoiceSurvivesARefreshUntilItsPortGoes) {
-    app->rtu.port_var.set(QStringLiteral("COM3"));
+    probe(app->rtu).port_var.set(QStringLiteral("COM3"));
     ports->push_back("COM1");
-    app->rtu.refresh_button->click();
+    probe(app->rtu).refresh_button->click();
     EXPECT_EQ(choices(), (QStringList{"COM1", "COM10", "COM3"}));
-    EXPECT_EQ(app->rtu.port_var.get(), QStringLiteral("COM3"));
-    EXPECT_EQ(app->rtu.port_combo->currentText(), QStringLiteral("COM3"));
+    EXPECT_EQ(probe(app->rtu).port_var.get(), QStringLiteral("COM3"));
+    EXPECT_EQ(probe(app->rtu).port_combo->currentText(), QStringLiteral("COM3"));
 
     *ports = {"COM7", "COM5"};
     app->rtu.refresh_ports();
-    EXPECT_EQ(app->rtu.port_var.get(), QStringLiteral("COM5"));
+    EXPECT_EQ(probe(app->rtu).port_var.get(), QStringLiteral("COM5"));
 
     ports->clear();
     app->rtu.refresh_ports();
     EXPECT_TRUE(choices().isEmpty());
-    EXPECT_EQ(app->rtu.port_var.get(), QString());
-    EXPECT_EQ(app->rtu.status_var.get(), QStringLiteral("No se encontraron puertos seriales"));
+    EXPECT_EQ(probe(app->rtu).port_var.get(), QString());
+    EXPECT_EQ(probe(app->rtu).status_var.get(),
+              QStringLiteral("No se encontraron puertos seriales"));
 }
 
 TEST_F(PortListTest, APickInTheBaudListIsAnnouncedForTheNextCommand) {
-    const int index = app->rtu.baud_combo->findText(QStringLiteral("4800"));
+    const int index = probe(app->rtu).baud_combo->findText(QStringLiteral("4800"));
     ASSERT_GE(index, 0);
-    app->rtu.baud_combo->setCurrentIndex(index);
-    emit app->rtu.baud_combo->activated(index);
-    EXPECT_EQ(app->rtu.baud_var.get(), QStringLiteral("4800"));
-    EXPECT_EQ(app->rtu.status_var.get(),
+    probe(app->rtu).baud_combo->setCurrentIndex(index);
+    emit probe(app->rtu).baud_combo->activated(index);
+    EXPECT_EQ(probe(app->rtu).baud_var.get(), QStringLiteral("4800"));
+    EXPECT_EQ(probe(app->rtu).status_var.get(),
               QStringLiteral(
                   "RS485 seleccionado: 4800 baudios, 8E1; se aplicara en el siguiente comando."));
 }
 
 TEST_F(PortListTest, TypingAnIdWritesTheRowValue) {
-    app->rtu.card_id_spins[0]->editor()->setText(QStringLiteral("abc"));
-    EXPECT_EQ(app->rtu.card_id_vars[0].get(), QStringLiteral("abc"));
-    app->rtu.card_id_vars[0].set(QStringLiteral("7"));
-    EXPECT_EQ(app->rtu.card_id_spins[0]->text(), QStringLiteral("7"));
+    probe(app->rtu).card_id_spins[0]->editor()->setText(QStringLiteral("abc"));
+    EXPECT_EQ(probe(app->rtu).card_id_vars[0].get(), QStringLiteral("abc"));
+    probe(app->rtu).card_id_vars[0].set(QStringLiteral("7"));
+    EXPECT_EQ(probe(app->rtu).card_id_spins[0]->text(), QStringLiteral("7"));
 }
 
 TEST_F(PortListTest, WatchersHearEveryWriteWhoeverWrites) {
     int heard = 0;
-    app->rtu.repeat_var.watch([&heard](bool) { ++heard; });
-    app->rtu.repeat_check->click();
-    EXPECT_FALSE(app->rtu.repeat_var.get());
+    probe(app->rtu).repeat_var.watch([&heard](bool) { ++heard; });
+    probe(app->rtu).repeat_check->click();
+    EXPECT_FALSE(probe(app->rtu).repeat_var.get());
     EXPECT_EQ(heard, 1);
-    app->rtu.repeat_var.set(true);
-    EXPECT_TRUE(app->rtu.repeat_check->isChecked());
+    probe(app->rtu).repeat_var.set(true);
+    EXPECT_TRUE(probe(app->rtu).repeat_check->isChecked());
     EXPECT_EQ(heard, 2) << "a write from code is heard once, without an echo from the widget";
-    app->rtu.repeat_var.set(true);
+    probe(app->rtu).repeat_var.set(true);
     EXPECT_EQ(heard, 3) << "an unchanged value is still a write";
 }
 
@@ -349,11 +353,11 @@ class MissingSerialPortTest : public AppTest {
 };
 
 TEST_F(MissingSerialPortTest, StatusLineNamesTheComponentAndTheBuildCommand) {
-    EXPECT_EQ(app->rtu.port_combo->count(), 0);
-    EXPECT_TRUE(app->rtu.status_var.get().contains(serial_component_name()));
-    EXPECT_TRUE(app->rtu.status_var.get().contains(serial_component_build_command()));
-    app->rtu.refresh_button->click();
-    EXPECT_EQ(app->rtu.port_combo->count(), 0);
+    EXPECT_EQ(probe(app->rtu).port_combo->count(), 0);
+    EXPECT_TRUE(probe(app->rtu).status_var.get().contains(serial_component_name()));
+    EXPECT_TRUE(probe(app->rtu).status_var.get().contains(serial_component_build_command()));
+    probe(app->rtu).refresh_button->click();
+    EXPECT_EQ(probe(app->rtu).port_combo->count(), 0);
 }
 
 TEST_F(MissingSerialPortTest, WarningComesOneHundredMillisecondsAfterStart) {
@@ -377,10 +381,10 @@ TEST_F(MissingSerialPortTest, WarningComesOneHundredMillisecondsAfterStart) {
 // Nothing installed beside a program built without the component can add it: every text says
 // the program was built without it and names what a new build needs.
 TEST_F(MissingSerialPortTest, EveryTextSaysTheBuildLacksTheComponent) {
-    const QString status = app->rtu.status_var.get();
+    const QString status = probe(app->rtu).status_var.get();
     app->warn_if_serial_port_missing();
     ASSERT_TRUE(wait_until([this] { return !dialogs.empty(); }, 2000));
-    app->rtu.play_button->click();
+    probe(app->rtu).play_button->click();
     ASSERT_EQ(dialogs.size(), 2u);
     const QString warning = dialogs[0].text;
     for (const QString& text : {status, warning, dialogs[1].text}) {

@@ -41,7 +41,7 @@ class SimulatedBusTest : public AppTest {
         };
         make_app(std::move(options));
         app->serial.set_open_wait(0);  // nothing on a pseudo-terminal needs to boot
-        ASSERT_EQ(app->rtu.port_var.get(), QString::fromStdString(bus.port_path()));
+        ASSERT_EQ(probe(app->rtu).port_var.get(), QString::fromStdString(bus.port_path()));
     }
 
     void TearDown() override {
@@ -65,7 +65,7 @@ class SimulatedBusTest : public AppTest {
         return wait_until([&flag] { return !flag; }, timeout_ms);
     }
 
-    QString log_text() const { return app->rtu.log->toPlainText(); }
+    QString log_text() const { return probe(app->rtu).log->toPlainText(); }
 
     sim::SimulatedRtuBus bus;
 };

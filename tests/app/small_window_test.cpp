@@ -110,17 +110,17 @@ TEST_F(SmallWindowTest, EveryControlOfEveryTabCanBeScrolledIntoView) {
     at_minimum_size();
     expect_every_control_reachable(0);
     // The outputs tab with its free-command frame open.
-    app->outputs.network_protocol_var.set(QStringLiteral("TCP de texto"));
-    app->outputs._network_selection_changed();
-    app->outputs.command_advanced_var.set(true);
-    app->outputs._toggle_advanced_command();
+    probe(app->outputs).network_protocol_var.set(QStringLiteral("TCP de texto"));
+    TabProbe::network_selection_changed(app->outputs);
+    probe(app->outputs).command_advanced_var.set(true);
+    TabProbe::toggle_advanced_command(app->outputs);
     expect_every_control_reachable(1);
     // The inputs tab under each protocol: the read button, then the text queries.
     expect_every_control_reachable(2);
-    app->inputs.input_protocol_var.set(QStringLiteral("TCP de texto"));
-    app->inputs._input_protocol_changed();
-    app->inputs.input_command_advanced_var.set(true);
-    app->inputs._toggle_input_advanced_command();
+    probe(app->inputs).input_protocol_var.set(QStringLiteral("TCP de texto"));
+    TabProbe::input_protocol_changed(app->inputs);
+    probe(app->inputs).input_command_advanced_var.set(true);
+    TabProbe::toggle_input_advanced_command(app->inputs);
     expect_every_control_reachable(2);
 }
 

@@ -23,6 +23,7 @@
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
 #include "app/signal_close.h"
+#include "app/tab_probe.h"
 #include "common/errors.h"
 #include "rtu/serial_port.h"
 
@@ -72,9 +73,11 @@ int main(int argc, char** argv) {
         say(QStringLiteral("dialog: %1 | %2").arg(title, text));
         return true;
     };
-    app.rtu.status_var.watch([](const QString& text) { say(QStringLiteral("status: ") + text); });
-    app.outputs.tcp_status_var.watch(
+    probe(app.rtu).status_var.watch(
         [](const QString& text) { say(QStringLiteral("status: ") + text); });
+    probe(app.outputs).tcp_status_var.watch([](const QString& text) {
+        say(QStringLiteral("status: ") + text);
+    });
     QObject::connect(window, &QObject::destroyed, [] { say(QStringLiteral("released")); });
     window->show();
     if (!velquor::app::close_on_terminating_signals(app)) {
@@ -85,18 +88,19 @@ int main(int argc, char** argv) {
     const QString pause = after(QStringLiteral("--pause-ms"), 1);
     if (tcp) {
         velquor::app::OutputsTab& tab = app.outputs;
-        tab.network_protocol_var.set(after(QStringLiteral("--tcp"), 1) == QStringLiteral("text")
-                                         ? QStringLiteral("TCP de texto")
-                                         : QStringLiteral("Modbus TCP"));
-        tab._network_selection_changed();
-        tab.tcp_host_var.set(after(QStringLiteral("--tcp"), 2));
-        tab.tcp_port_var.set(after(QStringLiteral("--tcp"), 3));
+        probe(tab).network_protocol_var.set(after(QStringLiteral("--tcp"), 1) ==
+                                                    QStringLiteral("text")
+                                                ? QStringLiteral("TCP de texto")
+                                                : QStringLiteral("Modbus TCP"));
+        velquor::app::TabProbe::network_selection_changed(tab);
+        probe(tab).tcp_host_var.set(after(QStringLiteral("--tcp"), 2));
+        probe(tab).tcp_port_var.set(after(QStringLiteral("--tcp"), 3));
         const QString timeout = after(QStringLiteral("--timeout-ms"), 1);
         if (!timeout.isEmpty()) {
-            tab.tcp_timeout_var.set(timeout);
+            probe(tab).tcp_timeout_var.set(timeout);
         }
         if (!pause.isEmpty()) {
-            tab.tcp_pause_var.set(pause);
+            probe(tab).tcp_pause_var.set(pause);
         }
         tab.start_tcp_sequence();
     } else {
@@ -106,11 +110,11 @@ int main(int argc, char** argv) {
             if (row > 0) {
                 app.rtu.add_rtu_card();
             }
-            app.rtu.card_enabled_vars[static_cast<std::size_t>(row)].set(true);
-            app.rtu.card_id_vars[static_cast<std::size_t>(row)].set(ids[row]);
+            probe(app.rtu).card_enabled_vars[static_cast<std::size_t>(row)].set(true);
+            probe(app.rtu).card_id_vars[static_cast<std::size_t>(row)].set(ids[row]);
         }
         if (!pause.isEmpty()) {
-            app.rtu.pause_var.set(pause);
+            probe(app.rtu).pause_var.set(pause);
         }
         app.rtu.start_sequence();
     }

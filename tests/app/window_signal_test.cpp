@@ -199,8 +199,8 @@ TEST_F(AppTest, ASignalDismissesAnOpenMessageBoxAndClosesTheWindow) {
     EXPECT_FALSE(box_outlived_the_signal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(app->closing);
-    EXPECT_FALSE(app->rtu.baud_change_running);
-    EXPECT_EQ(app->rtu.baud_change_thread, nullptr);
+    EXPECT_FALSE(probe(app->rtu).baud_change_running);
+    EXPECT_EQ(TabProbe::worker(app->rtu, RtuWorker::baud_change), nullptr);
     EXPECT_TRUE(wait_until([this] { return app->window_released(); }, 5000));
 }
 

@@ -208,6 +208,7 @@ TEST_P(TcpManualWorkerTest, RawCommandNeedsTheTextProtocol) {
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0].command, "HELP");
         EXPECT_EQ(replies[0].response, "OK CMDS=PING,STATUS,HELP,GET,RELAY,ALL,MASK,HEARTBEAT");
+        EXPECT_EQ(replies[0].mask, std::nullopt) << "the reply carries no relay mask";
         EXPECT_TRUE(texts<ev::TcpManualError>(events).empty());
         EXPECT_THAT(requests(), ElementsAre("HELP"));
     }
@@ -237,6 +238,7 @@ TEST_F(TcpManualRawTest, ARawCommandIsSentExactlyAsGivenAndItsReplyComesBackWhol
     const auto replies = of_kind<ev::TcpRawReply>(events);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].response, "OK MASK=85");
+    EXPECT_EQ(replies[0].mask, 85) << "the reply's relay mask travels with it";
     EXPECT_EQ(card_.mask(), 85);
     EXPECT_TRUE(std::holds_alternative<ev::TcpManualFinished>(events.back()));
 }

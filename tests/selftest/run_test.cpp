@@ -133,8 +133,8 @@ TEST_F(SelfTestRun, AFailedCheckStopsTheRunThere) {
 TEST_F(SelfTestRun, AFailedStandardCheckStopsTheLaterSteps) {
     auto host_writes = std::make_shared<int>(0);
     const auto wrong_port = [host_writes](CommunicationTesterApp& app) {
-        app.outputs.tcp_port_var.set(QStringLiteral("503"));
-        app.outputs.tcp_host_var.watch([host_writes](const QString&) { ++*host_writes; });
+        probe(app.outputs).tcp_port_var.set(QStringLiteral("503"));
+        probe(app.outputs).tcp_host_var.watch([host_writes](const QString&) { ++*host_writes; });
     };
     EXPECT_EQ(run(factory(app::testing::test_options(), wrong_port), report_path()), RESULT_FAILED);
     EXPECT_EQ(*host_writes, 0);
@@ -148,9 +148,11 @@ TEST_F(SelfTestRun, AFailedStandardCheckStopsTheLaterSteps) {
 TEST_F(SelfTestRun, AFailedInputsCheckStopsTheLaterSteps) {
     auto choice_writes = std::make_shared<int>(0);
     const auto wrong_title = [choice_writes](CommunicationTesterApp& app) {
-        app.inputs.input_text_commands_frame->setTitle(QStringLiteral("Comandos de texto · DI"));
-        app.inputs.input_command_choice_var.watch(
-            [choice_writes](const QString&) { ++*choice_writes; });
+        probe(app.inputs)
+            .input_text_commands_frame->setTitle(QStringLiteral("Comandos de texto · DI"));
+        probe(app.inputs).input_command_choice_var.watch([choice_writes](const QString&) {
+            ++*choice_writes;
+        });
     };
     EXPECT_EQ(run(factory(app::testing::test_options(), wrong_title), report_path()),
               RESULT_FAILED);

@@ -1,6 +1,4 @@
-#include "common/json_text.h"
-
-#include <cstdio>
+#include "common/json_string.h"
 
 namespace velquor {
 
@@ -45,6 +43,7 @@ std::size_t utf8_length(std::string_view s) {
 }  // namespace
 
 std::string json_string(std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
     std::string out = "\"";
     while (!text.empty()) {
         const auto c = static_cast<unsigned char>(text.front());
@@ -56,6 +55,12 @@ std::string json_string(std::string_view text) {
                 case '\\':
                     out += "\\\\";
                     break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
                 case '\n':
                     out += "\\n";
                     break;
@@ -66,10 +71,10 @@ std::string json_string(std::string_view text) {
                     out += "\\t";
                     break;
                 default:
-                    if (c < 0x20 || c == 0x7F) {
-                        char escaped[8];
-                        std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
-                        out += escaped;
+                    if (c < 0x20) {
+                        out += "\\u00";
+                        out += HEX[c >> 4];
+                        out += HEX[c & 0x0F];
                     } else {
                         out += static_cast<char>(c);
                     }
@@ -86,7 +91,8 @@ std::string json_string(std::string_view text) {
             text.remove_prefix(length);
         }
     }
-    return out + "\"";
+    out += '"';
+    return out;
 }
 
 }  // namespace velquor
