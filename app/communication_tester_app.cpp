@@ -381,11 +381,6 @@ void CommunicationTesterApp::Host::show_info(const QString& title, const QString
     app_._show_info(title, text);
 }
 
-void CommunicationTesterApp::Host::show_warning(const QString& title, const QString& text) {
-    note_calling_thread();
-    app_._show_warning(title, text);
-}
-
 bool CommunicationTesterApp::Host::ask_yes_no(const QString& title, const QString& text) {
     note_calling_thread();
     return app_._ask_yes_no(title, text);

@@ -141,7 +141,6 @@ class CommunicationTesterApp : public QObject {
         explicit Host(CommunicationTesterApp& app) : app_(app) {}
         void show_error(const QString& title, const QString& text) override;
         void show_info(const QString& title, const QString& text) override;
-        void show_warning(const QString& title, const QString& text) override;
         bool ask_yes_no(const QString& title, const QString& text) override;
         void start_worker(QThread*& handle, std::function<void()> body) override;
         bool worker_alive(const QThread* handle) const override;

@@ -24,7 +24,6 @@ class TabHost {
     // Modal messages, through the window's one replaceable seam.
     virtual void show_error(const QString& title, const QString& text) = 0;
     virtual void show_info(const QString& title, const QString& text) = 0;
-    virtual void show_warning(const QString& title, const QString& text) = 0;
     // True for yes. "No" is the default answer: Return alone starts nothing.
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
 
