@@ -17,10 +17,19 @@ set(allowed_cli common rtu net commands procedures)
 set(allowed_app common rtu net commands procedures)
 set(allowed_selftest common rtu net commands procedures app)
 
+# The programs' entry points link a whole front end and may start what it offers beside the window
+# (the self-test, the simulated cards of the window probe); they belong to no library.
+set(entry_points app/main.cpp app/window_probe_main.cpp)
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...) in script mode
+
 set(faults "")
 foreach(folder common rtu net commands procedures report sim cli app selftest)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS files)
+    file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
+    if(relative IN_LIST entry_points)
+      continue()
+    endif()
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([a-z_]+)/.*" "\\1" used "${line}")
