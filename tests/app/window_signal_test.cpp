@@ -21,28 +21,15 @@
 #include "app/signal_close.h"
 #include "outputs_cards_fixture.h"
 #include "sim/rtu/simulated_rtu_bus.h"
+#include "tests/support/signals.h"
 
 namespace velquor::app::testing {
 namespace {
 
 using ::testing::ElementsAre;
 
-const std::vector<int> TERMINATING_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-std::string signal_name(int number) {
-    switch (number) {
-        case SIGINT:
-            return "SIGINT";
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGHUP:
-            return "SIGHUP";
-        case SIGQUIT:
-            return "SIGQUIT";
-        default:
-            return "signal" + std::to_string(number);
-    }
-}
+using velquor::testing::signal_name;
+using velquor::testing::TERMINATING_SIGNALS;
 
 // Waits up to `limit_ms` for `done`, looking every 5 ms.
 bool within(int limit_ms, const std::function<bool()>& done) {

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/signals.h"
+
 namespace velquor::testing {
 
 struct CliResult {
@@ -125,26 +127,6 @@ inline CliResult run_cli(const std::vector<std::string>& args,
     CliProcess process(args, program);
     return process.finish(limit);
 }
-
-// The name of a signal for parameterised tests: "SIGINT", "SIGHUP"...
-inline std::string signal_name(int number) {
-    switch (number) {
-        case SIGINT:
-            return "SIGINT";
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGHUP:
-            return "SIGHUP";
-        case SIGQUIT:
-            return "SIGQUIT";
-        default:
-            return "signal" + std::to_string(number);
-    }
-}
-
-// Every signal that ends a program unless it is caught, and that velquor-cli must treat as the
-// stop button.
-inline const std::vector<int> TERMINATING_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 struct ClosedOutputResult {
     std::vector<std::string> lines_read;
