@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QIcon>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
@@ -85,6 +87,7 @@ std::tuple<T...> make_tabs(TabHost& host, std::type_identity<std::tuple<T...>>) 
 CommunicationTesterApp::CommunicationTesterApp(QWidget* root_window, AppOptions options)
     : root(root_window),
       dialog(message_box_dialogs(root_window)),
+      save_file_name(save_file_dialogs(root_window)),
       serial(events, opener_or_refusal(options.open_port)),
       options_(std::move(options)),
       tabs_(make_tabs(host_, std::type_identity<Tabs>{})),
@@ -320,6 +323,21 @@ bool CommunicationTesterApp::_ask_yes_no(const QString& title, const QString& te
     return dialog(DialogKind::QuestionDefaultNo, title, text);
 }
 
+QString CommunicationTesterApp::_ask_save_file_name(const QString& title, const QString& file_name,
+                                                    const QString& filter) {
+    if (save_folder_.isEmpty()) {
+        save_folder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (save_folder_.isEmpty() || !QDir(save_folder_).exists()) {
+            save_folder_ = QDir::homePath();
+        }
+    }
+    const QString chosen = save_file_name(title, QDir(save_folder_).filePath(file_name), filter);
+    if (!chosen.isEmpty()) {
+        save_folder_ = QFileInfo(chosen).absolutePath();
+    }
+    return chosen;
+}
+
 bool CommunicationTesterApp::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Close:
@@ -386,6 +404,13 @@ bool CommunicationTesterApp::Host::ask_yes_no(const QString& title, const QStrin
     return app_._ask_yes_no(title, text);
 }
 
+QString CommunicationTesterApp::Host::ask_save_file_name(const QString& title,
+                                                         const QString& file_name,
+                                                         const QString& filter) {
+    note_calling_thread();
+    return app_._ask_save_file_name(title, file_name, filter);
+}
+
 void CommunicationTesterApp::Host::start_worker(QThread*& handle, std::function<void()> body) {
     note_calling_thread();
     app_._start_worker(handle, std::move(body));
@@ -396,7 +421,7 @@ bool CommunicationTesterApp::Host::worker_alive(const QThread* handle) const {
     return app_._worker_alive(handle);
 }
 
-void CommunicationTesterApp::Host::append_to_pane(QPlainTextEdit* pane, const QString& text) {
+void CommunicationTesterApp::Host::append_to_pane(LogPane* pane, const QString& text) {
     note_calling_thread();
     app_._append_to_pane(pane, text);
 }

@@ -42,7 +42,6 @@
 #include "procedures/shared_serial_port.h"
 #include "procedures/stop_signal.h"
 
-class QPlainTextEdit;
 class QScrollArea;
 class QTabWidget;
 class QThread;
@@ -88,12 +87,16 @@ class CommunicationTesterApp : public QObject {
     // its serial-port component. The entry point calls it once the window is built.
     void warn_if_serial_port_missing();
 
-    // ---- dialogs: every modal message goes through here; tests replace it.
+    // ---- dialogs: every modal message goes through here, and every question of where to save a
+    // file through save_file_name; tests replace them.
     DialogSeam dialog;
+    FileNameSeam save_file_name;
     void _show_error(const QString& title, const QString& text);
     void _show_info(const QString& title, const QString& text);
     void _show_warning(const QString& title, const QString& text);
     bool _ask_yes_no(const QString& title, const QString& text);
+    QString _ask_save_file_name(const QString& title, const QString& file_name,
+                                const QString& filter);
 
     // ---- event pump, logs, shutdown, and what the workers share
     EventChannel events;
@@ -106,7 +109,7 @@ class CommunicationTesterApp : public QObject {
     SharedSerialPort serial;
 
     void _process_events();
-    void _append_to_pane(QPlainTextEdit* pane, const QString& text);
+    void _append_to_pane(LogPane* pane, const QString& text);
     void _on_close();
     bool _any_worker_alive() const;
     // Once the close has let every worker end: when a walk it stopped could not confirm its final
@@ -142,6 +145,8 @@ class CommunicationTesterApp : public QObject {
         void show_error(const QString& title, const QString& text) override;
         void show_info(const QString& title, const QString& text) override;
         bool ask_yes_no(const QString& title, const QString& text) override;
+        QString ask_save_file_name(const QString& title, const QString& file_name,
+                                   const QString& filter) override;
         void start_worker(QThread*& handle, std::function<void()> body) override;
         bool worker_alive(const QThread* handle) const override;
         EventChannel& events() override { return on_ui_thread(app_.events); }
@@ -150,7 +155,7 @@ class CommunicationTesterApp : public QObject {
         const RequestAbort& close_abort() const override { return on_ui_thread(app_.close_abort); }
         bool closing() const override { return on_ui_thread(app_.closing); }
         SharedSerialPort& serial() override { return on_ui_thread(app_.serial); }
-        void append_to_pane(QPlainTextEdit* pane, const QString& text) override;
+        void append_to_pane(LogPane* pane, const QString& text) override;
         const AppOptions& options() const override { return on_ui_thread(app_.options_); }
 
       private:
@@ -193,14 +198,16 @@ class CommunicationTesterApp : public QObject {
     void _on_page_wheel(QObject* watched, QWheelEvent* event);
     void _update_page(QScrollArea* area, QWidget* content);
     // Appends finished lines (each ending in a line break) to a pane and trims it.
-    void _write_to_pane(QPlainTextEdit* pane, QString entries);
+    void _write_to_pane(LogPane* pane, QString entries);
 
     QTimer pump_timer_;
+    // The folder of the last file saved, proposed for the next one; forgotten with the window.
+    QString save_folder_;
     bool window_released_ = false;
     PumpStats pump_stats_;
     // While a pass applies its events, their log lines wait here, per pane, to be written at once.
     bool collecting_log_lines_ = false;
-    std::vector<std::pair<QPlainTextEdit*, QString>> pending_log_lines_;
+    std::vector<std::pair<LogPane*, QString>> pending_log_lines_;
     // The tab pages' scroll areas and their content frames, for the page wheel rule.
     std::vector<std::pair<QScrollArea*, QWidget*>> pages_;
     // Set by each worker started here as the last thing its body does. QThread's own join is

@@ -1,5 +1,7 @@
 #include "app/dialogs.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -42,6 +44,21 @@ DialogSeam message_box_dialogs(QWidget* parent) {
                                 QMessageBox::No) == QMessageBox::Yes;
         }
         return false;
+    };
+}
+
+FileNameSeam save_file_dialogs(QWidget* parent) {
+    return [parent = QPointer<QWidget>(parent)](const QString& title, const QString& proposed,
+                                                const QString& filter) {
+        QFileDialog dialog(parent, title, proposed, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // "informe" becomes "informe.pdf": the file must open with the program it was made for.
+        dialog.setDefaultSuffix(QFileInfo(proposed).suffix());
+        if (dialog.exec() != QDialog::Accepted) {
+            return QString();
+        }
+        return dialog.selectedFiles().value(0);
     };
 }
 

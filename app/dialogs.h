@@ -1,6 +1,7 @@
 #pragma once
-// Every modal message of the window goes through one replaceable seam, so a headless test (or the
-// self-test) answers and records them instead of a person.
+// Every modal message of the window, and the question of where to save a file, goes through one
+// replaceable seam each, so a headless test (or the self-test) answers and records them instead of
+// a person.
 
 #include <QString>
 #include <functional>
@@ -21,5 +22,15 @@ using DialogSeam = std::function<bool(DialogKind kind, const QString& title, con
 // The program's own seam: QMessageBox on `parent`. The text is shown as the characters it is,
 // since it may quote a card's reply or what the technician typed.
 DialogSeam message_box_dialogs(QWidget* parent);
+
+// Asks where to save a document the user asked for: the dialog's title, the path proposed (a
+// folder and a file name) and the dialog's filter ("Texto (*.txt)"). Returns the path chosen, or
+// an empty text when the user cancelled.
+using FileNameSeam =
+    std::function<QString(const QString& title, const QString& proposed, const QString& filter)>;
+
+// The program's own seam: a save dialog on `parent`. It asks before it replaces a file, and a
+// name typed without an extension gets the proposed file's.
+FileNameSeam save_file_dialogs(QWidget* parent);
 
 }  // namespace velquor::app

@@ -2,7 +2,6 @@
 // only ever post events; the pump hands each to the tab it belongs to, which turns it into texts,
 // counters, painted relays and re-enabled controls.
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTextCursor>
@@ -19,6 +18,7 @@
 
 #include "app/communication_tester_app.h"
 #include "app/event_coalescing.h"
+#include "app/log_pane.h"
 
 namespace velquor::app {
 
@@ -160,7 +160,7 @@ bool CommunicationTesterApp::_any_worker_alive() const {
     return false;
 }
 
-void CommunicationTesterApp::_append_to_pane(QPlainTextEdit* pane, const QString& text) {
+void CommunicationTesterApp::_append_to_pane(LogPane* pane, const QString& text) {
     if (pane == nullptr) {
         return;
     }
@@ -179,7 +179,7 @@ void CommunicationTesterApp::_append_to_pane(QPlainTextEdit* pane, const QString
     pending_log_lines_.emplace_back(pane, std::move(entry));
 }
 
-void CommunicationTesterApp::_write_to_pane(QPlainTextEdit* pane, QString entries) {
+void CommunicationTesterApp::_write_to_pane(LogPane* pane, QString entries) {
     // Lines are counted as line breaks plus one, so the trim starts once 500 lines are finished;
     // past 500 the oldest go a hundred at a time, as often as needed. The trim counts lines, not
     // entries: the first line of a two-line entry may go alone.
@@ -208,6 +208,8 @@ void CommunicationTesterApp::_write_to_pane(QPlainTextEdit* pane, QString entrie
             cursor.removeSelectedText();
         }
     }
+    // A saved copy of the log says how much of it is gone.
+    pane->count_dropped_lines(trim);
     QScrollBar* bar = pane->verticalScrollBar();
     bar->setValue(bar->maximum());
 }

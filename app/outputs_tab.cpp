@@ -124,7 +124,8 @@ void OutputsTab::_build_tcp_ui(QWidget* content) {
     place(grid, status, 7, 0, Gaps{0, 0, 7, 3}, Qt::AlignVCenter);
 
     // Row 9: the Ethernet log.
-    tcp_log = log_pane(main);
+    tcp_log = new LogPane(main);
+    tcp_log->on_save_requested([this] { save_tcp_log(); });
     place(grid, tcp_log, 9, 0, {}, Qt::AlignHCenter);
 
     // Row 10: the note.
@@ -320,8 +321,13 @@ QWidget* OutputsTab::_build_start_stop(QWidget* parent) {
     tcp_stop_button = button(QStringLiteral("■  Detener"), "Danger", frame, 18);
     tcp_stop_button->setEnabled(false);
     QObject::connect(tcp_stop_button, &QPushButton::clicked, this, [this] { stop_tcp_sequence(); });
+    tcp_report_button = button(QStringLiteral("Guardar informe…"), nullptr, frame, 18);
+    tcp_report_button->setEnabled(false);
+    QObject::connect(tcp_report_button, &QPushButton::clicked, this,
+                     [this] { save_tcp_walk_report(); });
     row->addWidget(tcp_play_button);
     row->addWidget(tcp_stop_button);
+    row->addWidget(tcp_report_button);
     return frame;
 }
 
@@ -427,6 +433,8 @@ void OutputsTab::_set_tcp_sequence_controls(bool running) {
     }
     tcp_play_button->setEnabled(idle && !host_.closing());
     tcp_stop_button->setEnabled(running && !host_.closing());
+    // A report is of a walk that has ended; it is saved while the tab is idle.
+    tcp_report_button->setEnabled(idle && tcp_walk_report_.has_value());
     // Decides the unit ID field last: under the text protocol it ends disabled.
     _set_tcp_manual_controls(idle);
 }
@@ -528,6 +536,9 @@ void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
     // more before it goes.
     if (host_.closing() && e.switch_off_unconfirmed()) {
         unconfirmed_at_close_ = QStringLiteral("Tarjeta Ethernet ") + walk_destination_;
+    }
+    if (tcp_walk_settings_) {
+        tcp_walk_report_ = walk_report(*tcp_walk_settings_, e.outcome);
     }
     tcp_sequence_running = false;
     tcp_current_var.set(QStringLiteral("Detenido"));

@@ -19,16 +19,17 @@
 
 #include "app/action_focus.h"
 #include "app/bound_value.h"
+#include "app/log_pane.h"
 #include "app/tab.h"
 #include "app/tab_host.h"
 #include "procedures/events.h"
 #include "procedures/tcp_settings.h"
+#include "procedures/walk_report.h"
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QThread;
@@ -104,8 +105,10 @@ struct OutputsTabParts {
     QPushButton* tcp_all_off_button = nullptr;
     QPushButton* tcp_play_button = nullptr;
     QPushButton* tcp_stop_button = nullptr;
+    // "Guardar informe…": enabled while the tab holds a finished walk's report and no walk runs.
+    QPushButton* tcp_report_button = nullptr;
     QProgressBar* tcp_progress = nullptr;
-    QPlainTextEdit* tcp_log = nullptr;
+    LogPane* tcp_log = nullptr;
 };
 
 class OutputsTab : public QObject, public Tab, private OutputsTabParts {
@@ -130,6 +133,10 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     void tcp_manual_all_off();
     void send_selected_tcp_command();
     void send_raw_tcp_command();
+    // Saves the last finished walk's test report (PDF and JSON) where the user says.
+    void save_tcp_walk_report();
+    // Saves the Ethernet log's lines where the user says.
+    void save_tcp_log();
 
     // ---- the effect of each event of the Ethernet relay workers; the window's pump calls these
     void apply(const ev::TcpRelay& e);
@@ -210,6 +217,9 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     // closing.
     QString walk_destination_;
     std::optional<QString> unconfirmed_at_close_;
+    // The settings of the walk started last, and its test report once it has ended.
+    std::optional<TcpSequenceSettings> tcp_walk_settings_;
+    std::optional<WalkReport> tcp_walk_report_;
 };
 
 }  // namespace velquor::app

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/outputs_tab.h"
+#include "app/record_files.h"
 #include "app/tab_widgets.h"
 #include "commands/velquor_commands.h"
 #include "common/errors.h"
@@ -88,11 +89,31 @@ void OutputsTab::start_tcp_sequence() {
     focus_.park();
     walk_destination_ =
         QStringLiteral("%1:%2").arg(qs(settings->connection.host)).arg(settings->connection.port);
+    // The report is of this walk from now on; the last one's goes.
+    tcp_walk_settings_ = *settings;
+    tcp_walk_report_.reset();
     _set_tcp_sequence_controls(true);
     _append_tcp_log(qs(tcp_sequence_started_entry(*settings)));
     host_.start_worker(tcp_sequence_thread,
                        [&stop = host_.tcp_stop_event(), &events = host_.events(),
                         s = std::move(*settings)] { tcp_sequence_worker(s, stop, events); });
+}
+
+void OutputsTab::save_tcp_walk_report() {
+    if (tcp_sequence_running || !tcp_walk_report_) {
+        return;
+    }
+    if (const auto saved = save_report(host_, *tcp_walk_report_)) {
+        const QString text = report_saved_text(*saved, *tcp_walk_report_);
+        tcp_status_var.set(text);
+        _append_tcp_log(text);
+    }
+}
+
+void OutputsTab::save_tcp_log() {
+    if (const auto saved = save_log(host_, *tcp_log, QStringLiteral("ethernet"))) {
+        tcp_status_var.set(log_saved_text(*saved));
+    }
 }
 
 void OutputsTab::stop_tcp_sequence() {

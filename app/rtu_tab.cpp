@@ -204,8 +204,12 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     stop_button = button(QStringLiteral("■  Detener"), "Danger", buttons, 18);
     stop_button->setEnabled(false);
     QObject::connect(stop_button, &QPushButton::clicked, this, [this] { stop_sequence(); });
+    report_button = button(QStringLiteral("Guardar informe…"), nullptr, buttons, 18);
+    report_button->setEnabled(false);
+    QObject::connect(report_button, &QPushButton::clicked, this, [this] { save_walk_report(); });
     b->addWidget(play_button);
     b->addWidget(stop_button);
+    b->addWidget(report_button);
     place(grid, buttons, 2, 0, Gaps{0, 0, 8, 8}, Qt::AlignHCenter);
 
     // Row 3: counters and progress.
@@ -241,7 +245,8 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     place(grid, status, 4, 0, Gaps{0, 0, 7, 3}, Qt::AlignVCenter);
 
     // Row 5: the RTU log.
-    log = log_pane(main);
+    log = new LogPane(main);
+    log->on_save_requested([this] { save_rtu_log(); });
     place(grid, log, 5, 0);
 
     // Row 6: the closing note.
@@ -391,6 +396,8 @@ void RtuTab::_set_sequence_controls(bool running) {
     add_card_button->setEnabled(idle && visible_card_count < CARD_COUNT);
     play_button->setEnabled(host_.may_enable_traffic(idle));
     stop_button->setEnabled(running);
+    // A report is of a walk that has ended; it is saved while the tab is idle.
+    report_button->setEnabled(idle && walk_report_.has_value());
     _set_manual_controls(idle);
 }
 
@@ -534,6 +541,9 @@ void RtuTab::apply(const ev::SequenceFinished& e) {
             QStringLiteral("Bus RTU %1: %2 %3")
                 .arg(walk_port_, ids.size() == 1 ? QStringLiteral("ID") : QStringLiteral("IDs"),
                      join_ids(ids));
+    }
+    if (walk_settings_) {
+        walk_report_ = walk_report(*walk_settings_, e.outcome);
     }
     sequence_running = false;
     current_var.set(QStringLiteral("Detenido"));

@@ -16,15 +16,16 @@
 #include <vector>
 
 #include "app/bound_value.h"
+#include "app/log_pane.h"
 #include "app/tab.h"
 #include "app/tab_host.h"
 #include "procedures/events.h"
 #include "procedures/rtu_settings.h"
 #include "procedures/rtu_validation.h"
+#include "procedures/walk_report.h"
 
 class QCheckBox;
 class QComboBox;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -90,8 +91,10 @@ struct RtuTabParts {
     QWidget* manual_rows_frame = nullptr;
     QPushButton* play_button = nullptr;
     QPushButton* stop_button = nullptr;
+    // "Guardar informe…": enabled while the tab holds a finished walk's report and no walk runs.
+    QPushButton* report_button = nullptr;
     QProgressBar* progress = nullptr;
-    QPlainTextEdit* log = nullptr;
+    LogPane* log = nullptr;
 };
 
 class RtuTab : public QObject, public Tab, private RtuTabParts {
@@ -116,6 +119,10 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     void toggle_manual_relay(int index, int bit);
     void manual_all_off(int index);
     void start_baud_change();
+    // Saves the last finished walk's test report (PDF and JSON) where the user says.
+    void save_walk_report();
+    // Saves the RTU log's lines where the user says.
+    void save_rtu_log();
 
     // ---- the effect of each event of the RTU workers; the window's pump calls these
     void apply(const ev::Relay& e);
@@ -180,6 +187,9 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     QThread* baud_change_thread = nullptr;
     // The port of the last walk started, and what its end left unconfirmed while closing.
     QString walk_port_;
+    // The settings of the walk started last, and its test report once it has ended.
+    std::optional<SequenceSettings> walk_settings_;
+    std::optional<WalkReport> walk_report_;
     std::optional<QString> unconfirmed_at_close_;
     // Widgets whose wheel scrolls the card list.
     std::unordered_set<QObject*> manual_scroll_targets_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/bindings.h"
+#include "app/record_files.h"
 #include "app/rtu_tab.h"
 #include "app/serial_component.h"
 #include "procedures/log_texts.h"
@@ -172,12 +173,32 @@ void RtuTab::start_sequence() {
     progress->setMaximum(static_cast<int>(settings->cards.size()) * RELAY_COUNT);
     sequence_running = true;
     walk_port_ = QString::fromStdString(settings->port);
+    // The report is of this walk from now on; the last one's goes.
+    walk_settings_ = *settings;
+    walk_report_.reset();
     _set_sequence_controls(true);
     _append_log(QString::fromStdString(sequence_started_entry(*settings)));
     host_.start_worker(sequence_thread, [&serial = host_.serial(), &stop = host_.stop_event(),
                                          &events = host_.events(), s = std::move(*settings)] {
         sequence_worker(s, serial, stop, events);
     });
+}
+
+void RtuTab::save_walk_report() {
+    if (sequence_running || !walk_report_) {
+        return;
+    }
+    if (const auto saved = save_report(host_, *walk_report_)) {
+        const QString text = report_saved_text(*saved, *walk_report_);
+        status_var.set(text);
+        _append_log(text);
+    }
+}
+
+void RtuTab::save_rtu_log() {
+    if (const auto saved = save_log(host_, *log, QStringLiteral("rtu"))) {
+        status_var.set(log_saved_text(*saved));
+    }
 }
 
 void RtuTab::stop_sequence() {

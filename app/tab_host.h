@@ -14,10 +14,11 @@
 #include "procedures/shared_serial_port.h"
 #include "procedures/stop_signal.h"
 
-class QPlainTextEdit;
 class QThread;
 
 namespace velquor::app {
+
+class LogPane;
 
 class TabHost {
   public:
@@ -26,6 +27,11 @@ class TabHost {
     virtual void show_info(const QString& title, const QString& text) = 0;
     // True for yes. "No" is the default answer: Return alone starts nothing.
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
+    // Where to save a document the user asked for, proposed as `file_name` in the folder the user
+    // saved in last (this session), else the user's documents: the path chosen, or an empty text
+    // when the user cancelled. `filter` is the dialog's, "Texto (*.txt)".
+    virtual QString ask_save_file_name(const QString& title, const QString& file_name,
+                                       const QString& filter) = 0;
 
     // Starts `body` on a new worker thread and makes `handle` refer to it. The window owns the
     // thread and waits for it before it goes away; the tab keeps the handle to test it.
@@ -53,7 +59,7 @@ class TabHost {
     virtual SharedSerialPort& serial() = 0;
 
     // Appends one time-stamped entry to a log pane, keeping the pane within its line limit.
-    virtual void append_to_pane(QPlainTextEdit* pane, const QString& text) = 0;
+    virtual void append_to_pane(LogPane* pane, const QString& text) = 0;
 
     // What the window was built with (serial component, port list, resource folder...).
     virtual const AppOptions& options() const = 0;

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "app/bindings.h"
@@ -67,27 +66,6 @@ QGridLayout* frame_grid(QGroupBox* frame, int margin) {
     // The caption sits in the group box's own top margin.
     grid->setContentsMargins(margin, margin, margin, margin);
     return grid;
-}
-
-QPlainTextEdit* log_pane(QWidget* parent) {
-    auto* pane = new QPlainTextEdit(parent);
-    pane->setProperty("log", true);
-    pane->setReadOnly(true);
-    // Nobody undoes a log line; an undo history would keep every line and every trim for the
-    // whole session, and the window's memory would grow with every walk cycle.
-    pane->setUndoRedoEnabled(false);
-    pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // Lines break between words; a card's reply with no blank in it breaks where it must rather
-    // than scroll the pane sideways.
-    pane->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    pane->setFrameShape(QFrame::NoFrame);
-    // The size counts in the pane's own font (the style sheet's), plus its inner margins.
-    pane->ensurePolished();
-    const QFontMetrics metrics(pane->font());
-    pane->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * 118 + 20);
-    pane->setFixedHeight(metrics.lineSpacing() * 6 + 16 + 2 * pane->frameWidth());
-    return pane;
 }
 
 QString qs(const std::string& text) {

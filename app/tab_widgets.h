@@ -14,7 +14,6 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -48,10 +47,6 @@ struct DestinationSpins {
 };
 DestinationSpins place_destination_spins(QGridLayout* grid, QWidget* parent, BoundText& port,
                                          BoundText& unit_id, BoundText& timeout);
-
-// A log pane: read-only for the user, word-wrapped, in the dark log style, 118 characters by 6
-// lines of its own font.
-QPlainTextEdit* log_pane(QWidget* parent);
 
 // A worker's UTF-8 text as the window shows it.
 QString qs(const std::string& text);

@@ -4,8 +4,9 @@
 # Each folder lists the folders it may include from (besides itself). The layers, bottom up:
 # common; then the protocol and I/O folders rtu, net and commands (whose catalogues read digits with
 # the protocol's own parser in net/); then procedures; then the test report's PDF (report, on Qt
-# Gui); then the front ends app (with selftest on it), cli and sim. The simulated cards speak the
-# protocol only; cli links no graphical library, so it may not use report.
+# Gui); then the front ends app (with selftest on it), cli and sim. The window draws its reports
+# with report; the simulated cards speak the protocol only; cli links no graphical library, so it
+# may not use report.
 set(allowed_common "")
 set(allowed_rtu common)
 set(allowed_net common)
@@ -14,7 +15,7 @@ set(allowed_procedures common rtu net commands)
 set(allowed_report common procedures)
 set(allowed_sim common rtu net)
 set(allowed_cli common rtu net commands procedures)
-set(allowed_app common rtu net commands procedures)
+set(allowed_app common rtu net commands procedures report)
 set(allowed_selftest common rtu net commands procedures app)
 
 # The programs' entry points link a whole front end and may start what it offers beside the window

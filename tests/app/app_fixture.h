@@ -1,6 +1,7 @@
 #pragma once
 // A window built for one test: fake port names, an opener that refuses (or a fake port the test
-// hands in), the brand pictures of the source tree, and every dialog recorded instead of shown.
+// hands in), the brand pictures of the source tree, and every dialog recorded instead of shown
+// (a question of where to save a file is answered with `save_answer`: cancelled unless set).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +29,12 @@ struct RecordedDialog {
     DialogKind kind;
     QString title;
     QString text;
+};
+
+struct RecordedFileQuestion {
+    QString title;
+    QString proposed;
+    QString filter;
 };
 
 // Runs the event loop until `done` holds or `timeout_ms` pass; deferred deletions run too.
@@ -113,6 +120,11 @@ class AppTest : public ::testing::Test {
             dialogs.push_back({kind, title, text});
             return true;
         };
+        app->save_file_name = [this](const QString& title, const QString& proposed,
+                                     const QString& filter) {
+            file_questions.push_back({title, proposed, filter});
+            return save_answer;
+        };
     }
 
     // Shows the window and lets it lay itself out.
@@ -125,6 +137,8 @@ class AppTest : public ::testing::Test {
     QPointer<QWidget> root;
     std::unique_ptr<CommunicationTesterApp> app;
     std::vector<RecordedDialog> dialogs;
+    std::vector<RecordedFileQuestion> file_questions;
+    QString save_answer;
     std::int64_t host_calls_off_ui_thread_at_start = 0;
 };
 
