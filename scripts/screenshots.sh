@@ -69,3 +69,35 @@ shoot_probe docs/screenshots/outputs-long-reply.png --tcp-walk-for 3 --long-repl
 shoot_probe docs/screenshots/rtu-minimum-size.png --size 960x640
 # The program's own yes/no question (the bus baud change) with Qt's buttons in Spanish.
 shoot_probe docs/screenshots/question-spanish.png --question
+
+# A test report's page, as the technician's PDF shows it (poppler-utils' pdftoppm): velquor-cli
+# walks velquor-card-sim's three cards and card 2 stops answering at its K4 (the simulator's
+# "quiet 3", typed as the walk reaches that relay); the report's PDF is drawn by the window's own
+# report library (velquor-report-pdf).
+cmake --build "$dir" --target velquor-card-sim velquor-cli velquor-report-pdf -j 2
+report_dir=$(mktemp -d)
+report_link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
+mkfifo "$report_dir/sim.in"
+"$dir/sim/velquor-card-sim" rtu --ids 1,2,3 --link "$report_link" \
+  <"$report_dir/sim.in" >"$report_dir/sim.out" &
+report_sim=$!
+exec 4>"$report_dir/sim.in"
+for _ in $(seq 50); do
+  grep -q '^READY ' "$report_dir/sim.out" && break
+  sleep 0.1
+done
+# The walk fails at card 2's K4 (exit status 1) and still writes its report.
+timeout 60 "$dir/cli/velquor-cli" rtu walk --port "$report_link" --ids 1,2,3 --pause-ms 300 \
+  --open-wait-ms 0 --report "$report_dir/informe.pdf" >"$report_dir/walk.out" &
+report_walk=$!
+for _ in $(seq 500); do
+  grep -q 'ID 2 a [0-9]*: FC15 escribir relés 0x04' "$report_dir/sim.out" && break
+  sleep 0.02
+done
+echo "quiet 3" >&4
+wait "$report_walk" || true
+exec 4>&-
+wait "$report_sim"
+grep -q 'Informe guardado en .*: NO APROBADO\.' "$report_dir/walk.out"
+pdftoppm -r 80 -png -singlefile "$report_dir/informe.pdf" docs/screenshots/report-page
+rm -rf "$report_dir"
