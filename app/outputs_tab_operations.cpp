@@ -103,8 +103,10 @@ void OutputsTab::save_tcp_walk_report() {
     if (tcp_sequence_running || !tcp_walk_report_) {
         return;
     }
-    if (const auto saved = save_report(host_, *tcp_walk_report_)) {
-        const QString text = report_saved_text(*saved, *tcp_walk_report_);
+    // The report as it is now: the pump keeps applying events while the file dialog is open.
+    const WalkReport report = *tcp_walk_report_;
+    if (const auto saved = save_report(host_, report)) {
+        const QString text = report_saved_text(*saved, report);
         tcp_status_var.set(text);
         _append_tcp_log(text);
     }

@@ -188,8 +188,10 @@ void RtuTab::save_walk_report() {
     if (sequence_running || !walk_report_) {
         return;
     }
-    if (const auto saved = save_report(host_, *walk_report_)) {
-        const QString text = report_saved_text(*saved, *walk_report_);
+    // The report as it is now: the pump keeps applying events while the file dialog is open.
+    const WalkReport report = *walk_report_;
+    if (const auto saved = save_report(host_, report)) {
+        const QString text = report_saved_text(*saved, report);
         status_var.set(text);
         _append_log(text);
     }
