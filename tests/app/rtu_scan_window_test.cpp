@@ -1,6 +1,7 @@
 // "Buscar tarjetas" on the RTU tab, end to end: the window, headless, scans a simulated bus on a
 // pseudo-terminal through the program's own serial port code, shows what it finds, and on a yes
 // puts the cards in the rows.
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -364,13 +365,15 @@ TEST_F(RtuScanWindowTest, AnAdapterPulledMidScanEndsItWithThePortErrorShown) {
 TEST_F(RtuScanWindowTest, ClosingTheWindowStopsTheScanAndWaitsForIt) {
     bus.add_card({.slave_id = 1, .baud_code = 3});
     make_app_scanning();
-    show_window();
     app->rtu.start_scan();
     ASSERT_TRUE(bus.wait_for_frames(3, std::chrono::milliseconds(5000)));
     QThread* scan = TabProbe::worker(app->rtu, RtuWorker::scan);
     ASSERT_NE(scan, nullptr);
 
-    root->close();
+    // The window's close button.
+    QCloseEvent close;
+    QApplication::sendEvent(root, &close);
+    EXPECT_FALSE(close.isAccepted()) << "the window must not close by itself";
     EXPECT_TRUE(app->stop_event.is_set());
     EXPECT_EQ(enabling_state(tab().scan_button), "disabled");
     ASSERT_TRUE(wait_until([this] { return root.isNull(); }, 5000));
