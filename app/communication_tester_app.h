@@ -10,9 +10,9 @@
 //   inputs   InputsTab   "Ethernet · Entradas"  app.inputs.input_mask, ...
 //
 // The shell's own fields keep the names the workers, the self-test and the tests use (events,
-// closing, stop_event, tcp_stop_event, close_abort, serial, dialog); they are public for them.
-// Everything here is touched by the UI thread only; workers reach the window through `events`
-// alone.
+// scan_events, closing, stop_event, tcp_stop_event, close_abort, serial, dialog); they are public
+// for them. Everything here is touched by the UI thread only; workers reach the window through
+// `events` and `scan_events` alone.
 
 #include <QImage>
 #include <QObject>
@@ -100,6 +100,8 @@ class CommunicationTesterApp : public QObject {
 
     // ---- event pump, logs, shutdown, and what the workers share
     EventChannel events;
+    // The bus scan's events, which travel apart from the others; each pass takes both.
+    ScanEventChannel scan_events;
     bool closing = false;
     StopSignal stop_event;
     StopSignal tcp_stop_event;
@@ -150,6 +152,7 @@ class CommunicationTesterApp : public QObject {
         void start_worker(QThread*& handle, std::function<void()> body) override;
         bool worker_alive(const QThread* handle) const override;
         EventChannel& events() override { return on_ui_thread(app_.events); }
+        ScanEventChannel& scan_events() override { return on_ui_thread(app_.scan_events); }
         StopSignal& stop_event() override { return on_ui_thread(app_.stop_event); }
         StopSignal& tcp_stop_event() override { return on_ui_thread(app_.tcp_stop_event); }
         const RequestAbort& close_abort() const override { return on_ui_thread(app_.close_abort); }

@@ -55,6 +55,8 @@ struct each_kind_has_one_tab<std::variant<E...>>
     : std::bool_constant<((tabs_applying<E> == 1) && ...)> {};
 static_assert(each_kind_has_one_tab<Event>::value,
               "every event kind needs exactly one tab that applies it");
+static_assert(each_kind_has_one_tab<ScanEvent>::value,
+              "every kind of the bus scan's events needs exactly one tab that applies it");
 
 template <typename E>
 void CommunicationTesterApp::_dispatch(const E& event) {
@@ -77,6 +79,11 @@ void CommunicationTesterApp::_process_events() {
     // show would otherwise keep the pass going, and clicks, Stop and the close request would
     // wait for it. Of the events that overwrite the same state only the last is applied; log
     // lines, cycles and finish events all are, in order, and each pane takes its lines at once.
+    //
+    // The bus scan has a channel of its own, taken first: whatever its worker posted to the other
+    // channel before (the port's texts) is then in this pass too, and applied before the scan's
+    // own events, so the scan's last word is not overwritten by an older one in the next pass.
+    const std::deque<ScanEvent> scan_pass = scan_events.take_all();
     const std::deque<Event> pass = events.take_all();
     const std::vector<bool> apply = events_to_apply(pass);
     std::int64_t applied = 0;
@@ -87,13 +94,18 @@ void CommunicationTesterApp::_process_events() {
             ++applied;
         }
     }
+    // A scan posts one probe per reply wait, a few dozen a second at most: each one is shown.
+    for (const ScanEvent& event : scan_pass) {
+        std::visit([this](const auto& e) { _dispatch(e); }, event);
+        ++applied;
+    }
     collecting_log_lines_ = false;
     for (auto& [pane, entries] : pending_log_lines_) {
         _write_to_pane(pane, entries);
     }
     pending_log_lines_.clear();
 
-    const auto taken = static_cast<std::int64_t>(pass.size());
+    const auto taken = static_cast<std::int64_t>(pass.size() + scan_pass.size());
     ++pump_stats_.passes;
     pump_stats_.events_taken += taken;
     pump_stats_.events_applied += applied;
@@ -102,7 +114,7 @@ void CommunicationTesterApp::_process_events() {
         std::max<std::int64_t>(pump_stats_.longest_pass_ns, pass_clock.nsecsElapsed());
     // A worker may post its last events after this pass took the queue and still end before the
     // check below; the window goes away only once those were applied too, by one more pass.
-    if (closing && !_any_worker_alive() && events.empty()) {
+    if (closing && !_any_worker_alive() && events.empty() && scan_events.empty()) {
         _warn_of_unconfirmed_switch_off();
         try {
             auto lease = serial.lock();

@@ -1,6 +1,6 @@
-// The "RTU · Salidas" tab: connection and walk settings, the card grid with its own scrolling,
-// the start and stop buttons, counters, status line and the RTU log; its enabling rules, the
-// painting of the relay buttons and what the RTU workers' events do to it.
+// The "RTU · Salidas" tab: connection and walk settings, the card grid with its own scrolling and
+// the bus scan's button, the start and stop buttons, counters, status line and the RTU log; its
+// enabling rules, the painting of the relay buttons and what the RTU workers' events do to it.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -27,6 +27,7 @@
 #include "app/tab_widgets.h"
 #include "app/text_line.h"
 #include "app/text_spin_box.h"
+#include "procedures/log_texts.h"
 #include "rtu/frames.h"
 
 namespace velquor::app {
@@ -45,6 +46,11 @@ bool valid_row(int index) {
     return index >= 0 && index < CARD_COUNT;
 }
 
+// The RTU log entry of one of the bus scan's events.
+QString scan_log_text(const ScanEvent& event) {
+    return qs(log_entry(event).value_or(std::string()));
+}
+
 }  // namespace
 
 RtuTab::RtuTab(TabHost& host) : host_(host) {
@@ -56,6 +62,9 @@ RtuTab::RtuTab(TabHost& host) : host_(host) {
     }
     cards_count_var.set(
         QStringLiteral("%1 de %2 tarjetas").arg(DEFAULT_VISIBLE_CARD_COUNT).arg(CARD_COUNT));
+    for (int id = 1; id <= CARD_COUNT; ++id) {
+        scan_ids_.push_back(id);
+    }
 }
 
 QString RtuTab::title() const {
@@ -137,12 +146,15 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     add_card_button = button(QStringLiteral("Agregar tarjeta  +"), "Primary", toolbar);
     QObject::connect(add_card_button, &QPushButton::clicked, this, [this] { add_rtu_card(false); });
     place(t, add_card_button, 0, 0);
+    scan_button = button(QStringLiteral("Buscar tarjetas"), "Primary", toolbar);
+    QObject::connect(scan_button, &QPushButton::clicked, this, [this] { start_scan(); });
+    place(t, scan_button, 0, 1, Gaps{6, 0, 0, 0});
     QLabel* count = muted(QString(), toolbar);
     bind(count, cards_count_var);
-    place(t, count, 0, 1, Gaps{12, 0, 0, 0}, left);
-    place(t, muted(QStringLiteral("Maximo 31 direcciones Modbus"), toolbar), 0, 2, {},
+    place(t, count, 0, 2, Gaps{12, 0, 0, 0}, left);
+    place(t, muted(QStringLiteral("Maximo 31 direcciones Modbus"), toolbar), 0, 3, {},
           Qt::AlignRight | Qt::AlignVCenter);
-    t->setColumnStretch(2, 1);
+    t->setColumnStretch(3, 1);
     place(k, toolbar, 0, 0, Gaps{0, 0, 0, 7});
 
     // Column headers, lined up with the rows beside the list's scrollbar.
@@ -203,7 +215,9 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     QObject::connect(play_button, &QPushButton::clicked, this, [this] { start_sequence(); });
     stop_button = button(QStringLiteral("■  Detener"), "Danger", buttons, 18);
     stop_button->setEnabled(false);
-    QObject::connect(stop_button, &QPushButton::clicked, this, [this] { stop_sequence(); });
+    // One stop button for the two RTU workers that can be stopped.
+    QObject::connect(stop_button, &QPushButton::clicked, this,
+                     [this] { scan_running ? stop_scan() : stop_sequence(); });
     report_button = button(QStringLiteral("Guardar informe…"), nullptr, buttons, 18);
     report_button->setEnabled(false);
     QObject::connect(report_button, &QPushButton::clicked, this, [this] { save_walk_report(); });
@@ -342,6 +356,42 @@ void RtuTab::add_rtu_card(bool initial) {
     }
 }
 
+void RtuTab::_show_card_rows(int count) {
+    count = std::clamp(count, 1, CARD_COUNT);
+    while (visible_card_count > count) {
+        _remove_last_rtu_card();
+    }
+    while (visible_card_count < count) {
+        add_rtu_card(true);
+    }
+}
+
+void RtuTab::_remove_last_rtu_card() {
+    if (visible_card_count <= 1) {
+        return;
+    }
+    const int index = visible_card_count - 1;
+    for (QWidget* widget : card_row_widgets.back()) {
+        // Its place in the grid and its wheel binding go with it.
+        delete widget;
+    }
+    card_enable_checks.pop_back();
+    card_id_spins.pop_back();
+    manual_buttons.pop_back();
+    all_off_buttons.pop_back();
+    card_row_widgets.pop_back();
+    // Added again, the row starts as a new one.
+    card_enabled_vars[index].set(false);
+    card_id_vars[index].set(QString::number(index + 1));
+    card_masks[index] = 0;
+    card_mask_vars[index].set(QStringLiteral("Mascara: 0x00"));
+    --visible_card_count;
+    cards_count_var.set(
+        QStringLiteral("%1 de %2 tarjetas").arg(visible_card_count).arg(CARD_COUNT));
+    add_card_button->setEnabled(true);
+    QTimer::singleShot(0, this, [this] { _update_manual_scrollregion(); });
+}
+
 void RtuTab::_finish_adding_rtu_card() {
     _update_manual_scrollregion();
     manual_scrollbar->setValue(manual_scrollbar->maximum());
@@ -413,6 +463,9 @@ void RtuTab::_set_manual_controls(bool wanted) {
     }
     target_baud_combo->setEnabled(enabled);
     change_baud_button->setEnabled(enabled);
+    // A scan holds the port for its whole run and changes the line's rate: like the baud change,
+    // it waits for every other RTU worker and they for it.
+    scan_button->setEnabled(enabled);
 }
 
 void RtuTab::_set_baud_change_controls(bool running) {
@@ -479,7 +532,7 @@ void RtuTab::on_close_request() {
 }
 
 std::vector<const QThread*> RtuTab::worker_handles() const {
-    return {sequence_thread, manual_thread, baud_change_thread};
+    return {sequence_thread, manual_thread, baud_change_thread, scan_thread};
 }
 
 std::optional<QString> RtuTab::unconfirmed_switch_off_at_close() const {
@@ -574,8 +627,9 @@ void RtuTab::apply(const ev::ManualError& e) {
 }
 
 void RtuTab::apply(const ev::ManualFinished&) {
-    // A walk or a baud change that started meanwhile owns the manual controls until its own end.
-    if (!sequence_running && !baud_change_running) {
+    // A walk, a baud change or a scan that started meanwhile owns the manual controls until its
+    // own end.
+    if (!sequence_running && !baud_change_running && !scan_running) {
         _set_manual_controls(true);
     }
 }
@@ -610,6 +664,59 @@ void RtuTab::apply(const ev::BaudChangeError& e) {
 void RtuTab::apply(const ev::BaudChangeFinished&) {
     baud_change_running = false;
     _set_baud_change_controls(false);
+}
+
+// ---- events of the bus scan
+
+void RtuTab::apply(const ev::ScanProbe& e) {
+    status_var.set(qs(scan_probe_text(e)));
+    progress->setMaximum(e.total);
+    progress->setValue(e.step);
+}
+
+void RtuTab::apply(const ev::ScanFound& e) {
+    _append_log(scan_log_text(e));
+}
+
+void RtuTab::apply(const ev::ScanRefused& e) {
+    _append_log(scan_log_text(e));
+}
+
+void RtuTab::apply(const ev::ScanError& e) {
+    status_var.set(qs(e.text));
+    _append_log(scan_log_text(e));
+}
+
+void RtuTab::apply(const ev::ScanFinished& e) {
+    scan_running = false;
+    const QString summary = scan_log_text(e);
+    _append_log(summary);
+    // After a failure the status line keeps the failure's text, posted just before.
+    if (!e.failed) {
+        status_var.set(summary);
+    }
+    if (!e.stopped && !e.failed) {
+        progress->setValue(progress->maximum());
+    }
+    std::vector<int> rates;
+    for (const ev::ScanCard& card : e.cards) {
+        if (std::find(rates.begin(), rates.end(), card.baud_rate) == rates.end()) {
+            rates.push_back(card.baud_rate);
+        }
+    }
+    if (rates.size() > 1) {
+        // The broadcast that moves a bus is heard only by the cards at the rate it is sent at.
+        _append_log(
+            QStringLiteral("Las tarjetas respondieron a distintas velocidades; para "
+                           "llevarlas a una sola, elija cada velocidad en \"Baud RS485:\", "
+                           "deje marcadas solo sus tarjetas y use \"Cambiar todo el bus "
+                           "a:\"."));
+    }
+    _set_sequence_controls(false);
+    if (!e.cards.empty() && !host_.closing()) {
+        // Asked once this pass has written its lines, so the log shows what was found meanwhile.
+        QTimer::singleShot(0, this, [this, cards = e.cards] { _offer_found_cards(cards); });
+    }
 }
 
 }  // namespace velquor::app

@@ -1,9 +1,9 @@
 #pragma once
 // The "RTU · Salidas" tab: connection and walk settings, the card rows with their manual relay
-// control, the bus baud-rate change, counters, status line and the RTU log. It owns the tab's
-// bound values and widgets, its enabling rules, the operations behind its controls (the relay
-// walk, the manual commands, the baud change) and what their events do to it. Everything it
-// shares with the rest of the window it reaches through its TabHost.
+// control, the bus scan, the bus baud-rate change, counters, status line and the RTU log. It owns
+// the tab's bound values and widgets, its enabling rules, the operations behind its controls (the
+// relay walk, the manual commands, the bus scan, the baud change) and what their events do to it.
+// Everything it shares with the rest of the window it reaches through its TabHost.
 //
 // What the technician sees and sets (RtuTabParts) is the tab's own: only the tests' TabProbe
 // reads it from outside. UI thread only.
@@ -23,6 +23,7 @@
 #include "procedures/rtu_settings.h"
 #include "procedures/rtu_validation.h"
 #include "procedures/walk_report.h"
+#include "procedures/scan_settings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -70,6 +71,7 @@ struct RtuTabParts {
     // ---- what the enabling rules follow
     bool sequence_running = false;
     bool baud_change_running = false;
+    bool scan_running = false;
 
     // ---- widgets
     std::vector<QCheckBox*> card_enable_checks;
@@ -86,6 +88,7 @@ struct RtuTabParts {
     QCheckBox* repeat_check = nullptr;
     QCheckBox* off_check = nullptr;
     QPushButton* add_card_button = nullptr;
+    QPushButton* scan_button = nullptr;
     QScrollArea* manual_canvas = nullptr;
     QScrollBar* manual_scrollbar = nullptr;
     QWidget* manual_rows_frame = nullptr;
@@ -123,6 +126,9 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     void save_walk_report();
     // Saves the RTU log's lines where the user says.
     void save_rtu_log();
+    // "Buscar tarjetas": which IDs answer on the bus, at which rates. The stop button stops it.
+    void start_scan();
+    void stop_scan();
 
     // ---- the effect of each event of the RTU workers; the window's pump calls these
     void apply(const ev::Relay& e);
@@ -142,6 +148,11 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     void apply(const ev::BaudChangeSuccess& e);
     void apply(const ev::BaudChangeError& e);
     void apply(const ev::BaudChangeFinished& e);
+    void apply(const ev::ScanProbe& e);
+    void apply(const ev::ScanFound& e);
+    void apply(const ev::ScanRefused& e);
+    void apply(const ev::ScanError& e);
+    void apply(const ev::ScanFinished& e);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -174,6 +185,12 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     void _start_manual_command(int index, int mask);
     std::optional<std::vector<CardConfig>> _baud_change_cards();
     std::optional<int> _validated_rate(const BoundText& var, const char* title);
+    std::optional<ScanSettings> _scan_settings();
+    // After a scan: asks whether the cards found go in the rows, and puts them there on a yes.
+    void _offer_found_cards(std::vector<ev::ScanCard> cards);
+    // Shows exactly `count` rows, adding or taking away rows at the end.
+    void _show_card_rows(int count);
+    void _remove_last_rtu_card();
     // The enabled rows with their validated, distinct IDs, or nothing after a dialog.
     using CardListRule = Validated<std::vector<CardConfig>> (*)(const std::vector<CardIdText>&);
     std::optional<std::vector<CardConfig>> _enabled_cards(CardListRule rule);
@@ -185,6 +202,12 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     QThread* sequence_thread = nullptr;
     QThread* manual_thread = nullptr;
     QThread* baud_change_thread = nullptr;
+    QThread* scan_thread = nullptr;
+    // What a scan from the window tries besides every bus rate: every ID, with the usual margin.
+    // Tests narrow the IDs and widen the margin through TabProbe, for a quick scan that a loaded
+    // machine cannot make miss a card.
+    std::vector<int> scan_ids_;
+    int scan_margin_ms_ = SCAN_MARGIN_MS;
     // The port of the last walk started, and what its end left unconfirmed while closing.
     QString walk_port_;
     // The settings of the walk started last, and its test report once it has ended.

@@ -1,7 +1,7 @@
 // The RTU operations behind the tab's controls: the port list and the selections with their
-// dialogs, and the starts of the relay walk, the manual relay control and the bus baud-rate change.
-// Each start validates on the UI thread, packs an immutable settings record and hands it, with the
-// shared port, the stop signal and the event channel, to a worker body of procedures/.
+// dialogs, and the starts of the relay walk, the manual relay control, the bus baud-rate change and
+// the bus scan. Each start validates on the UI thread, packs an immutable settings record and hands
+// it, with the shared port, the stop signal and the event channel, to a worker body of procedures/.
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,15 +14,24 @@
 
 #include "app/bindings.h"
 #include "app/record_files.h"
+#include "app/number_texts.h"
 #include "app/rtu_tab.h"
 #include "app/serial_component.h"
 #include "procedures/log_texts.h"
 #include "procedures/rtu_settings.h"
 #include "procedures/rtu_validation.h"
 #include "procedures/rtu_workers.h"
+#include "procedures/scan_validation.h"
+#include "procedures/scan_worker.h"
 #include "rtu/frames.h"
 
 namespace velquor::app {
+
+namespace {
+
+const QString SCAN_BUSY_TEXT = QStringLiteral("Espere a que termine la busqueda de tarjetas.");
+
+}  // namespace
 
 void RtuTab::refresh_ports() {
     if (!host_.options().serial_available) {
@@ -160,6 +169,10 @@ void RtuTab::start_sequence() {
                         QStringLiteral("Espere a que termine el comando manual."));
         return;
     }
+    if (host_.worker_alive(scan_thread)) {
+        host_.show_info(QStringLiteral("Comunicacion ocupada"), SCAN_BUSY_TEXT);
+        return;
+    }
     auto settings = _sequence_settings();
     if (!settings) {
         return;
@@ -220,8 +233,8 @@ void RtuTab::manual_all_off(int index) {
 }
 
 void RtuTab::_start_manual_command(int index, int mask) {
-    if (host_.closing() || sequence_running || baud_change_running ||
-        host_.worker_alive(manual_thread)) {
+    if (host_.closing() || sequence_running || baud_change_running || scan_running ||
+        host_.worker_alive(manual_thread) || host_.worker_alive(scan_thread)) {
         return;
     }
     const auto port = _selected_port();
@@ -269,6 +282,10 @@ void RtuTab::start_baud_change() {
                         QStringLiteral("Espere a que termine el comando manual."));
         return;
     }
+    if (host_.worker_alive(scan_thread)) {
+        host_.show_info(QStringLiteral("Comunicacion ocupada"), SCAN_BUSY_TEXT);
+        return;
+    }
     const auto port = _selected_port();
     if (!port) {
         return;
@@ -304,6 +321,166 @@ void RtuTab::start_baud_change() {
                                             target = *target, cards = std::move(*cards)] {
         baud_change_worker(serial, events, port, current, target, cards);
     });
+}
+
+// ---- Bus scan
+
+std::optional<ScanSettings> RtuTab::_scan_settings() {
+    const auto port = _selected_port();
+    if (!port) {
+        return std::nullopt;
+    }
+    // The scan starts at the rate the tab's commands use: that costs no rate change, and the cards
+    // the technician already talks to answer first.
+    const auto line_baud = _selected_baud_rate();
+    if (!line_baud) {
+        return std::nullopt;
+    }
+    const std::vector<int> every_rate(rtu::RS485_BAUD_RATES.begin(), rtu::RS485_BAUD_RATES.end());
+    return ScanSettings{port->toStdString(), scan_baud_order(*line_baud, every_rate), scan_ids_,
+                        scan_margin_ms_ / 1000.0, false};
+}
+
+void RtuTab::start_scan() {
+    if (host_.closing()) {
+        return;
+    }
+    if (host_.worker_alive(scan_thread)) {
+        return;
+    }
+    if (host_.worker_alive(sequence_thread)) {
+        host_.show_info(QStringLiteral("Comunicacion ocupada"),
+                        QStringLiteral("Detenga la secuencia antes de buscar tarjetas."));
+        return;
+    }
+    if (host_.worker_alive(baud_change_thread)) {
+        host_.show_info(QStringLiteral("Comunicacion ocupada"),
+                        QStringLiteral("Espere a que termine el cambio de baud."));
+        return;
+    }
+    if (host_.worker_alive(manual_thread)) {
+        host_.show_info(QStringLiteral("Comunicacion ocupada"),
+                        QStringLiteral("Espere a que termine el comando manual."));
+        return;
+    }
+    auto settings = _scan_settings();
+    if (!settings) {
+        return;
+    }
+    host_.stop_event().clear();
+    scan_running = true;
+    progress->setValue(0);
+    progress->setMaximum(
+        static_cast<int>(settings->baud_rates.size() * settings->slave_ids.size()));
+    status_var.set(QStringLiteral("Buscando tarjetas en el bus RS485..."));
+    _set_sequence_controls(true);
+    _append_log(QString::fromStdString(scan_started_entry(*settings)));
+    host_.start_worker(scan_thread, [&serial = host_.serial(), &stop = host_.stop_event(),
+                                     &events = host_.scan_events(), s = std::move(*settings)] {
+        scan_worker(s, serial, stop, events);
+    });
+}
+
+void RtuTab::stop_scan() {
+    if (!scan_running) {
+        return;
+    }
+    // The scan shares the walk's stop signal: the two never run together, and the close request
+    // sets it for both.
+    host_.stop_event().set();
+    status_var.set(QStringLiteral("Deteniendo busqueda..."));
+    stop_button->setEnabled(false);
+}
+
+namespace {
+
+// "ID 2 a 9600 bit/s, ID 5 a 19200 bit/s".
+QString ids_at_rates(const std::vector<ev::ScanCard>& cards) {
+    QStringList parts;
+    for (const ev::ScanCard& card : cards) {
+        parts << QStringLiteral("ID %1 a %2 bit/s").arg(card.slave_id).arg(card.baud_rate);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+void RtuTab::_offer_found_cards(std::vector<ev::ScanCard> cards) {
+    // The rows belong to whatever RTU worker started since the scan ended.
+    const auto rows_are_free = [this] {
+        return !host_.closing() && !sequence_running && !baud_change_running && !scan_running &&
+               !host_.worker_alive(manual_thread);
+    };
+    if (!rows_are_free()) {
+        return;
+    }
+    // One row per ID, in ID order; a second answer of the same ID (at another rate) gets none.
+    std::stable_sort(cards.begin(), cards.end(),
+                     [](const auto& a, const auto& b) { return a.slave_id < b.slave_id; });
+    cards.erase(std::unique(cards.begin(), cards.end(),
+                            [](const auto& a, const auto& b) { return a.slave_id == b.slave_id; }),
+                cards.end());
+    cards.resize(std::min<std::size_t>(cards.size(), CARD_COUNT));
+    if (cards.empty()) {
+        return;
+    }
+    std::vector<int> ids;
+    for (const ev::ScanCard& card : cards) {
+        ids.push_back(card.slave_id);
+    }
+    const int rate = cards.front().baud_rate;
+    const bool one_rate = std::all_of(cards.begin(), cards.end(),
+                                      [rate](const auto& card) { return card.baud_rate == rate; });
+    const int count = static_cast<int>(cards.size());
+    const QString found = count == 1 ? QStringLiteral("Se encontro 1 tarjeta")
+                                     : QStringLiteral("Se encontraron %1 tarjetas").arg(count);
+    const QString id_list =
+        (count == 1 ? QStringLiteral("ID ") : QStringLiteral("IDs ")) + join_ids(ids);
+    QString question;
+    if (one_rate) {
+        question = QStringLiteral(
+                       "%1 a %2 bit/s: %3.\n\n\u00BFReemplazar las filas de la tabla "
+                       "por estas tarjetas, marcadas, y seleccionar %2 baudios en "
+                       "\"Baud RS485:\"?")
+                       .arg(found)
+                       .arg(rate)
+                       .arg(id_list);
+    } else {
+        question = QStringLiteral(
+                       "%1 a distintas velocidades: %2.\n\n\u00BFReemplazar las filas "
+                       "de la tabla por estas tarjetas, marcadas? El baud "
+                       "seleccionado no cambia.")
+                       .arg(found, ids_at_rates(cards));
+    }
+    if (!host_.ask_yes_no(QStringLiteral("Tarjetas encontradas"), question) || !rows_are_free()) {
+        return;
+    }
+
+    // A row that keeps its ID keeps the mask its card confirmed; any other starts from none.
+    std::vector<int> kept_ids;
+    for (int index = 0; index < visible_card_count; ++index) {
+        kept_ids.push_back(card_id_vars[index].get().trimmed().toInt());
+    }
+    _show_card_rows(count);
+    for (int index = 0; index < count; ++index) {
+        const bool same_card =
+            index < static_cast<int>(kept_ids.size()) && kept_ids[index] == ids[index];
+        card_id_vars[index].set(QString::number(ids[index]));
+        card_enabled_vars[index].set(true);
+        if (!same_card) {
+            card_masks[index] = 0;
+        }
+        _refresh_card_buttons(index);
+    }
+    QString done = QStringLiteral("Tarjetas en la tabla: %1.").arg(id_list);
+    if (one_rate) {
+        baud_var.set(QString::number(rate));
+        done = QStringLiteral("Tarjetas en la tabla: %1; RS485 a %2 baudios, 8E1.")
+                   .arg(id_list)
+                   .arg(rate);
+    }
+    status_var.set(done);
+    _append_log(done);
 }
 
 }  // namespace velquor::app

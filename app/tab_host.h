@@ -42,6 +42,8 @@ class TabHost {
 
     // The channel every worker posts to.
     virtual EventChannel& events() = 0;
+    // The bus scan's own channel; the pump takes it with the other.
+    virtual ScanEventChannel& scan_events() = 0;
     // The stop signals of the RTU and of the Ethernet relay walk.
     virtual StopSignal& stop_event() = 0;
     virtual StopSignal& tcp_stop_event() = 0;

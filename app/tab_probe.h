@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "app/inputs_tab.h"
 #include "app/outputs_tab.h"
@@ -22,7 +23,7 @@ class QThread;
 
 namespace velquor::app {
 
-enum class RtuWorker { sequence, manual, baud_change };
+enum class RtuWorker { sequence, manual, baud_change, scan };
 enum class OutputsWorker { sequence, manual };
 enum class InputsWorker { read, command };
 
@@ -60,6 +61,13 @@ class TabProbe {
     }
     static void refresh_card_buttons(RtuTab& tab, int index) { tab._refresh_card_buttons(index); }
     static void append_log(RtuTab& tab, const QString& text) { tab._append_log(text); }
+    // Narrows what the tab's next bus scans try to `ids` and sets their margin: a quick scan of a
+    // few IDs, with room for a loaded machine. The window itself tries every ID with the usual
+    // margin.
+    static void set_scan_scope(RtuTab& tab, std::vector<int> ids, int margin_ms) {
+        tab.scan_ids_ = std::move(ids);
+        tab.scan_margin_ms_ = margin_ms;
+    }
 
     // ---- the Ethernet outputs tab: what a change of its choices sets off, enabling and log
     static void network_selection_changed(OutputsTab& tab) { tab._network_selection_changed(); }
@@ -111,6 +119,8 @@ class TabProbe {
                 return tab.sequence_thread;
             case RtuWorker::manual:
                 return tab.manual_thread;
+            case RtuWorker::scan:
+                return tab.scan_thread;
             case RtuWorker::baud_change:
                 break;
         }

@@ -13,6 +13,10 @@
 //   --screenshot FILE --question  asks the bus baud-change question in the program's own message
 //                                 box and saves the screen with the box over the window (then
 //                                 answers "No": nothing starts).
+//   --screenshot FILE --scan      runs "Buscar tarjetas" on the port given with --port (say, a
+//                                 mixed-rate bus of velquor-card-sim) and saves the screen with
+//                                 the question about the cards found over the window (then
+//                                 answers "Sí": the rows take the cards).
 //   --screenshot FILE --inputs modbus|text
 //                                 shows the inputs tab after a read of a simulated Modbus TCP input
 //                                 card, or after a guided query of a simulated text input card,
@@ -209,7 +213,8 @@ int main(int argc, char** argv) {
             app.rtu.start_sequence();
             delay_ms = static_cast<int>(walk_seconds * 1000);
         }
-        if (args.contains(QStringLiteral("--question"))) {
+        const bool scan = args.contains(QStringLiteral("--scan"));
+        if (args.contains(QStringLiteral("--question")) || scan) {
             // The question box runs its own loop; this timer photographs it from inside that.
             auto* watch = new QTimer(&application);
             QObject::connect(watch, &QTimer::timeout, [&, watch] {
@@ -226,13 +231,25 @@ int main(int argc, char** argv) {
                         .save(file);
                 std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
                 if (auto* question = qobject_cast<QMessageBox*>(box)) {
-                    question->button(QMessageBox::No)->click();
+                    question->button(scan ? QMessageBox::Yes : QMessageBox::No)->click();
                 }
                 QTimer::singleShot(0, [saved] { QApplication::exit(saved ? 0 : 1); });
             });
-            QTimer::singleShot(delay_ms, [&app, watch] {
+            if (scan) {
+                app.serial.set_open_wait(0);
+                // A bus where nothing answers asks nothing: the probe gives up in time.
+                QTimer::singleShot(90000, [] {
+                    std::printf("no question came\n");
+                    QApplication::exit(1);
+                });
+            }
+            QTimer::singleShot(delay_ms, [&app, watch, scan] {
                 watch->start(200);
-                app.rtu.start_baud_change();
+                if (scan) {
+                    app.rtu.start_scan();
+                } else {
+                    app.rtu.start_baud_change();
+                }
             });
             return application.exec();
         }

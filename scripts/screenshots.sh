@@ -48,6 +48,25 @@ convert -background '#1e1e1e' -fill '#e0e0e0' -font DejaVu-Sans-Mono -pointsize 
 convert "$sim_out.window.png" "$sim_out.text.png" -background '#1e1e1e' -gravity north +append \
   +repage docs/screenshots/card-sim-walk.png
 rm -f "$sim_out" "$sim_out".*
+# "Buscar tarjetas" on a mixed-rate bus of velquor-card-sim (card 1 at 9600 bit/s, card 2 at 19200,
+# card 5 at 1200), with the question about the cards found over the window: the picture of the
+# scan in "Try it without hardware". A scan of every ID at every rate takes about 20 s.
+link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
+sim_out=$(mktemp)
+mkfifo "$sim_out.in"
+"$dir/sim/velquor-card-sim" rtu --ids 1,2,5 --codes 2=4,5=0 --link "$link" <"$sim_out.in" \
+  >"$sim_out" &
+sim_pid=$!
+exec 3>"$sim_out.in"
+for _ in $(seq 50); do
+  grep -q '^READY ' "$sim_out" && break
+  sleep 0.1
+done
+timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
+  --screenshot docs/screenshots/rtu-scan-mixed-bus.png --scan --port "$link"
+exec 3>&-
+wait "$sim_pid"
+rm -f "$sim_out" "$sim_out".*
 # The inputs tab after a read of a simulated Modbus TCP input card, and with the text queries of a
 # simulated text input card (both on 127.0.0.1).
 for kind in modbus text; do

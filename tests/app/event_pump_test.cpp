@@ -103,6 +103,7 @@ void expect_rtu_traffic_controls_locked(const RtuTab& rtu) {
     EXPECT_EQ(enabling_state(probe(rtu).all_off_buttons[0]), "disabled");
     EXPECT_EQ(enabling_state(probe(rtu).target_baud_combo), "disabled");
     EXPECT_EQ(enabling_state(probe(rtu).change_baud_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(rtu).scan_button), "disabled");
 }
 
 // A worker body that stays alive until the test lets it go, and never longer than a deadline.
@@ -248,6 +249,7 @@ TEST_F(EventPumpTest, EveryWorkerHandleCountsForTheShutdown) {
     expect_counted_for_the_shutdown(*app, app->rtu, RtuWorker::sequence);
     expect_counted_for_the_shutdown(*app, app->rtu, RtuWorker::manual);
     expect_counted_for_the_shutdown(*app, app->rtu, RtuWorker::baud_change);
+    expect_counted_for_the_shutdown(*app, app->rtu, RtuWorker::scan);
     expect_counted_for_the_shutdown(*app, app->outputs, OutputsWorker::sequence);
     expect_counted_for_the_shutdown(*app, app->outputs, OutputsWorker::manual);
     expect_counted_for_the_shutdown(*app, app->inputs, InputsWorker::read);
@@ -291,10 +293,13 @@ TEST_F(EventPumpTest, EveryStartRefusesSilentlyOnceClosing) {
     app->rtu.toggle_manual_relay(0, 0);
     app->rtu.manual_all_off(0);
     app->rtu.start_baud_change();  // 9600 to 19200 would ask first
+    app->rtu.start_scan();
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(TabProbe::worker(app->rtu, RtuWorker::sequence), nullptr);
     EXPECT_EQ(TabProbe::worker(app->rtu, RtuWorker::manual), nullptr);
     EXPECT_EQ(TabProbe::worker(app->rtu, RtuWorker::baud_change), nullptr);
+    EXPECT_EQ(TabProbe::worker(app->rtu, RtuWorker::scan), nullptr);
+    EXPECT_FALSE(probe(app->rtu).scan_running);
     EXPECT_FALSE(probe(app->rtu).sequence_running);
     EXPECT_FALSE(probe(app->rtu).baud_change_running);
     EXPECT_TRUE(app->stop_event.is_set()) << "a walk that started would have cleared it";
