@@ -22,8 +22,8 @@
 #include "procedures/events.h"
 #include "procedures/rtu_settings.h"
 #include "procedures/rtu_validation.h"
-#include "procedures/walk_report.h"
 #include "procedures/scan_settings.h"
+#include "procedures/walk_report.h"
 
 class QCheckBox;
 class QComboBox;
