@@ -147,9 +147,8 @@ std::optional<SequenceSettings> RtuTab::_sequence_settings() {
     if (!cards) {
         return std::nullopt;
     }
-    return SequenceSettings{
-        port->toStdString(), *baud_rate,         static_cast<double>(*pause) / 1000.0,
-        repeat_var.get(),    turn_off_var.get(), std::move(*cards)};
+    return SequenceSettings{port->toStdString(), *baud_rate,         *pause,
+                            repeat_var.get(),    turn_off_var.get(), std::move(*cards)};
 }
 
 void RtuTab::start_sequence() {

@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
             window->resize(size[0].toInt(), size[1].toInt());
         }
         if (walk_seconds > 0) {
-            app.serial.set_open_wait(0);
+            app.serial.set_open_wait(velquor::Seconds::zero());
             probe(app.rtu).pause_var.set(QStringLiteral("150"));
             app.rtu.start_sequence();
             delay_ms = static_cast<int>(walk_seconds * 1000);

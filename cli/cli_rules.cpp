@@ -76,7 +76,7 @@ Validated<std::int64_t> check_cycles(std::string_view text) {
     return *cycles;
 }
 
-Validated<int> check_open_wait_ms(std::string_view text) {
+Validated<std::chrono::milliseconds> check_open_wait_ms(std::string_view text) {
     constexpr std::int64_t most = 10000;
     const auto wait = parse_whole_number(text);
     if (!wait) {
@@ -86,7 +86,7 @@ Validated<int> check_open_wait_ms(std::string_view text) {
         return ValidationFailure{"Espera al abrir",
                                  "La espera debe estar entre 0 y " + std::to_string(most) + " ms."};
     }
-    return static_cast<int>(*wait);
+    return std::chrono::milliseconds(*wait);
 }
 
 Validated<int> check_id(std::string_view text) {

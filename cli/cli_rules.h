@@ -4,6 +4,7 @@
 // window takes from its card rows and the command line from --id and --ids. Like the window's
 // rules they judge a digit string of any length by its true value.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ Validated<std::int64_t> check_cycles(std::string_view text);
 // The wait after the serial port opens, 0 to 10000 ms: an adapter that restarts when it is opened
 // (a microcontroller bridge) boots meanwhile, as in the window; a plain USB adapter or a
 // pseudo-terminal needs none, so a script or a test station may skip it.
-Validated<int> check_open_wait_ms(std::string_view text);
+Validated<std::chrono::milliseconds> check_open_wait_ms(std::string_view text);
 
 // The ID of the one card an order addresses, 1 to 31, by the window's rule. The command line has
 // no card rows, so a refusal names none.

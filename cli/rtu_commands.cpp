@@ -108,7 +108,7 @@ int rtu_walk(const Invocation& inv, Output& out) {
     }
     SequenceSettings settings{*port,
                               *baud,
-                              *pause / 1000.0,
+                              *pause,
                               /*repeat=*/*cycles != 1,
                               /*turn_off_on_stop=*/!inv.flag("keep-on-stop"),
                               *cards,

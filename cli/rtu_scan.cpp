@@ -43,8 +43,8 @@ int rtu_scan(const Invocation& inv, Output& out) {
     if (stop_requested()) {
         return finish(out, true);
     }
-    const ScanSettings settings{*port, scan_baud_order(FRESH_LINE_BAUD, *rates), *ids,
-                                *margin / 1000.0, inv.flag("thorough")};
+    const ScanSettings settings{*port, scan_baud_order(FRESH_LINE_BAUD, *rates), *ids, *margin,
+                                inv.flag("thorough")};
     out.entry(scan_started_entry(settings));
 
     SerialSession session(*open_wait);

@@ -7,10 +7,10 @@
 
 namespace velquor::cli {
 
-SerialSession::SerialSession(int open_wait_ms)
+SerialSession::SerialSession(Seconds open_wait_s)
     : serial_(
           events, [this](const std::string& name, int baud_rate) { return open(name, baud_rate); },
-          open_wait_ms / 1000.0) {}
+          open_wait_s) {}
 
 SerialSession::~SerialSession() {
     try {

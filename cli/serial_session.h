@@ -14,8 +14,8 @@ namespace velquor::cli {
 
 class SerialSession {
   public:
-    // `open_wait_ms`: the wait after a fresh open (check_open_wait_ms).
-    explicit SerialSession(int open_wait_ms);
+    // `open_wait_s`: the wait after a fresh open (check_open_wait_ms).
+    explicit SerialSession(Seconds open_wait_s);
     ~SerialSession();
     SerialSession(const SerialSession&) = delete;
     SerialSession& operator=(const SerialSession&) = delete;

@@ -126,7 +126,9 @@ bool is_client_message(const std::string& message) {
 class Session {
   public:
     Session(std::uint8_t unit_id, std::uint16_t last_id)
-        : client_("card.invalid", 502, unit_id, 1.5), unit_id_(unit_id), last_id_(last_id) {
+        : client_("card.invalid", 502, unit_id, velquor::Seconds{1.5}),
+          unit_id_(unit_id),
+          last_id_(last_id) {
         client_.set_transaction_id(last_id);
     }
 

@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Long enough never to pass while the pieces are read, short enough to keep a run fast when
     // the scan is meant to reach it.
-    const double scan_timeout_s = run_into_deadline ? 0.0002 : 10.0;
+    const velquor::Seconds scan_timeout_s{run_into_deadline ? 0.0002 : 10.0};
     std::optional<Bytes> returned;
     std::optional<std::string> runtime_error;
     std::optional<std::string> timeout;

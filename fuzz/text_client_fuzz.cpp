@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         script.pieces.push_back(std::move(piece));
     }
 
-    velquor::VelquorTextClient client("card.invalid", 5000, 1.5);
+    velquor::VelquorTextClient client("card.invalid", 5000, velquor::Seconds{1.5});
     run(client, operation_of(first), first_mask);
     if (second_asked) {
         run(client, operation_of(second), second_mask);

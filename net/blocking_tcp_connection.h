@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "common/bytes.h"
+#include "common/wait_time.h"
 #include "net/request_abort.h"
 
 namespace velquor {
@@ -32,7 +33,7 @@ class BlockingTcpConnection {
     using Clock = std::chrono::steady_clock;
 
     struct Options {
-        double connect_timeout_s = 1.0;
+        Seconds connect_timeout_s{1.0};
         bool no_delay = false;
         // Most bytes taken off the operating system ahead of the reader (0: no limit); what lies
         // beyond stays in the connection until it is read.
@@ -66,9 +67,5 @@ class BlockingTcpConnection {
     struct Socket;
     std::unique_ptr<Socket> socket_;
 };
-
-// Qt wants whole milliseconds as int, where -1 means forever; this maps any seconds value onto
-// 0..INT_MAX, rounding up so a short remaining time still waits.
-int wait_milliseconds(double seconds);
 
 }  // namespace velquor

@@ -1,6 +1,5 @@
 #include "net/modbus_tcp_client.h"
 
-#include "common/wait_time.h"
 #include "net/blocking_tcp_connection.h"
 #include "net/hex_number.h"
 #include "net/modbus_tcp_frames.h"
@@ -15,7 +14,7 @@ constexpr const char* kPeerClosed = "El equipo cerro la conexion";
 }  // namespace
 
 ModbusTcpClient::ModbusTcpClient(std::string host, std::uint16_t port, std::uint8_t unit_id,
-                                 double timeout_s)
+                                 Seconds timeout_s)
     : host_(std::move(host)), port_(port), unit_id_(unit_id), timeout_s_(timeout_s) {}
 
 ModbusTcpClient::~ModbusTcpClient() {

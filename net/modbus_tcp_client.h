@@ -24,6 +24,7 @@
 
 #include "common/bytes.h"
 #include "common/errors.h"
+#include "common/wait_time.h"
 #include "net/device_status.h"
 #include "net/relay_client.h"
 
@@ -42,13 +43,13 @@ class ModbusTcpClient final : public RelayClient {
   public:
     // Nothing is validated or opened here; the argument types already bound port and unit ID, and
     // the callers check the unit ID range (1 to 247).
-    ModbusTcpClient(std::string host, std::uint16_t port, std::uint8_t unit_id, double timeout_s);
+    ModbusTcpClient(std::string host, std::uint16_t port, std::uint8_t unit_id, Seconds timeout_s);
     ~ModbusTcpClient() override;
 
     const std::string& host() const { return host_; }
     std::uint16_t port() const { return port_; }
     std::uint8_t unit_id() const { return unit_id_; }
-    double timeout_s() const { return timeout_s_; }
+    Seconds timeout_s() const { return timeout_s_; }
 
     // The transaction identifier last sent; 0 before the first request. Each request sends
     // (last mod 65535) + 1, so identifiers run 1..65535 and wrap to 1; 0 is never sent. connect and
@@ -88,7 +89,7 @@ class ModbusTcpClient final : public RelayClient {
     std::string host_;
     std::uint16_t port_;
     std::uint8_t unit_id_;
-    double timeout_s_;
+    Seconds timeout_s_;
     std::uint16_t transaction_id_ = 0;
     const RequestAbort* abort_ = nullptr;
     std::unique_ptr<BlockingTcpConnection> sock_;

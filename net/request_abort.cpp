@@ -31,7 +31,6 @@ RequestAbort::Clock::time_point RequestAbort::cutoff() const noexcept {
 
 int request_wait_ms(RequestAbort::Clock::time_point deadline, const RequestAbort* abort,
                     SystemFailure on_deadline) {
-    using namespace std::chrono;
     const auto cutoff = abort != nullptr ? abort->cutoff() : RequestAbort::Clock::time_point::max();
     const auto end = std::min(deadline, cutoff);
     const auto now = RequestAbort::Clock::now();
@@ -41,11 +40,11 @@ int request_wait_ms(RequestAbort::Clock::time_point deadline, const RequestAbort
         }
         throw TimeoutError(system_failure_text(on_deadline));
     }
-    // Rounded up, so a wait with less than a millisecond left still blocks until its end.
-    auto left = ceil<milliseconds>(end - now);
+    auto left = end - now;
     if (abort != nullptr) {
-        left = std::min(left, duration_cast<milliseconds>(RequestAbort::POLL_SLICE));
+        left = std::min<RequestAbort::Clock::duration>(left, RequestAbort::POLL_SLICE);
     }
+    // Rounded up, so a wait with less than a millisecond left still blocks until its end.
     return wait_call_milliseconds(left);
 }
 

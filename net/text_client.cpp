@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "common/wait_time.h"
 #include "net/blocking_tcp_connection.h"
 #include "net/text_reply.h"
 
@@ -30,9 +29,9 @@ bool is_blank_host(const std::string& host) {
 
 }  // namespace
 
-VelquorTextClient::VelquorTextClient(std::string host, int port, double timeout_s)
+VelquorTextClient::VelquorTextClient(std::string host, int port, Seconds timeout_s)
     : host_(std::move(host)), port_(port), timeout_s_(timeout_s) {
-    if (is_blank_host(host_) || port_ < 1 || port_ > 65535 || !(timeout_s_ > 0.0)) {
+    if (is_blank_host(host_) || port_ < 1 || port_ > 65535 || !(timeout_s_ > Seconds::zero())) {
         throw ValueError("Host, puerto o timeout invalido");
     }
 }
@@ -77,8 +76,7 @@ std::string VelquorTextClient::send_command(std::string_view command) {
         Bytes buffer;
         buffer.reserve(MAX_REPLY + 1);
         while (true) {
-            const std::chrono::duration<double> remaining = deadline - Clock::now();
-            if (remaining.count() <= 0.0) {
+            if (Clock::now() >= deadline) {
                 throw TimeoutError("Timeout esperando la respuesta TCP completa");
             }
             const std::size_t room = std::min(kReadPiece, MAX_REPLY + 1 - buffer.size());

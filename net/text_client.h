@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "common/errors.h"
+#include "common/wait_time.h"
 #include "net/device_status.h"
 #include "net/relay_client.h"
 #include "net/text_reply.h"
@@ -30,18 +31,18 @@ class VelquorTextClient final : public RelayClient {
     static constexpr std::size_t MAX_COMMAND = 63;
     static constexpr std::size_t MAX_REPLY = text_reply::MAX_REPLY;
     static constexpr int DEFAULT_PORT = 5000;
-    static constexpr double DEFAULT_TIMEOUT_S = 1.5;
+    static constexpr Seconds DEFAULT_TIMEOUT_S{1.5};
 
     // ValueError "Host, puerto o timeout invalido" when host is empty or only white space, port is
     // outside 1 to 65535 or timeout_s is not above 0. Opens nothing.
     explicit VelquorTextClient(std::string host, int port = DEFAULT_PORT,
-                               double timeout_s = DEFAULT_TIMEOUT_S);
+                               Seconds timeout_s = DEFAULT_TIMEOUT_S);
     ~VelquorTextClient() override;
 
     const std::string& host() const { return host_; }
     int port() const { return port_; }
     // Connect time-out, and the overall deadline of each request.
-    double timeout_s() const { return timeout_s_; }
+    Seconds timeout_s() const { return timeout_s_; }
 
     // Also switches no-delay on, so each short command leaves at once.
     void connect() override;
@@ -71,7 +72,7 @@ class VelquorTextClient final : public RelayClient {
   private:
     std::string host_;
     int port_;
-    double timeout_s_;
+    Seconds timeout_s_;
     const RequestAbort* abort_ = nullptr;
     std::unique_ptr<BlockingTcpConnection> sock_;
 };

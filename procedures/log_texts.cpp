@@ -1,6 +1,5 @@
 #include "procedures/log_texts.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "rtu/frames.h"
@@ -11,6 +10,10 @@ namespace {
 
 std::string number(int value) {
     return std::to_string(value);
+}
+
+std::string whole_ms(Seconds time) {
+    return std::to_string(whole_milliseconds(time));
 }
 
 struct EntryOf {
@@ -143,8 +146,7 @@ std::string id_ranges(const std::vector<int>& ids) {
 std::string scan_started_entry(const ScanSettings& settings) {
     std::string entry = "Busqueda de tarjetas en " + settings.port + ": IDs " +
                         id_ranges(settings.slave_ids) + " a " + join_ids(settings.baud_rates) +
-                        " bit/s; margen " +
-                        std::to_string(std::llround(settings.margin_s * 1000.0)) + " ms.";
+                        " bit/s; margen " + whole_ms(settings.margin_s) + " ms.";
     if (settings.thorough) {
         entry += " Modo completo: cada ID a cada velocidad.";
     }
@@ -158,15 +160,14 @@ std::string scan_probe_text(const ev::ScanProbe& probe) {
 
 std::string sequence_started_entry(const SequenceSettings& settings) {
     return "Secuencia iniciada en " + settings.port + "; IDs: " + join_ids(settings.cards) +
-           "; RS485 " + number(settings.baud_rate) + " 8E1; pausa " +
-           std::to_string(std::llround(settings.pause_s * 1000.0)) + " ms.";
+           "; RS485 " + number(settings.baud_rate) + " 8E1; pausa " + whole_ms(settings.pause_s) +
+           " ms.";
 }
 
 std::string tcp_sequence_started_entry(const TcpSequenceSettings& settings) {
     const auto& c = settings.connection;
     return "Secuencia iniciada en " + c.host + ":" + number(c.port) + "; " + c.protocol + " / " +
-           c.network + "; pausa " + std::to_string(std::llround(settings.pause_s * 1000.0)) +
-           " ms.";
+           c.network + "; pausa " + whole_ms(settings.pause_s) + " ms.";
 }
 
 std::string baud_change_requested_entry(int current_baud, int target_baud,

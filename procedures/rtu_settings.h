@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "common/modbus.h"
+#include "common/wait_time.h"
 
 namespace velquor {
 
 inline constexpr int CARD_COUNT = 31;
 inline constexpr int MAX_RETRIES = 3;
-inline constexpr double RETRY_DELAY_S = 0.1;
+inline constexpr Seconds RETRY_DELAY_S{0.1};
 
 // One card taking part in an RTU run.
 struct CardConfig {
@@ -26,7 +27,7 @@ struct CardConfig {
 struct SequenceSettings {
     std::string port;
     int baud_rate = 0;
-    double pause_s = 0;  // pause after each single-relay step
+    Seconds pause_s{0};  // pause after each single-relay step
     bool repeat = true;  // cycle until stopped; false: one cycle
     bool turn_off_on_stop = true;
     std::vector<CardConfig> cards;  // enabled rows in row order, distinct IDs, at least one

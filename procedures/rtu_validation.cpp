@@ -79,7 +79,7 @@ Validated<int> check_card_id(std::string_view text, int row) {
     return static_cast<int>(*id);
 }
 
-Validated<int> check_pause_ms(std::string_view text) {
+Validated<std::chrono::milliseconds> check_pause_ms(std::string_view text) {
     const auto pause = parse_whole_number(text);
     if (!pause) {
         return ValidationFailure{"Pausa", "La pausa debe ser un numero entero."};
@@ -87,7 +87,7 @@ Validated<int> check_pause_ms(std::string_view text) {
     if (*pause < 0 || *pause > PAUSE_MAX_MS) {
         return ValidationFailure{"Pausa", "La pausa debe estar entre 0 y 60000 ms."};
     }
-    return static_cast<int>(*pause);
+    return std::chrono::milliseconds(*pause);
 }
 
 Validated<std::vector<CardConfig>> check_sequence_cards(const std::vector<CardIdText>& rows) {

@@ -4,6 +4,7 @@
 // title and text of the dialog that refuses it. Numbers are judged by their true value, however
 // many digits they have.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,7 @@ Validated<int> check_baud_rate(std::string_view text, const std::string& title);
 Validated<int> check_card_id(std::string_view text, int row);
 
 // The walk's pause per relay, 0 to 60000 ms.
-Validated<int> check_pause_ms(std::string_view text);
+Validated<std::chrono::milliseconds> check_pause_ms(std::string_view text);
 
 // The ID text of one card row taking part in a run.
 struct CardIdText {

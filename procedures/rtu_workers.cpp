@@ -27,8 +27,8 @@ std::string unexpected(const std::exception& e) {
     return "Error inesperado: " + error_text(e);
 }
 
-void plain_wait(double seconds) {
-    std::this_thread::sleep_for(bounded_wait(seconds));
+void plain_wait(Seconds time) {
+    std::this_thread::sleep_for(bounded_wait(time));
 }
 
 // One relay walk in progress: its open port, what it reports and the tally of what it proved.

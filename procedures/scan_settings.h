@@ -2,8 +2,11 @@
 // The bus scan's settings record, made and validated on the UI thread (or by the command line) and
 // handed, immutable, to the worker.
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "common/wait_time.h"
 
 namespace velquor {
 
@@ -18,7 +21,7 @@ struct ScanSettings {
     // that starts with the line's current rate changes nothing before its first probe.
     std::vector<int> baud_rates;
     std::vector<int> slave_ids;  // 1 to 31, ascending, none twice
-    double margin_s = SCAN_MARGIN_MS / 1000.0;
+    Seconds margin_s = std::chrono::milliseconds(SCAN_MARGIN_MS);
     // false: an ID that answered is not probed at the remaining rates. true: every rate x ID pair
     // is probed, which finds two cards that share an ID at different rates.
     bool thorough = false;

@@ -103,7 +103,7 @@ Validated<std::vector<int>> check_scan_bauds(std::string_view text) {
     return rates;
 }
 
-Validated<int> check_scan_margin_ms(std::string_view text) {
+Validated<std::chrono::milliseconds> check_scan_margin_ms(std::string_view text) {
     const auto margin = parse_whole_number(text);
     if (!margin) {
         return ValidationFailure{MARGIN_TITLE, "El margen debe ser un numero entero."};
@@ -112,7 +112,7 @@ Validated<int> check_scan_margin_ms(std::string_view text) {
         return ValidationFailure{MARGIN_TITLE, "El margen debe estar entre 0 y " +
                                                    std::to_string(SCAN_MARGIN_MAX_MS) + " ms."};
     }
-    return static_cast<int>(*margin);
+    return std::chrono::milliseconds(*margin);
 }
 
 std::vector<int> scan_baud_order(int line_baud, const std::vector<int>& rates) {

@@ -2,6 +2,7 @@
 // The rules that judge what a user asks a bus scan to try: which IDs, which rates, how much margin.
 // Each gives the value, or the title and text of the dialog that refuses it.
 
+#include <chrono>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +18,7 @@ Validated<std::vector<int>> check_scan_ids(std::string_view text);
 Validated<std::vector<int>> check_scan_bauds(std::string_view text);
 
 // The probe's margin, 0 to SCAN_MARGIN_MAX_MS.
-Validated<int> check_scan_margin_ms(std::string_view text);
+Validated<std::chrono::milliseconds> check_scan_margin_ms(std::string_view text);
 
 // The rates in probe order: `line_baud`, the rate the line runs at now, first when it is one of
 // `rates`, then the others in table order. Starting there costs no rate change, and the cards the

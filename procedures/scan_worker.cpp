@@ -94,8 +94,8 @@ class ScanRun {
 
 }  // namespace
 
-rtu::ReplyWait scan_reply_wait(int baud_rate, double margin_s) {
-    const double reply_s = rtu::wire_time_s(READ_REPLY_CHARACTERS, baud_rate) + margin_s;
+rtu::ReplyWait scan_reply_wait(int baud_rate, Seconds margin_s) {
+    const Seconds reply_s = rtu::wire_time_s(READ_REPLY_CHARACTERS, baud_rate) + margin_s;
     return {rtu::wire_time_s(READ_REQUEST_CHARACTERS, baud_rate) + reply_s, reply_s};
 }
 

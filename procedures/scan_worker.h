@@ -16,7 +16,7 @@ namespace velquor {
 // How long one probe at `baud_rate` waits for its reply: the request's and the reply's time on the
 // wire plus the margin, counted from the moment the request is handed to the port, and at least
 // the reply's time plus the margin once the request has been sent.
-rtu::ReplyWait scan_reply_wait(int baud_rate, double margin_s);
+rtu::ReplyWait scan_reply_wait(int baud_rate, Seconds margin_s);
 
 // Holds the serial lock for the whole run and opens or reuses the port at the first rate. A stop
 // is obeyed between probes. A port failure ends the scan with ScanError. Last event: ScanFinished,

@@ -14,7 +14,7 @@ std::string connected_text(const std::string& port_name, int baud_rate) {
 }
 }  // namespace
 
-SharedSerialPort::SharedSerialPort(EventChannel& events, Opener opener, double open_wait_s)
+SharedSerialPort::SharedSerialPort(EventChannel& events, Opener opener, Seconds open_wait_s)
     : events_(events), opener_(std::move(opener)), open_wait_s_(open_wait_s) {}
 
 SharedSerialPort::~SharedSerialPort() = default;
@@ -72,9 +72,7 @@ rtu::SerialPort& SharedSerialPort::Lease::open(const std::string& port_name, int
     owner_->events_.put(ev::Status{"Abriendo " + port_name + " a " + std::to_string(baud_rate) +
                                    " baudios, 8E1..."});
     std::unique_ptr<rtu::SerialPort> fresh = owner_->opener_(port_name, baud_rate);
-    if (owner_->open_wait_s_ > 0) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(owner_->open_wait_s_));
-    }
+    std::this_thread::sleep_for(bounded_wait(owner_->open_wait_s_));
     try {
         fresh->clear_input();
         fresh->clear_output();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/wait_time.h"
 #include "procedures/event_channel.h"
 #include "rtu/serial_port.h"
 
@@ -24,7 +25,7 @@ class SharedSerialPort {
     // `opener` opens a fresh port (the program's is rtu::open_serial_port); `open_wait_s` is the
     // wait after a fresh open, which lets a microcontroller bridge that resets on open boot first.
     explicit SharedSerialPort(EventChannel& events, Opener opener = rtu::open_serial_port,
-                              double open_wait_s = 2.0);
+                              Seconds open_wait_s = Seconds{2.0});
     ~SharedSerialPort();
     SharedSerialPort(const SharedSerialPort&) = delete;
     SharedSerialPort& operator=(const SharedSerialPort&) = delete;
@@ -56,12 +57,12 @@ class SharedSerialPort {
     Lease lock();
 
     // The wait after a fresh open; tests shorten it.
-    void set_open_wait(double seconds) { open_wait_s_ = seconds; }
+    void set_open_wait(Seconds wait) { open_wait_s_ = wait; }
 
   private:
     EventChannel& events_;
     Opener opener_;
-    double open_wait_s_;
+    Seconds open_wait_s_;
     std::mutex serial_lock;
     std::unique_ptr<rtu::SerialPort> serial_port;
 };

@@ -26,12 +26,13 @@ bool StopSignal::is_set() const {
     return set_;
 }
 
-bool StopSignal::wait(double seconds) const {
+bool StopSignal::wait(Seconds time) const {
     std::unique_lock lock(mutex_);
-    if (seconds <= 0) {
+    const auto wait = bounded_wait(time);
+    if (wait == wait.zero()) {
         return set_;
     }
-    return changed_.wait_for(lock, bounded_wait(seconds), [this] { return set_; });
+    return changed_.wait_for(lock, wait, [this] { return set_; });
 }
 
 }  // namespace velquor

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "common/wait_time.h"
 #include "net/request_abort.h"
 
 namespace velquor {
@@ -17,9 +18,9 @@ class StopSignal {
     // Also withdraws it.
     void clear();
     bool is_set() const;
-    // Waits up to `seconds`; returns true as soon as the flag is set (at once when it already is),
+    // Waits up to `time`; returns true as soon as the flag is set (at once when it already is),
     // false when the time passed without it.
-    bool wait(double seconds) const;
+    bool wait(Seconds time) const;
     // What a request watches to end when the stop comes.
     const RequestAbort& request_abort() const { return abort_; }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "common/numbers.h"
@@ -48,6 +49,9 @@ bool is_one_ascii_command(std::string_view command) {
            });
 }
 
+// The inputs tab raises a shorter time-out to this instead of refusing it.
+constexpr std::chrono::milliseconds INPUT_TIMEOUT_FLOOR{100};
+
 ValidationFailure input_failure(std::string text) {
     return {INPUT_DIALOG_TITLE, std::move(text)};
 }
@@ -75,9 +79,11 @@ Validated<InputConnectionSettings> checked_input_connection(const ParsedInputCon
     if (parsed.host.empty() || !within(parsed.port, 1, 65535)) {
         return input_failure("Revisa la dirección IP y el puerto");
     }
-    // int64 to double is exact enough for any time-out and cannot overflow.
-    const double timeout_s = std::max(0.1, static_cast<double>(parsed.timeout_ms) / 1000.0);
-    return InputConnectionSettings{parsed.host, static_cast<int>(parsed.port), timeout_s};
+    // Compared as whole milliseconds, so even INT64_MAX of them is a plain number here; as Seconds
+    // (a double) it stays a huge time-out and cannot overflow.
+    const auto timeout_ms = std::max<std::chrono::milliseconds>(
+        std::chrono::milliseconds(parsed.timeout_ms), INPUT_TIMEOUT_FLOOR);
+    return InputConnectionSettings{parsed.host, static_cast<int>(parsed.port), timeout_ms};
 }
 
 }  // namespace
@@ -122,7 +128,7 @@ Validated<TcpConnectionSettings> tcp_connection_settings(const TcpConnectionInpu
     return TcpConnectionSettings{host,
                                  static_cast<int>(*port),
                                  static_cast<int>(*unit_id),
-                                 static_cast<double>(*timeout_ms) / 1000.0,
+                                 std::chrono::milliseconds(*timeout_ms),
                                  input.protocol,
                                  NETWORK_ETHERNET};
 }
@@ -139,7 +145,7 @@ Validated<TcpSequenceSettings> tcp_sequence_settings(const TcpSequenceInput& inp
     if (!within(*pause_ms, 0, 60000)) {
         return ValidationFailure{"Pausa", "La pausa debe estar entre 0 y 60000 ms."};
     }
-    return TcpSequenceSettings{*connection, static_cast<double>(*pause_ms) / 1000.0, input.repeat,
+    return TcpSequenceSettings{*connection, std::chrono::milliseconds(*pause_ms), input.repeat,
                                input.turn_off_on_stop};
 }
 

@@ -13,14 +13,17 @@
 //
 // Typed numbers are judged by their true value, however many digits they have: a huge port is out
 // of range, never wrapped into range, and a huge input time-out stays a huge time-out (the clients
-// bound it only where it becomes a clock duration).
+// bound it only where it becomes a clock duration). A time typed in whole milliseconds becomes the
+// record's Seconds here, once; nothing after validation converts it again.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "common/wait_time.h"
 #include "procedures/validation.h"
 
 namespace velquor {
@@ -47,8 +50,8 @@ struct TcpConnectionSettings {
     std::string host;                   // trimmed, not empty, no white space, no "/", "?" or "#"
     int port = TCP_DEFAULT_PORT;        // 1 to 65535
     int unit_id = TCP_DEFAULT_UNIT_ID;  // 1 to 247; always 1 with the text protocol
-    double timeout_s = TCP_DEFAULT_TIMEOUT_MS / 1000.0;  // 0.1 to 10.0
-    std::string protocol = MODBUS_TCP;                   // one of NETWORK_PROTOCOLS
+    Seconds timeout_s = std::chrono::milliseconds(TCP_DEFAULT_TIMEOUT_MS);  // 0.1 to 10.0
+    std::string protocol = MODBUS_TCP;  // one of NETWORK_PROTOCOLS
     std::string network = NETWORK_ETHERNET;
 
     bool operator==(const TcpConnectionSettings&) const = default;
@@ -57,9 +60,9 @@ struct TcpConnectionSettings {
 // One Ethernet relay walk.
 struct TcpSequenceSettings {
     TcpConnectionSettings connection;
-    double pause_s = TCP_DEFAULT_PAUSE_MS / 1000.0;  // after each relay, 0 to 60
-    bool repeat = true;                              // cycle until stopped; false: one cycle
-    bool turn_off_on_stop = true;                    // final switch-off however the walk ends
+    Seconds pause_s = std::chrono::milliseconds(TCP_DEFAULT_PAUSE_MS);  // after each relay, 0 to 60
+    bool repeat = true;            // cycle until stopped; false: one cycle
+    bool turn_off_on_stop = true;  // final switch-off however the walk ends
     // With repeat: end after this many completed cycles, as if stopped without a stop request
     // (0: until stopped). Lets a script ask for a number of cycles without racing the walk.
     std::int64_t cycle_limit = 0;
@@ -71,7 +74,8 @@ struct TcpSequenceSettings {
 struct InputConnectionSettings {
     std::string host;  // trimmed, not empty; otherwise unchecked
     int port = TCP_DEFAULT_PORT;
-    double timeout_s = TCP_DEFAULT_TIMEOUT_MS / 1000.0;  // at least 0.1, no upper bound
+    Seconds timeout_s =
+        std::chrono::milliseconds(TCP_DEFAULT_TIMEOUT_MS);  // at least 0.1, no upper bound
 
     bool operator==(const InputConnectionSettings&) const = default;
 };

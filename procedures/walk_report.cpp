@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 #include "common/project_version.h"
 
@@ -21,8 +20,8 @@ std::int64_t cycles_requested(bool repeat, std::int64_t cycle_limit) {
     return repeat ? std::max<std::int64_t>(0, cycle_limit) : 1;
 }
 
-int whole_ms(double seconds) {
-    return static_cast<int>(std::lround(seconds * 1000.0));
+int whole_ms(Seconds time) {
+    return static_cast<int>(whole_milliseconds(time));
 }
 
 WalkReport common_part(const WalkOutcome& outcome) {

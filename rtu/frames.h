@@ -9,6 +9,7 @@
 
 #include "common/bytes.h"
 #include "common/modbus.h"
+#include "common/wait_time.h"
 
 namespace velquor::rtu {
 
@@ -21,9 +22,9 @@ extern const std::map<int, int> RS485_BAUD_CODE;
 // Holding register that holds a card's baud code.
 inline constexpr std::uint16_t BAUD_RATE_REGISTER = 8;
 // How long a transaction waits for a valid reply.
-inline constexpr double RESPONSE_TIMEOUT_S = 0.75;
+inline constexpr Seconds RESPONSE_TIMEOUT_S{0.75};
 // Wait after the baud broadcast before the PC side changes its own rate.
-inline constexpr double BAUD_CHANGE_SETTLE_S = 0.15;
+inline constexpr Seconds BAUD_CHANGE_SETTLE_S{0.15};
 
 inline constexpr std::uint8_t BROADCAST_ADDRESS = 0x00;
 using modbus::EXCEPTION_BIT;

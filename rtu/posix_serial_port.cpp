@@ -25,8 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReadChunk = 1024;
 
 int remaining_ms(Clock::time_point deadline) {
-    return wait_call_milliseconds(
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
+    return wait_call_milliseconds(deadline - Clock::now());
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ std::optional<Bytes> find_frame(const Bytes& buffer, std::uint8_t slave_id, std:
 // deadline, so a reply is taken the moment it is in. A poll that brings nothing is followed by the
 // rest of SCAN_POLL_INTERVAL: a port that waited costs no extra sleep, and one that does not wait
 // cannot turn the scan into a busy loop.
-Bytes scan_for_reply(SerialPort& port, std::uint8_t slave_id, double timeout_s, std::size_t window,
+Bytes scan_for_reply(SerialPort& port, std::uint8_t slave_id, Seconds timeout_s, std::size_t window,
                      FrameLength frame_length, const std::string& timeout_text) {
     const auto deadline = Clock::now() + bounded_wait(timeout_s);
     Bytes buffer;
@@ -136,13 +136,13 @@ void set_serial_baud(SerialPort& port, int baud_rate) {
     port.clear_output();
     if (port.baud_rate() != baud_rate) {
         port.set_baud_rate(baud_rate);
-        std::this_thread::sleep_for(std::chrono::duration<double>(BAUD_SWITCH_WAIT_S));
+        std::this_thread::sleep_for(bounded_wait(BAUD_SWITCH_WAIT_S));
     }
     port.clear_input();
     port.clear_output();
 }
 
-Bytes read_holding_register_response(SerialPort& port, int slave_id, double timeout_s) {
+Bytes read_holding_register_response(SerialPort& port, int slave_id, Seconds timeout_s) {
     return scan_for_reply(port, checked_slave_id(slave_id), timeout_s, FC03_SCAN_WINDOW,
                           fc03_length,
                           "Timeout sin respuesta FC03 valida del ID " + std::to_string(slave_id) +
@@ -162,7 +162,7 @@ std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register
         checked_slave_id(slave_id), static_cast<std::uint16_t>(register_address));
     const auto handed_over = Clock::now();
     send_request(port, request);
-    const double sending_s = std::chrono::duration<double>(Clock::now() - handed_over).count();
+    const Seconds sending_s = Clock::now() - handed_over;
     const Bytes reply = read_holding_register_response(
         port, slave_id, std::max(wait.total_s - sending_s, wait.after_sent_s));
     const std::string prefix = "ID " + std::to_string(slave_id) + ": ";
@@ -181,7 +181,7 @@ void broadcast_baud_change(SerialPort& port, int baud_rate) {
     send_request(port, request);
 }
 
-Bytes read_fc15_response(SerialPort& port, int slave_id, double timeout_s) {
+Bytes read_fc15_response(SerialPort& port, int slave_id, Seconds timeout_s) {
     return scan_for_reply(port, checked_slave_id(slave_id), timeout_s, FC15_SCAN_WINDOW,
                           fc15_length, "Timeout sin respuesta FC15 valida. Bytes recibidos: ");
 }

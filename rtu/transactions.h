@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/bytes.h"
+#include "common/wait_time.h"
 #include "rtu/frames.h"
 #include "rtu/serial_port.h"
 
@@ -28,7 +29,7 @@ inline constexpr std::size_t SCAN_TRIM_KEEP = 64;
 // The pause between two polls of a scan that bring nothing.
 inline constexpr std::chrono::milliseconds SCAN_POLL_INTERVAL{1};
 // Wait after an actual change of the port's rate.
-inline constexpr double BAUD_SWITCH_WAIT_S = 0.075;
+inline constexpr Seconds BAUD_SWITCH_WAIT_S{0.075};
 
 // Clears both buffers, changes the port's rate only when it differs (then waits 0.075 s), and
 // clears both buffers again. ValueError "Baud rate RS485 no admitido: {baud_rate}" before touching
@@ -38,7 +39,7 @@ void set_serial_baud(SerialPort& port, int baud_rate);
 // Scans what arrives for a function-03 frame (0x03, length 5 + byte count, or 0x83, length 5) from
 // slave_id with a good CRC and returns it, CRC included. TimeoutError "Timeout sin respuesta FC03
 // valida del ID {slave_id}. Bytes recibidos: {hex dump or "ninguno"}" when none comes in time.
-Bytes read_holding_register_response(SerialPort& port, int slave_id, double timeout_s);
+Bytes read_holding_register_response(SerialPort& port, int slave_id, Seconds timeout_s);
 
 // Sends the function-03 read of one register and returns its value. RuntimeError
 // "ID {slave_id}: excepcion Modbus 0x{code:02X}" on an exception reply and
@@ -50,8 +51,8 @@ std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register
 // that is slow for any reason cannot eat the card's time to answer. An adapter that reports the
 // request sent while it is still on the wire gets the whole of `total_s`.
 struct ReplyWait {
-    double total_s = 0;
-    double after_sent_s = RESPONSE_TIMEOUT_S;
+    Seconds total_s{0};
+    Seconds after_sent_s = RESPONSE_TIMEOUT_S;
 };
 
 // read_holding_register with its own reply wait; the plain one waits RESPONSE_TIMEOUT_S once the
@@ -66,7 +67,7 @@ void broadcast_baud_change(SerialPort& port, int baud_rate);
 // Scans what arrives for a function-15 frame (0x0F, length 8, or 0x8F, length 5) from slave_id with
 // a good CRC. TimeoutError "Timeout sin respuesta FC15 valida. Bytes recibidos: {hex or
 // "ninguno"}".
-Bytes read_fc15_response(SerialPort& port, int slave_id, double timeout_s);
+Bytes read_fc15_response(SerialPort& port, int slave_id, Seconds timeout_s);
 
 // Writes the eight relay coils (low 8 bits of mask) and returns once the card confirmed.
 // RuntimeError "Excepcion Modbus 0x{code:02X}" on an exception reply and

@@ -4,13 +4,15 @@
 
 #include <cstddef>
 
+#include "common/wait_time.h"
+
 namespace velquor::rtu {
 
 inline constexpr int BITS_PER_CHARACTER = 11;
 
-// Seconds that `characters` take on the line at `baud_rate` bit/s.
-constexpr double wire_time_s(std::size_t characters, int baud_rate) {
-    return static_cast<double>(characters) * BITS_PER_CHARACTER / baud_rate;
+// The time `characters` take on the line at `baud_rate` bit/s.
+constexpr Seconds wire_time_s(std::size_t characters, int baud_rate) {
+    return Seconds{static_cast<double>(characters) * BITS_PER_CHARACTER / baud_rate};
 }
 
 }  // namespace velquor::rtu

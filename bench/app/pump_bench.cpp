@@ -172,7 +172,7 @@ void BM_PauseZeroWalk(benchmark::State& state) {
         {
             CommunicationTesterApp window(root, bench_options(bus.port_path()));
             root->show();
-            window.serial.set_open_wait(0);
+            window.serial.set_open_wait(Seconds::zero());
             probe(window.rtu).port_var.set(QString::fromStdString(bus.port_path()));
             probe(window.rtu).pause_var.set(QStringLiteral("0"));
             QElapsedTimer clock;

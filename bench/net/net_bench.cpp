@@ -43,7 +43,7 @@ void velquor_pairs(benchmark::State& state, bool pinned) {
         pin.emplace(kPinnedCpu);
     }
     velquor::sim::ModbusTcpCard card(velquor::sim::ModbusCardKind::relay);
-    velquor::ModbusTcpClient client(card.host(), card.port(), 1, 1.5);
+    velquor::ModbusTcpClient client(card.host(), card.port(), 1, velquor::Seconds{1.5});
     velquor::RequestAbort stop;
     client.set_abort(&stop);
     client.connect();
@@ -91,7 +91,7 @@ void libmodbus_pairs(benchmark::State& state, bool pinned) {
 
 void text_status(benchmark::State& state) {
     velquor::sim::TextTcpCard card(velquor::sim::TextCardKind::relay);
-    velquor::VelquorTextClient client(card.host(), card.port(), 1.5);
+    velquor::VelquorTextClient client(card.host(), card.port(), velquor::Seconds{1.5});
     velquor::RequestAbort stop;
     client.set_abort(&stop);
     client.connect();

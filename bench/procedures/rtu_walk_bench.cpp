@@ -21,9 +21,10 @@ void BM_OneWalkCycleOneCard(benchmark::State& state) {
     sim::SimulatedRtuBus bus;
     bus.add_card({.slave_id = 1, .baud_code = 7});
     EventChannel events;
-    SharedSerialPort serial(events, rtu::open_serial_port, 0.0);
+    SharedSerialPort serial(events, rtu::open_serial_port, Seconds::zero());
     serial.lock().open(bus.port_path(), 115200);
-    const SequenceSettings settings{bus.port_path(), 115200, 0.0, false, false, {{0, 1}}};
+    const SequenceSettings settings{bus.port_path(), 115200, Seconds::zero(),
+                                    false,           false,  {{0, 1}}};
     StopSignal stop;
     int confirmed = 0;
     for (auto _ : state) {

@@ -27,7 +27,7 @@ namespace {
 
 using namespace velquor;
 
-constexpr double MARGIN_S = SCAN_MARGIN_MS / 1000.0;
+constexpr Seconds MARGIN_S = std::chrono::milliseconds(SCAN_MARGIN_MS);
 
 std::vector<int> ids_1_to_31() {
     std::vector<int> ids;
@@ -39,7 +39,7 @@ std::vector<int> ids_1_to_31() {
 
 void run_scans(benchmark::State& state, const ScanSettings& settings) {
     EventChannel port_events;
-    SharedSerialPort serial(port_events, rtu::open_serial_port, 0.0);
+    SharedSerialPort serial(port_events, rtu::open_serial_port, Seconds::zero());
     ScanEventChannel events;
     StopSignal stop;
     double expected_total = 0;
@@ -69,7 +69,8 @@ void run_scans(benchmark::State& state, const ScanSettings& settings) {
             const bool answered =
                 i + 1 < seen.size() && std::holds_alternative<ev::ScanFound>(seen[i + 1]);
             expected +=
-                scan_reply_wait(probe->baud_rate, answered ? 0.0 : settings.margin_s).total_s;
+                scan_reply_wait(probe->baud_rate, answered ? Seconds::zero() : settings.margin_s)
+                    .total_s.count();
         }
         const auto* end = seen.empty() ? nullptr : std::get_if<ev::ScanFinished>(&seen.back());
         if (end == nullptr || end->failed || end->stopped) {

@@ -22,7 +22,10 @@ using namespace velquor;
 void run_cycles(benchmark::State& state, const sim::LoopbackCardServer& card,
                 const char* protocol) {
     const TcpSequenceSettings settings{
-        {card.host(), card.port(), 1, 1.5, protocol, NETWORK_ETHERNET}, 0.0, false, false};
+        {card.host(), card.port(), 1, Seconds{1.5}, protocol, NETWORK_ETHERNET},
+        Seconds::zero(),
+        false,
+        false};
     EventChannel events;
     StopSignal stop;
     int confirmed = 0;

@@ -429,8 +429,7 @@ void SimulatedRtuBus::handle_frame(const Bytes& frame) {
             delay = found->second.faults.delay;
             if (exchange.reply && wire_timing_) {
                 delay += std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::duration<double>(
-                        rtu::wire_time_s(frame.size() + exchange.reply->size(), rate)));
+                    rtu::wire_time_s(frame.size() + exchange.reply->size(), rate));
             }
             if (exchange.reply && unanswered_left_ > 0) {
                 --unanswered_left_;

@@ -199,7 +199,7 @@ TEST_F(EventPumpTest, ShutdownClosesTheSharedPortBeforeReleasingTheWindow) {
         return std::make_unique<FakePort>(name, baud, closed);
     };
     make_app(std::move(options));
-    app->serial.set_open_wait(0);
+    app->serial.set_open_wait(velquor::Seconds::zero());
     {
         auto lease = app->serial.lock();
         lease.open("COM3", 9600);

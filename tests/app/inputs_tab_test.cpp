@@ -362,8 +362,8 @@ TEST_F(InputsTabTest, ConnectionSettingsRaiseShortTimeOutsAndKeepLongOnes) {
         probe(tab()).input_timeout_var.set(c.typed);
         const auto settings = TabProbe::input_connection_settings(tab());
         ASSERT_TRUE(settings.has_value()) << c.typed.toStdString();
-        EXPECT_GE(settings->timeout_s, c.at_least_s * 0.999) << c.typed.toStdString();
-        EXPECT_LE(settings->timeout_s, c.at_most_s * 1.001) << c.typed.toStdString();
+        EXPECT_GE(settings->timeout_s.count(), c.at_least_s * 0.999) << c.typed.toStdString();
+        EXPECT_LE(settings->timeout_s.count(), c.at_most_s * 1.001) << c.typed.toStdString();
     }
     EXPECT_TRUE(dialogs.empty());
 }

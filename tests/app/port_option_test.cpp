@@ -56,7 +56,7 @@ class PortOptionTest : public AppTest {
 TEST_F(PortOptionTest, TheNamedPortLeadsTheListIsSelectedAndCarriesAManualCommand) {
     bus.add_card({.slave_id = 1});
     make_app(options_from({"velquor-communication-tester", "--port", pty()}));
-    app->serial.set_open_wait(0);
+    app->serial.set_open_wait(velquor::Seconds::zero());
 
     const QStringList items = items_of(probe(app->rtu).port_combo);
     ASSERT_FALSE(items.isEmpty());

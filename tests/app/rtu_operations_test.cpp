@@ -75,7 +75,7 @@ TEST_F(RtuOperationsTest, ATimedOutManualWriteLeavesTheRowAsItWas) {
 }
 
 TEST_F(RtuOperationsTest, TheFirstOperationWaitsForTheAdapterAndTheNextReusesThePort) {
-    app->serial.set_open_wait(2.0);  // the program's own wait after a fresh open
+    app->serial.set_open_wait(velquor::Seconds{2.0});  // the program's own wait after a fresh open
     auto started = std::chrono::steady_clock::now();
     app->rtu.manual_all_off(0);
     ASSERT_TRUE(wait_until([this] { return writes().size() == 1; }, 10000));

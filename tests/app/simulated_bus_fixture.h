@@ -40,7 +40,8 @@ class SimulatedBusTest : public AppTest {
             return rtu::open_serial_port(name, baud);
         };
         make_app(std::move(options));
-        app->serial.set_open_wait(0);  // nothing on a pseudo-terminal needs to boot
+        app->serial.set_open_wait(
+            velquor::Seconds::zero());  // nothing on a pseudo-terminal needs to boot
         ASSERT_EQ(probe(app->rtu).port_var.get(), QString::fromStdString(bus.port_path()));
     }
 

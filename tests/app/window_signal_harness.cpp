@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
         }
         tab.start_tcp_sequence();
     } else {
-        app.serial.set_open_wait(0);  // nothing on a pseudo-terminal needs to boot
+        app.serial.set_open_wait(
+            velquor::Seconds::zero());  // nothing on a pseudo-terminal needs to boot
         const QStringList ids = after(QStringLiteral("--rtu"), 2).split(QLatin1Char(','));
         for (qsizetype row = 0; row < ids.size(); ++row) {
             if (row > 0) {

@@ -570,7 +570,7 @@ TEST_P(CliEthRefusal, ExitsTwoWithTheTabsDialogTextAndSendsNothing) {
 
     // A connection of our own, made after the program ended, is accepted after any the program
     // made; once it is answered the card's record is complete.
-    VelquorTextClient fence(card.host(), card.port(), 5.0);
+    VelquorTextClient fence(card.host(), card.port(), 5s);
     fence.connect();
     EXPECT_EQ(fence.send_command("PING"), "OK PONG");
     fence.close();

@@ -30,7 +30,7 @@ using velquor::RelayClient;
 using velquor::ScopedConnection;
 using namespace std::chrono_literals;
 
-constexpr double kTimeout = 0.3;
+constexpr velquor::Seconds kTimeout{0.3};
 
 // One protocol as the tests see it: a simulated relay card, a client for a host and port, how the
 // card's replies travel, and how the client reports the card closing the connection.

@@ -27,7 +27,7 @@ using velquor::sim::ModbusCardKind;
 using velquor::sim::ModbusTcpCard;
 using namespace std::chrono_literals;
 
-constexpr double kTimeout = 0.3;
+constexpr velquor::Seconds kTimeout{0.3};
 
 std::vector<std::string> dumps(const std::vector<Bytes>& frames) {
     std::vector<std::string> result;
@@ -527,8 +527,8 @@ TEST_F(ModbusClientTest, ATricklingReplyEndsAtTheRequestsTimeOut) {
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(message, "Tiempo de espera agotado");
-    EXPECT_GE(took.count(), kTimeout * 0.9);
-    EXPECT_LT(took.count(), kTimeout + 0.25);
+    EXPECT_GE(took.count(), kTimeout.count() * 0.9);
+    EXPECT_LT(took.count(), kTimeout.count() + 0.25);
 }
 
 TEST_F(ModbusClientTest, ASilentCardTimesOutAndTheConnectionIsKept) {

@@ -99,7 +99,8 @@ TEST(RequestWait, EndsWithTheTimeOutOrTheAbortWhicheverComesFirst) {
 struct ClientCase {
     std::string name;
     std::function<std::unique_ptr<velquor::sim::LoopbackCardServer>()> make_card;
-    std::function<std::unique_ptr<velquor::RelayClient>(std::uint16_t port, double timeout_s)>
+    std::function<std::unique_ptr<velquor::RelayClient>(std::uint16_t port,
+                                                        velquor::Seconds timeout_s)>
         make_client;
 };
 
@@ -112,14 +113,14 @@ const ClientCase kModbus{
     [] {
         return std::make_unique<velquor::sim::ModbusTcpCard>(velquor::sim::ModbusCardKind::relay);
     },
-    [](std::uint16_t port, double timeout_s) -> std::unique_ptr<velquor::RelayClient> {
+    [](std::uint16_t port, velquor::Seconds timeout_s) -> std::unique_ptr<velquor::RelayClient> {
         return std::make_unique<velquor::ModbusTcpClient>("127.0.0.1", port, 1, timeout_s);
     }};
 
 const ClientCase kText{
     "Text",
     [] { return std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::relay); },
-    [](std::uint16_t port, double timeout_s) -> std::unique_ptr<velquor::RelayClient> {
+    [](std::uint16_t port, velquor::Seconds timeout_s) -> std::unique_ptr<velquor::RelayClient> {
         return std::make_unique<velquor::VelquorTextClient>("127.0.0.1", port, timeout_s);
     }};
 
@@ -150,7 +151,7 @@ class AbortableClient : public ::testing::TestWithParam<ClientCase> {
 
 TEST_P(AbortableClient, AnAbortCutsARequestThatWaitsWithinItsGrace) {
     const auto card = GetParam().make_card();
-    const auto client = GetParam().make_client(card->port(), 60.0);
+    const auto client = GetParam().make_client(card->port(), 60s);
     client->set_abort(&abort_);
     client->connect();
     silence(*card);
@@ -164,7 +165,7 @@ TEST_P(AbortableClient, AnAbortCutsARequestThatWaitsWithinItsGrace) {
 // A card that answers within the grace is not cut in the middle of its reply.
 TEST_P(AbortableClient, ARequestThatEndsWithinTheGraceEndsNormally) {
     const auto card = GetParam().make_card();
-    const auto client = GetParam().make_client(card->port(), 60.0);
+    const auto client = GetParam().make_client(card->port(), 60s);
     client->set_abort(&abort_);
     client->connect();
     client->write_relay_mask(0x24);
@@ -175,7 +176,7 @@ TEST_P(AbortableClient, ARequestThatEndsWithinTheGraceEndsNormally) {
 // A connect that hangs (the card's queue is full) ends at its time-out, or at the abort.
 TEST_P(AbortableClient, AConnectThatHangsEndsAtItsTimeOut) {
     velquor::testing::StalledListener stalled;
-    const auto client = GetParam().make_client(stalled.port(), 0.3);
+    const auto client = GetParam().make_client(stalled.port(), 300ms);
     const auto start = Clock::now();
     EXPECT_EQ(message_of<TimeoutError>([&] { client->connect(); }), "Tiempo de espera agotado");
     EXPECT_GE(seconds_since(start), 0.27);
@@ -185,7 +186,7 @@ TEST_P(AbortableClient, AConnectThatHangsEndsAtItsTimeOut) {
 
 TEST_P(AbortableClient, AnAbortCutsAConnectThatHangs) {
     velquor::testing::StalledListener stalled;
-    const auto client = GetParam().make_client(stalled.port(), 60.0);
+    const auto client = GetParam().make_client(stalled.port(), 60s);
     client->set_abort(&abort_);
     abort_in(100ms);
     EXPECT_EQ(message_of<AbortedError>([&] { client->connect(); }), "Solicitud cancelada");
@@ -196,7 +197,7 @@ TEST_P(AbortableClient, AnAbortCutsAConnectThatHangs) {
 // Once the abort is taken away, the client waits its own time-out again.
 TEST_P(AbortableClient, WithoutItsAbortARequestRunsToItsTimeOut) {
     const auto card = GetParam().make_card();
-    const auto client = GetParam().make_client(card->port(), 0.4);
+    const auto client = GetParam().make_client(card->port(), 400ms);
     client->set_abort(&abort_);
     client->connect();
     abort_.request();

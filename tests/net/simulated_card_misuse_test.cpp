@@ -41,7 +41,7 @@ constexpr std::size_t kMaskAt = 13;
 
 TEST(SimulatedCardRecord, KeepsOnlyTheNewestRequestsButCountsEveryOne) {
     ModbusTcpCard card(ModbusCardKind::relay);
-    ModbusTcpClient client(card.host(), card.port(), 1, 2.0);
+    ModbusTcpClient client(card.host(), card.port(), 1, 2s);
     client.connect();
     const std::size_t sent = ModbusTcpCard::kKeptRequests + 25;
     for (std::size_t i = 0; i < sent; ++i) {
@@ -110,7 +110,7 @@ TEST(SimulatedCardClients, OneThatSendsWithoutReadingHoldsUpNoOther) {
     ASSERT_LT(Clock::now(), deadline) << "the card kept taking requests";
     ASSERT_GT(card->request_count(), 0U);
 
-    VelquorTextClient other(card->host(), card->port(), 2.0);
+    VelquorTextClient other(card->host(), card->port(), 2s);
     EXPECT_NO_THROW({
         other.connect();
         EXPECT_EQ(other.send_command("PING"), "OK PONG");
@@ -179,7 +179,7 @@ TEST(SimulatedCardClients, BeyondTheLimitANewConnectionIsClosedAtOnce) {
     ::close(clients.back());
     clients.pop_back();
     ASSERT_TRUE(card.wait_for_client_closes(1, 2s));
-    ModbusTcpClient client(card.host(), card.port(), 1, 2.0);
+    ModbusTcpClient client(card.host(), card.port(), 1, 2s);
     EXPECT_NO_THROW({
         client.connect();
         EXPECT_EQ(client.read_relay_mask(), 0);

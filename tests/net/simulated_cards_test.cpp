@@ -48,7 +48,7 @@ std::string answer(VelquorTextClient& client, const std::string& command) {
 
 TEST(SimulatedTextRelayCard, AnswersTheCatalogueCommands) {
     TextTcpCard card(TextCardKind::relay);
-    VelquorTextClient client(card.host(), card.port(), 0.5);
+    VelquorTextClient client(card.host(), card.port(), 500ms);
     client.connect();
     const std::vector<Exchange> script{
         {"PING", "OK PONG"},
@@ -80,7 +80,7 @@ TEST(SimulatedTextInputCard, AnswersTheInputCatalogueCommands) {
     card.set_mask(0x81);
     card.set_io_ok(false);
     card.set_uptime_s(12);
-    VelquorTextClient client(card.host(), card.port(), 0.5);
+    VelquorTextClient client(card.host(), card.port(), 500ms);
     client.connect();
     const std::vector<Exchange> script{
         {"PING", "OK PONG"},
@@ -102,7 +102,7 @@ TEST(SimulatedTextCard, FaultsCanBeLimitedToChosenCommandsAndTimes) {
     card.set_faults({.refusal = "BUSY",
                      .when = [](std::string_view command) { return command.starts_with("MASK"); },
                      .times = 1});
-    VelquorTextClient client(card.host(), card.port(), 0.5);
+    VelquorTextClient client(card.host(), card.port(), 500ms);
     client.connect();
     EXPECT_EQ(client.send_command("PING"), "OK PONG");
     EXPECT_THROW(client.write_relay_mask(16), velquor::NetworkError);
@@ -114,7 +114,7 @@ TEST(SimulatedTextCard, FaultsCanBeLimitedToChosenCommandsAndTimes) {
 
 TEST(SimulatedModbusRelayCard, RefusesWhatTheCardDoesNotHave) {
     ModbusTcpCard card(ModbusCardKind::relay);
-    ModbusTcpClient client(card.host(), card.port(), 1, 0.5);
+    ModbusTcpClient client(card.host(), card.port(), 1, 500ms);
     client.connect();
     EXPECT_THROW(
         {
@@ -133,7 +133,7 @@ TEST(SimulatedModbusRelayCard, RefusesWhatTheCardDoesNotHave) {
 TEST(SimulatedModbusInputCard, ServesInputsAndFourRegisters) {
     ModbusTcpCard card(ModbusCardKind::input, 9);
     card.set_discrete_inputs(0b1011'0110);
-    ModbusTcpClient client(card.host(), card.port(), 9, 0.5);
+    ModbusTcpClient client(card.host(), card.port(), 9, 500ms);
     client.connect();
     EXPECT_EQ(client.read_discrete_inputs(1, 3), 0b011);
     EXPECT_EQ(client.read_holding_registers(0, 4), (std::vector<std::uint16_t>{0x0100, 9, 502, 1}));
@@ -144,7 +144,7 @@ TEST(SimulatedModbusInputCard, ServesInputsAndFourRegisters) {
 TEST(SimulatedModbusCard, StopsPromptlyInTheMiddleOfASlowReply) {
     auto card = std::make_unique<ModbusTcpCard>(ModbusCardKind::relay);
     card->set_faults({.delivery = {.piece_size = 1, .piece_gap = 10s}});
-    ModbusTcpClient client(card->host(), card->port(), 1, 5.0);
+    ModbusTcpClient client(card->host(), card->port(), 1, 5s);
     client.connect();
     std::unique_ptr<QThread> stopper(QThread::create([&] {
         card->wait_for_requests(1, 5s);
@@ -185,7 +185,7 @@ TEST(SimulatedCard, UnpluggingDropsEveryConnectionAlsoOneNotYetTaken) {
         ::close(fd);
         card.plug();
     }
-    VelquorTextClient client(card.host(), card.port(), 1.0);
+    VelquorTextClient client(card.host(), card.port(), 1s);
     client.connect();
     EXPECT_EQ(client.send_command("PING"), "OK PONG");
 }

@@ -34,7 +34,7 @@ using velquor::sim::TextTcpCard;
 using velquor::testing::bytes_of;
 using namespace std::chrono_literals;
 
-constexpr double kTimeout = 0.3;
+constexpr velquor::Seconds kTimeout{0.3};
 
 class TextClientTest : public ::testing::Test {
   protected:
@@ -61,7 +61,8 @@ class TextClientSettings : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(TextClientSettings, AreRefused) {
     EXPECT_EQ(message_of<ValueError>([] {
-                  VelquorTextClient(GetParam().host, GetParam().port, GetParam().timeout_s);
+                  VelquorTextClient(GetParam().host, GetParam().port,
+                                    velquor::Seconds{GetParam().timeout_s});
               }),
               "Host, puerto o timeout invalido");
 }
@@ -80,10 +81,10 @@ TEST(TextClientSettingsDefaults, AreKeptAsGiven) {
     const VelquorTextClient client(" card-7 ");
     EXPECT_EQ(client.host(), " card-7 ");
     EXPECT_EQ(client.port(), 5000);
-    EXPECT_DOUBLE_EQ(client.timeout_s(), 1.5);
+    EXPECT_DOUBLE_EQ(client.timeout_s().count(), 1.5);
     EXPECT_FALSE(client.is_connected());
-    EXPECT_NO_THROW(VelquorTextClient("h", 1, 0.001));
-    EXPECT_NO_THROW(VelquorTextClient("h", 65535, 1e9));
+    EXPECT_NO_THROW(VelquorTextClient("h", 1, velquor::Seconds{0.001}));
+    EXPECT_NO_THROW(VelquorTextClient("h", 65535, velquor::Seconds{1e9}));
 }
 
 // ---- The command check
@@ -234,7 +235,7 @@ TEST_F(TextClientTest, ADeadlineCoversTheWholeReplyHoweverItTrickles) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(client.send_command("PING"), velquor::TimeoutError);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed.count(), kTimeout * 0.9);
+    EXPECT_GE(elapsed.count(), kTimeout.count() * 0.9);
     EXPECT_LT(elapsed.count(), 1.5);  // the reply would have taken about 2 s
     EXPECT_FALSE(client.is_connected());
 }

@@ -43,14 +43,14 @@ class InputWorkerTest : public WorkerTest {
     }
 
     static InputReadSettings modbus_read(const sim::LoopbackCardServer& card,
-                                         double timeout_s = 1.0) {
+                                         Seconds timeout_s = 1s) {
         return {{card.host(), card.port(), timeout_s}, 1, MODBUS_TCP};
     }
     static InputReadSettings text_read(const sim::LoopbackCardServer& card,
-                                       double timeout_s = 1.0) {
+                                       Seconds timeout_s = 1s) {
         return {{card.host(), card.port(), timeout_s}, 0, TEXT_TCP};
     }
-    static InputConnectionSettings at(const sim::LoopbackCardServer& card, double timeout_s = 1.0) {
+    static InputConnectionSettings at(const sim::LoopbackCardServer& card, Seconds timeout_s = 1s) {
         return {card.host(), card.port(), timeout_s};
     }
 
@@ -130,21 +130,21 @@ TEST_F(InputWorkerTest, TextReadWithAMaskOutOfRange) {
 TEST_F(InputWorkerTest, CardThatDoesNotAnswerEndsTheReadWithinItsTimeout) {
     sim::TextTcpCard text_card(sim::TextCardKind::input);
     text_card.set_faults({.delivery = {.silent = true}});
-    auto events = read(text_read(text_card, 0.2));
+    auto events = read(text_read(text_card, 200ms));
     EXPECT_THAT(masks(events), IsEmpty());
     EXPECT_THAT(texts<ev::InputStatus>(events),
                 ElementsAre("Error TCP de texto: Tiempo de espera agotado"));
 
     sim::ModbusTcpCard modbus_card(sim::ModbusCardKind::input);
     modbus_card.set_faults({.delivery = {.silent = true}});
-    events = read(modbus_read(modbus_card, 0.2));
+    events = read(modbus_read(modbus_card, 200ms));
     EXPECT_THAT(masks(events), IsEmpty());
     EXPECT_THAT(texts<ev::InputStatus>(events),
                 ElementsAre("Error Modbus TCP: Tiempo de espera agotado"));
 }
 
 TEST_F(InputWorkerTest, CardThatRefusesTheConnection) {
-    const InputReadSettings settings{{"127.0.0.1", closed_loopback_port(), 1.0}, 1, MODBUS_TCP};
+    const InputReadSettings settings{{"127.0.0.1", closed_loopback_port(), 1s}, 1, MODBUS_TCP};
     const auto events = read(settings);
     EXPECT_THAT(masks(events), IsEmpty());
     EXPECT_THAT(texts<ev::InputStatus>(events),
@@ -204,7 +204,7 @@ TEST_F(InputWorkerTest, StatusQueryPostsTheMaskOfAHealthyCard) {
 }
 
 TEST_F(InputWorkerTest, QueryToAClosedPortFailsWithItsPrefix) {
-    const auto events = command({"127.0.0.1", closed_loopback_port(), 1.0}, "PING");
+    const auto events = command({"127.0.0.1", closed_loopback_port(), 1s}, "PING");
     EXPECT_THAT(of_kind<ev::InputCommandReply>(events), IsEmpty());
     EXPECT_THAT(texts<ev::InputCommandError>(events),
                 ElementsAre(StartsWith("Error al enviar PING: ")));
@@ -228,7 +228,7 @@ TEST_F(InputWorkerTest, ARefusalHoldingANulByteIsReportedWhole) {
 // The inputs tab sets no upper bound on the time-out: the largest one a user can type must still
 // be a (very long) wait, not a wrap into an instant or negative one.
 TEST_F(InputWorkerTest, HugeTimeoutIsALongWaitNotAnInstantFailure) {
-    const double huge_timeout_s = 9.223372036854775807e15;  // INT64_MAX milliseconds
+    const Seconds huge_timeout_s = std::chrono::milliseconds::max();
     sim::TextTcpCard text_card(sim::TextCardKind::input);
     auto events = command(at(text_card, huge_timeout_s), "PING");
     EXPECT_THAT(texts<ev::InputCommandError>(events), IsEmpty());
@@ -246,7 +246,7 @@ TEST_F(InputWorkerTest, HugeTimeoutIsALongWaitNotAnInstantFailure) {
 TEST_F(InputWorkerTest, AnAbortEndsAReadThatWaitsWhateverItsTimeOut) {
     sim::ModbusTcpCard card(sim::ModbusCardKind::input);
     card.set_faults({.delivery = {.silent = true}});
-    read_settings_ = modbus_read(card, 9.223372036854775807e15);
+    read_settings_ = modbus_read(card, std::chrono::milliseconds::max());
     start([this] { input_read_worker(read_settings_, events_, stop_.request_abort()); });
     ASSERT_TRUE(card.wait_for_requests(1, 5s));
     const auto stopped = Clock::now();
@@ -263,7 +263,7 @@ TEST_F(InputWorkerTest, AnAbortEndsAReadThatWaitsWhateverItsTimeOut) {
 TEST_F(InputWorkerTest, AnAbortEndsAQueryThatWaitsWhateverItsTimeOut) {
     sim::TextTcpCard card(sim::TextCardKind::input);
     card.set_faults({.delivery = {.silent = true}});
-    connection_ = at(card, 9.223372036854775807e15);
+    connection_ = at(card, std::chrono::milliseconds::max());
     command_ = "PING";
     start([this] {
         input_text_command_worker(connection_, command_, events_, stop_.request_abort());

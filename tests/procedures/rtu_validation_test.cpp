@@ -32,7 +32,11 @@ Validated<int> id_of_row_3(const std::string& text) {
     return check_card_id(text, 3);
 }
 Validated<int> pause(const std::string& text) {
-    return check_pause_ms(text);
+    const auto pause = check_pause_ms(text);
+    if (!pause) {
+        return pause.failure();
+    }
+    return static_cast<int>(pause->count());
 }
 
 const ValidationFailure kBaudNotNumber{"Baud RS485", "Seleccione un baud rate valido."};
@@ -119,11 +123,12 @@ TEST(CardListRule, ChecksEachRowInOrderAndRefusesDuplicatesAndAnEmptyList) {
 }
 
 TEST(LogTexts, StartEntriesAndTheBaudQuestionReadAsTheWindowWritesThem) {
-    const SequenceSettings walk{"COM3", 19200, 0.25, true, true, {{0, 1}, {1, 12}}};
+    using namespace std::chrono_literals;
+    const SequenceSettings walk{"COM3", 19200, 250ms, true, true, {{0, 1}, {1, 12}}};
     EXPECT_EQ(sequence_started_entry(walk),
               "Secuencia iniciada en COM3; IDs: 1, 12; RS485 19200 8E1; pausa 250 ms.");
     const TcpSequenceSettings tcp_walk{
-        {"10.0.0.7", 5000, 1, 1.5, TEXT_TCP, NETWORK_ETHERNET}, 0.0, true, true};
+        {"10.0.0.7", 5000, 1, 1500ms, TEXT_TCP, NETWORK_ETHERNET}, 0ms, true, true};
     EXPECT_EQ(tcp_sequence_started_entry(tcp_walk),
               "Secuencia iniciada en 10.0.0.7:5000; TCP de texto / Ethernet; pausa 0 ms.");
     EXPECT_EQ(baud_change_requested_entry(9600, 19200, {{0, 1}, {1, 2}}),

@@ -49,7 +49,7 @@ inline Traffic fc06(int code, int rate = 9600) {
 class RtuWorkerTest : public WorkerTest {
   protected:
     // No 2 s wait after opening: nothing on a pseudo-terminal needs to boot.
-    RtuWorkerTest() : serial_(events_, rtu::open_serial_port, 0.0) {}
+    RtuWorkerTest() : serial_(events_, rtu::open_serial_port, Seconds::zero()) {}
 
     ~RtuWorkerTest() override {
         join();

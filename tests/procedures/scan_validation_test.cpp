@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     velquor::test::NamedCase{});
 
 TEST(ScanMargin, IsAWholeNumberOfMillisecondsUpTo5000) {
-    EXPECT_EQ(*check_scan_margin_ms(" 0 "), 0);
-    EXPECT_EQ(*check_scan_margin_ms("5000"), 5000);
+    EXPECT_EQ(check_scan_margin_ms(" 0 ")->count(), 0);
+    EXPECT_EQ(check_scan_margin_ms("5000")->count(), 5000);
     const ValidationFailure range{"Margen", "El margen debe estar entre 0 y 5000 ms."};
     EXPECT_EQ(check_scan_margin_ms("5001").failure(), range);
     EXPECT_EQ(check_scan_margin_ms("-1").failure(), range);
@@ -129,7 +129,8 @@ TEST(ScanBaudOrder, StartsWithTheLinesRateWhenItIsAskedForThenFollowsTheTable) {
 // ---- Log entries
 
 TEST(ScanLogEntries, TheStartNamesPortIdsAsRangesRatesInProbeOrderAndMargin) {
-    ScanSettings s{"COM3", {9600, 1200, 115200}, {1, 2, 3, 5, 7, 8, 31}, 0.05, false};
+    ScanSettings s{
+        "COM3", {9600, 1200, 115200}, {1, 2, 3, 5, 7, 8, 31}, std::chrono::milliseconds(50), false};
     EXPECT_EQ(scan_started_entry(s),
               "Busqueda de tarjetas en COM3: IDs 1-3, 5, 7-8, 31 a 9600, 1200, 115200 bit/s; "
               "margen 50 ms.");

@@ -42,7 +42,7 @@ class ScanWorkerTest : public RtuWorkerTest {
         s.port = bus_.port_path();
         s.slave_ids = *check_scan_ids(ids);
         s.baud_rates = scan_baud_order(line_baud, *check_scan_bauds(bauds));
-        s.margin_s = margin_ms / 1000.0;
+        s.margin_s = std::chrono::milliseconds(margin_ms);
         return s;
     }
 
@@ -318,9 +318,9 @@ class ScanReplyWait : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(ScanReplyWait, IsTheWireTimeOfRequestAndReplyPlusTheMargin) {
     const auto& c = GetParam();
-    const auto wait = scan_reply_wait(c.baud_rate, c.margin_ms / 1000.0);
-    EXPECT_NEAR(wait.total_s, c.total_s, 1e-9);
-    EXPECT_NEAR(wait.after_sent_s, c.after_sent_s, 1e-9);
+    const auto wait = scan_reply_wait(c.baud_rate, std::chrono::milliseconds(c.margin_ms));
+    EXPECT_NEAR(wait.total_s.count(), c.total_s, 1e-9);
+    EXPECT_NEAR(wait.after_sent_s.count(), c.after_sent_s, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,7 +337,8 @@ TEST(ScanReplyWaitSum, AnEmptyBusOf31IdsAt9600TakesAboutTwoSecondsAndAllEightRat
     double one_rate = 0;
     double all_rates = 0;
     for (const int rate : rtu::RS485_BAUD_RATES) {
-        const double per_probe = scan_reply_wait(rate, SCAN_MARGIN_MS / 1000.0).total_s;
+        const double per_probe =
+            scan_reply_wait(rate, std::chrono::milliseconds(SCAN_MARGIN_MS)).total_s.count();
         all_rates += 31 * per_probe;
         if (rate == 9600) {
             one_rate = 31 * per_probe;

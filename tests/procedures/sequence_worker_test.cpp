@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 class SequenceWorkerTest : public RtuWorkerTest {
   protected:
-    SequenceSettings settings(std::vector<CardConfig> cards, double pause_s = 0.0,
+    SequenceSettings settings(std::vector<CardConfig> cards, Seconds pause_s = 0s,
                               bool repeat = false, bool turn_off = true) {
         return SequenceSettings{bus_.port_path(), 9600, pause_s, repeat, turn_off, cards};
     }
@@ -84,7 +84,7 @@ TEST_F(SequenceWorkerTest, OneCycleOverTwoCardsWalksEveryRelayInOrderThenSwitche
 
 TEST_F(SequenceWorkerTest, ACycleLimitEndsARepeatingWalkAfterThatManyCyclesWithNoStrayStep) {
     bus_.add_card({.slave_id = 4});
-    auto s = settings({{0, 4}}, 0.0, /*repeat=*/true);
+    auto s = settings({{0, 4}}, 0s, /*repeat=*/true);
     s.cycle_limit = 2;
     start_walk(s);
     const auto events = finish();
@@ -107,7 +107,7 @@ TEST_F(SequenceWorkerTest, ACycleLimitEndsARepeatingWalkAfterThatManyCyclesWithN
 TEST_F(SequenceWorkerTest, StopDuringAPauseEndsItAtOnceAndSwitchesTheCardOff) {
     bus_.add_card({.slave_id = 1});
     bus_.add_card({.slave_id = 2});
-    start_walk(settings({{0, 1}, {1, 2}}, /*pause_s=*/30.0, /*repeat=*/true));
+    start_walk(settings({{0, 1}, {1, 2}}, /*pause_s=*/30s, /*repeat=*/true));
     ASSERT_TRUE(wait_for_traffic(fc15(1, 0x01)));  // K1 of card 1 is on, the walk pauses 30 s
     const auto stopped_at = std::chrono::steady_clock::now();
     stop_.set();
@@ -123,7 +123,7 @@ TEST_F(SequenceWorkerTest, StopDuringAPauseEndsItAtOnceAndSwitchesTheCardOff) {
 
 TEST_F(SequenceWorkerTest, WithoutSwitchOffOnStopOnlyTheCardSwitchOffRuns) {
     bus_.add_card({.slave_id = 1});
-    start_walk(settings({{0, 1}}, 30.0, true, /*turn_off=*/false));
+    start_walk(settings({{0, 1}}, 30s, true, /*turn_off=*/false));
     ASSERT_TRUE(wait_for_traffic(fc15(1, 0x01)));
     stop_.set();
     const auto events = finish(10s);
@@ -134,7 +134,7 @@ TEST_F(SequenceWorkerTest, WithoutSwitchOffOnStopOnlyTheCardSwitchOffRuns) {
 
 TEST_F(SequenceWorkerTest, ARelayThatFailsThreeTimesIsFatalAndTheCardStillGoesOff) {
     bus_.add_card({.slave_id = 7});
-    start_walk(settings({{0, 7}}, /*pause_s=*/0.5));
+    start_walk(settings({{0, 7}}, /*pause_s=*/500ms));
     ASSERT_TRUE(wait_for_traffic(fc15(7, 0x01)));
     // From K2 on the card refuses every write with an exception.
     bus_.set_card_faults(7, {.exception_code = 0x04});
@@ -217,7 +217,7 @@ TEST_F(SequenceWorkerTest, AMissingPortIsFatalAndLeavesNoPortCached) {
 
 TEST_F(SequenceWorkerTest, AnAdapterUnpluggedMidWalkEndsTheWalkAsAFailure) {
     bus_.add_card({.slave_id = 1});
-    start_walk(settings({{0, 1}}, 0.2, true));
+    start_walk(settings({{0, 1}}, 200ms, true));
     ASSERT_TRUE(wait_for_traffic(fc15(1, 0x02)));
     bus_.unplug();
     const auto events = finish(15s);
@@ -322,7 +322,7 @@ TEST_F(SequenceWorkerTest, AWholeCycleWithARetryIsCompletedAndCountsTheRetry) {
 
 TEST_F(SequenceWorkerTest, AStopAfterAWholeCycleEndsTheOutcomeAsStopped) {
     bus_.add_card({.slave_id = 1});
-    start_walk(settings({{0, 1}}, /*pause_s=*/0.05, /*repeat=*/true));
+    start_walk(settings({{0, 1}}, /*pause_s=*/50ms, /*repeat=*/true));
     // Initial switch-off, a whole cycle, and the K1 of the second.
     ASSERT_TRUE(bus_.wait_for_frames(1 + 9 + 1, 10s));
     stop_.set();

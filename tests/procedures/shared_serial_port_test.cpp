@@ -47,7 +47,7 @@ TEST(SharedSerialPort, ASecondOperationOnTheSamePortAndRateReusesItWithoutWaitin
 TEST(SharedSerialPort, ANewRateOnTheSamePortChangesInPlace) {
     sim::SimulatedRtuBus bus;
     EventChannel events;
-    SharedSerialPort serial(events, rtu::open_serial_port, 0.0);
+    SharedSerialPort serial(events, rtu::open_serial_port, Seconds::zero());
     const std::string& name = bus.port_path();
 
     rtu::SerialPort* first = &serial.lock().open(name, 9600);
@@ -64,7 +64,7 @@ TEST(SharedSerialPort, AnotherPortNameClosesTheOldOneAndOpensAfresh) {
     sim::SimulatedRtuBus bus_a;
     sim::SimulatedRtuBus bus_b;
     EventChannel events;
-    SharedSerialPort serial(events, rtu::open_serial_port, 0.0);
+    SharedSerialPort serial(events, rtu::open_serial_port, Seconds::zero());
 
     serial.lock().open(bus_a.port_path(), 9600);
     statuses(events);
@@ -79,7 +79,7 @@ TEST(SharedSerialPort, AnotherPortNameClosesTheOldOneAndOpensAfresh) {
 TEST(SharedSerialPort, AFailedOpenPassesTheErrorOnAndCachesNothing) {
     sim::SimulatedRtuBus bus;
     EventChannel events;
-    SharedSerialPort serial(events, rtu::open_serial_port, 0.0);
+    SharedSerialPort serial(events, rtu::open_serial_port, Seconds::zero());
     serial.lock().open(bus.port_path(), 9600);
 
     auto lease = serial.lock();
@@ -90,7 +90,7 @@ TEST(SharedSerialPort, AFailedOpenPassesTheErrorOnAndCachesNothing) {
 TEST(SharedSerialPort, AnUnsupportedRateOnAReusedPortForgetsThePort) {
     sim::SimulatedRtuBus bus;
     EventChannel events;
-    SharedSerialPort serial(events, rtu::open_serial_port, 0.0);
+    SharedSerialPort serial(events, rtu::open_serial_port, Seconds::zero());
     serial.lock().open(bus.port_path(), 9600);
 
     auto lease = serial.lock();

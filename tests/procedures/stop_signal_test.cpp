@@ -11,20 +11,21 @@ namespace {
 using velquor::testing::seconds_since;
 
 using Clock = std::chrono::steady_clock;
+using velquor::Seconds;
 using velquor::StopSignal;
 
 TEST(StopSignal, WaitEndsAtOnceWhenAlreadySet) {
     StopSignal stop;
     stop.set();
     const auto start = Clock::now();
-    EXPECT_TRUE(stop.wait(5.0));
+    EXPECT_TRUE(stop.wait(Seconds{5.0}));
     EXPECT_LT(seconds_since(start), 1.0);
 }
 
 TEST(StopSignal, WaitRunsItsTimeWhenNotSet) {
     StopSignal stop;
     const auto start = Clock::now();
-    EXPECT_FALSE(stop.wait(0.05));
+    EXPECT_FALSE(stop.wait(Seconds{0.05}));
     EXPECT_GE(seconds_since(start), 0.045);
 }
 
@@ -35,7 +36,7 @@ TEST(StopSignal, SetFromAnotherThreadEndsAPause) {
         stop.set();
     });
     const auto start = Clock::now();
-    EXPECT_TRUE(stop.wait(10.0));
+    EXPECT_TRUE(stop.wait(Seconds{10.0}));
     EXPECT_LT(seconds_since(start), 5.0);
     setter.join();
 }
@@ -51,7 +52,7 @@ TEST(StopSignal, AHugePauseIsEndedOnlyByTheStop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         stop.set();
     });
-    EXPECT_TRUE(stop.wait(1e300));
+    EXPECT_TRUE(stop.wait(Seconds{1e300}));
     EXPECT_GE(seconds_since(start), 0.05);
     setter.join();
 }
@@ -61,7 +62,7 @@ TEST(StopSignal, ClearArmsItAgain) {
     stop.set();
     stop.clear();
     EXPECT_FALSE(stop.is_set());
-    EXPECT_FALSE(stop.wait(0.01));
+    EXPECT_FALSE(stop.wait(Seconds{0.01}));
 }
 
 // The stop also cuts the Ethernet requests that watch it; the next walk starts without a cut.

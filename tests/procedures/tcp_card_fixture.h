@@ -37,7 +37,7 @@ class TcpCardTest : public WorkerTest, public ::testing::WithParamInterface<std:
     }
 
     // Generous enough for a loaded machine; the silence faults wait this long per attempt.
-    TcpConnectionSettings connection(double timeout_s = 1.0) {
+    TcpConnectionSettings connection(Seconds timeout_s = Seconds{1.0}) {
         return {card().host(), card().port(), 1, timeout_s, protocol(), NETWORK_ETHERNET};
     }
 

@@ -183,7 +183,7 @@ TEST_P(TcpManualWorkerTest, CardThatRefusesTheConnection) {
 // instead of leaving it to its time-out.
 TEST_P(TcpManualWorkerTest, AnAbortCutsAnActionThatWaits) {
     card().leave_unanswered(1000);
-    settings_ = connection(10.0);
+    settings_ = connection(10s);
     action_ = TcpManualAction::off();
     start([this] { tcp_manual_worker(settings_, action_, events_, stop_.request_abort()); });
     ASSERT_TRUE(card().wait_for_requests(1, 5s));
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Protocols, TcpManualWorkerTest,
 class TcpManualRawTest : public WorkerTest {
   protected:
     std::vector<Event> send(const std::string& command) {
-        settings_ = {card_.host(), card_.port(), 1, 1.0, TEXT_TCP, NETWORK_ETHERNET};
+        settings_ = {card_.host(), card_.port(), 1, 1s, TEXT_TCP, NETWORK_ETHERNET};
         action_ = TcpManualAction::raw(command);
         start([this] { tcp_manual_worker(settings_, action_, events_, stop_.request_abort()); });
         return finish();

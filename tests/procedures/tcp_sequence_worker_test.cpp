@@ -12,6 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
+using namespace std::chrono_literals;
 
 class TcpSequenceWorkerTest : public TcpCardTest {
   protected:
@@ -20,7 +21,7 @@ class TcpSequenceWorkerTest : public TcpCardTest {
         start([this] { tcp_sequence_worker(settings_, stop_, events_); });
     }
 
-    TcpSequenceSettings walk(double pause_s, bool repeat, bool turn_off) {
+    TcpSequenceSettings walk(Seconds pause_s, bool repeat, bool turn_off) {
         return {connection(), pause_s, repeat, turn_off};
     }
 
@@ -56,7 +57,7 @@ const WalkOutcome& outcome_of(const std::vector<Event>& events) {
 
 TEST_P(TcpSequenceWorkerTest, OneCycleWithoutRepeatConfirmsElevenCommands) {
     set_card_mask(0xA5);
-    start_walk(walk(0.0, false, true));
+    start_walk(walk(0s, false, true));
     const auto events = finish();
 
     EXPECT_FALSE(failed(events));
@@ -117,7 +118,7 @@ TEST_P(TcpSequenceWorkerTest, OneCycleWithoutRepeatConfirmsElevenCommands) {
 }
 
 TEST_P(TcpSequenceWorkerTest, WithoutFinalSwitchOffTenCommands) {
-    start_walk(walk(0.0, false, false));
+    start_walk(walk(0s, false, false));
     const auto events = finish();
     EXPECT_FALSE(failed(events));
     EXPECT_EQ(written_masks(), kOneCycle);
@@ -126,7 +127,7 @@ TEST_P(TcpSequenceWorkerTest, WithoutFinalSwitchOffTenCommands) {
 
 TEST_P(TcpSequenceWorkerTest, RelayFailingOnceIsConfirmedOnAFreshConnection) {
     silence_writes_of(0x10, 1);
-    start_walk(walk(0.0, false, true));
+    start_walk(walk(0s, false, true));
     const auto events = finish();
 
     EXPECT_FALSE(failed(events));
@@ -147,7 +148,7 @@ TEST_P(TcpSequenceWorkerTest, RelayFailingOnceIsConfirmedOnAFreshConnection) {
 
 TEST_P(TcpSequenceWorkerTest, RelayFailingThreeTimesEndsTheWalkAndTheFinalSwitchOffRuns) {
     refuse_writes_of(0x04);
-    start_walk(walk(0.0, true, true));
+    start_walk(walk(0s, true, true));
     const auto events = finish();
 
     EXPECT_TRUE(failed(events));
@@ -161,7 +162,7 @@ TEST_P(TcpSequenceWorkerTest, RelayFailingThreeTimesEndsTheWalkAndTheFinalSwitch
 }
 
 TEST_P(TcpSequenceWorkerTest, ACycleLimitEndsARepeatingWalkAfterThatManyCyclesWithNoStrayStep) {
-    auto settings = walk(0.0, /*repeat=*/true, /*turn_off=*/true);
+    auto settings = walk(0s, /*repeat=*/true, /*turn_off=*/true);
     settings.cycle_limit = 3;
     start_walk(settings);
     const auto events = finish();
@@ -182,7 +183,7 @@ TEST_P(TcpSequenceWorkerTest, ACycleLimitEndsARepeatingWalkAfterThatManyCyclesWi
 }
 
 TEST_P(TcpSequenceWorkerTest, ACycleLimitDoesNotOutlastAStop) {
-    auto settings = walk(30.0, /*repeat=*/true, /*turn_off=*/true);
+    auto settings = walk(30s, /*repeat=*/true, /*turn_off=*/true);
     settings.cycle_limit = 5;
     start_walk(settings);
     ASSERT_TRUE(wait_for_card_mask(0x01));
@@ -197,7 +198,7 @@ TEST_P(TcpSequenceWorkerTest, ACycleLimitDoesNotOutlastAStop) {
 // The pause is long enough that the stop always lands in the pause after K1 (or in K1's read-back,
 // which ends the same way).
 TEST_P(TcpSequenceWorkerTest, StopDuringAPauseWithoutTurnOffLeavesTheRelayOn) {
-    start_walk(walk(30.0, true, false));
+    start_walk(walk(30s, true, false));
     ASSERT_TRUE(wait_for_card_mask(0x01));
     stop_.set();
     const auto events = finish();
@@ -213,7 +214,7 @@ TEST_P(TcpSequenceWorkerTest, StopDuringAPauseWithoutTurnOffLeavesTheRelayOn) {
 }
 
 TEST_P(TcpSequenceWorkerTest, StopDuringAPauseWithTurnOffSwitchesAllOff) {
-    start_walk(walk(30.0, true, true));
+    start_walk(walk(30s, true, true));
     ASSERT_TRUE(wait_for_card_mask(0x01));
     stop_.set();
     const auto events = finish();
@@ -229,7 +230,7 @@ TEST_P(TcpSequenceWorkerTest, StopDuringAPauseWithTurnOffSwitchesAllOff) {
 TEST_P(TcpSequenceWorkerTest, StopDuringTheInitialSwitchOffDoesNotEndItsAttempts) {
     silence_writes_of(0x00, 1);
     stop_.set();
-    start_walk(walk(0.0, true, true));
+    start_walk(walk(0s, true, true));
     const auto events = finish();
 
     EXPECT_FALSE(failed(events));
@@ -247,7 +248,7 @@ TEST_P(TcpSequenceWorkerTest, StopDuringTheInitialSwitchOffDoesNotEndItsAttempts
 // runs, on a fresh connection. A cut request is the stop taking effect, not a failed attempt.
 TEST_P(TcpSequenceWorkerTest, AStopCutsARelayWriteThatWaitsAndTheFinalSwitchOffStillRuns) {
     silence_writes_of(0x01, 1);
-    start_walk({connection(10.0), 0.0, true, true});
+    start_walk({connection(10s), 0s, true, true});
     ASSERT_TRUE(wait_for_card_mask(0x01));  // the unanswered write is still carried out
     const auto stopped = std::chrono::steady_clock::now();
     stop_.set();
@@ -279,7 +280,7 @@ TEST_P(TcpSequenceWorkerTest, AStopCutsTheHealthCheckThatWaits) {
         text_card_->set_faults({.delivery = {.silent = true}, .times = 1});
     }
     set_card_mask(0x20);
-    start_walk({connection(10.0), 0.0, true, true});
+    start_walk({connection(10s), 0s, true, true});
     ASSERT_TRUE(card().wait_for_requests(1, std::chrono::seconds(5)));
     const auto stopped = std::chrono::steady_clock::now();
     stop_.set();
@@ -299,7 +300,7 @@ TEST_P(TcpSequenceWorkerTest, AStopCutsTheHealthCheckThatWaits) {
 
 TEST_P(TcpSequenceWorkerTest, OutputsReportedUnhealthyAtStartEndTheWalkBeforeAnyRelay) {
     set_outputs_healthy(false);
-    start_walk(walk(0.0, true, true));
+    start_walk(walk(0s, true, true));
     const auto events = finish();
 
     EXPECT_TRUE(failed(events));
@@ -324,7 +325,7 @@ TEST_P(TcpSequenceWorkerTest, OutputsReportedUnhealthyAtStartEndTheWalkBeforeAny
 }
 
 TEST_P(TcpSequenceWorkerTest, CardThatRefusesTheConnection) {
-    TcpSequenceSettings settings = walk(0.0, true, true);
+    TcpSequenceSettings settings = walk(0s, true, true);
     settings.connection.port = closed_loopback_port();
     start_walk(settings);
     const auto events = finish();
@@ -346,7 +347,7 @@ TEST_P(TcpSequenceWorkerTest, CardThatRefusesTheConnection) {
 }
 
 TEST_P(TcpSequenceWorkerTest, AWholeCleanCycleIsInTheOutcomeRelayByRelay) {
-    start_walk(walk(0.0, false, true));
+    start_walk(walk(0s, false, true));
     const auto events = finish();
     ASSERT_FALSE(failed(events));
     const WalkOutcome& o = outcome_of(events);
@@ -372,7 +373,7 @@ TEST_P(TcpSequenceWorkerTest, AWholeCleanCycleIsInTheOutcomeRelayByRelay) {
 TEST_P(TcpSequenceWorkerTest, ARelayThatFailsIsInTheOutcomeWithItsAttemptsAndTheFatalText) {
     silence_writes_of(0x02, 1);  // K2 is confirmed at its second attempt
     refuse_writes_of(0x04);      // K3 never is
-    start_walk(walk(0.0, true, true));
+    start_walk(walk(0s, true, true));
     const auto events = finish();
     ASSERT_TRUE(failed(events));
     const WalkOutcome& o = outcome_of(events);
@@ -393,7 +394,7 @@ TEST_P(TcpSequenceWorkerTest, ARelayThatFailsIsInTheOutcomeWithItsAttemptsAndThe
 }
 
 TEST_P(TcpSequenceWorkerTest, AStopEndsTheOutcomeAsStoppedAndAFinalSwitchOffNotAskedForIsSaidSo) {
-    start_walk(walk(30.0, true, false));
+    start_walk(walk(30s, true, false));
     ASSERT_TRUE(wait_for_card_mask(0x01));
     stop_.set();
     const auto events = finish();
@@ -416,7 +417,7 @@ class TcpSequenceUnitIdTest : public WorkerTest {};
 TEST_F(TcpSequenceUnitIdTest, ReportedUnitIdMismatchEndsTheWalkBeforeAnyRelayCommand) {
     sim::ModbusTcpCard card(sim::ModbusCardKind::relay, 3);
     const TcpSequenceSettings settings{
-        {card.host(), card.port(), 1, 1.0, MODBUS_TCP, NETWORK_ETHERNET}, 0.0, true, false};
+        {card.host(), card.port(), 1, 1s, MODBUS_TCP, NETWORK_ETHERNET}, 0s, true, false};
     start([&] { tcp_sequence_worker(settings, stop_, events_); });
     const auto events = finish();
 

@@ -11,15 +11,16 @@ namespace velquor {
 
 // Printers, so a failed comparison shows the record instead of its bytes.
 void PrintTo(const TcpConnectionSettings& s, std::ostream* out) {
-    *out << "{" << s.host << ", " << s.port << ", unit " << s.unit_id << ", " << s.timeout_s
+    *out << "{" << s.host << ", " << s.port << ", unit " << s.unit_id << ", " << s.timeout_s.count()
          << " s, " << s.protocol << ", " << s.network << "}";
 }
 void PrintTo(const TcpSequenceSettings& s, std::ostream* out) {
     PrintTo(s.connection, out);
-    *out << " pause " << s.pause_s << " repeat " << s.repeat << " off " << s.turn_off_on_stop;
+    *out << " pause " << s.pause_s.count() << " repeat " << s.repeat << " off "
+         << s.turn_off_on_stop;
 }
 void PrintTo(const InputConnectionSettings& s, std::ostream* out) {
-    *out << "{" << s.host << ", " << s.port << ", " << s.timeout_s << " s}";
+    *out << "{" << s.host << ", " << s.port << ", " << s.timeout_s.count() << " s}";
 }
 void PrintTo(const InputReadSettings& s, std::ostream* out) {
     PrintTo(s.connection, out);
@@ -78,7 +79,7 @@ TcpConnectionInput text(std::string host, std::string port = "5000", std::string
 
 TcpConnectionSettings settings(std::string host, int port, int unit, double timeout_s,
                                std::string protocol = MODBUS_TCP) {
-    return {std::move(host), port, unit, timeout_s, std::move(protocol), "Ethernet"};
+    return {std::move(host), port, unit, Seconds{timeout_s}, std::move(protocol), "Ethernet"};
 }
 
 class TcpConnectionValidation : public ::testing::TestWithParam<ConnectionCase> {};
@@ -156,10 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SequenceCase{"PauseZero",
                      {modbus("h"), "0", false, true},
-                     TcpSequenceSettings{settings("h", 502, 1, 1.5), 0.0, false, true}},
-        SequenceCase{"PauseUpperBound",
-                     {text("h"), " 60000 ", true, false},
-                     TcpSequenceSettings{settings("h", 5000, 1, 1.5, TEXT_TCP), 60.0, true, false}},
+                     TcpSequenceSettings{settings("h", 502, 1, 1.5), Seconds{0.0}, false, true}},
+        SequenceCase{
+            "PauseUpperBound",
+            {text("h"), " 60000 ", true, false},
+            TcpSequenceSettings{settings("h", 5000, 1, 1.5, TEXT_TCP), Seconds{60.0}, true, false}},
         SequenceCase{"ConnectionFirst", {modbus("h", "0"), "abc", true, true}, kBadPort},
         SequenceCase{"PauseNotANumber", {modbus("h"), "0,5", true, true}, kPauseNotWhole},
         SequenceCase{"PauseNegative", {modbus("h"), "-1", true, true}, kPauseRange},
@@ -193,7 +195,7 @@ InputReadInput input_read(std::string host, std::string port, std::string timeou
 
 InputReadSettings read_settings(std::string host, int port, double timeout_s, std::int64_t unit = 1,
                                 std::string protocol = MODBUS_TCP) {
-    return {{std::move(host), port, timeout_s}, unit, std::move(protocol)};
+    return {{std::move(host), port, Seconds{timeout_s}}, unit, std::move(protocol)};
 }
 
 class InputReadValidation : public ::testing::TestWithParam<InputCase> {};
@@ -246,7 +248,7 @@ TEST(InputConnectionValidation, HugeTimeoutStaysHuge) {
     const auto settings = input_connection_settings({"127.0.0.1", "5000", kHuge});
     ASSERT_TRUE(settings.ok());
     // INT64_MAX milliseconds: hundreds of thousands of years, never a short or negative wait.
-    EXPECT_GE(settings->timeout_s, 9.2e15);
+    EXPECT_GE(settings->timeout_s.count(), 9.2e15);
 }
 
 // ---- Free commands

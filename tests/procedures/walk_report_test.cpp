@@ -177,7 +177,7 @@ WalkOutcome outcome_over(std::chrono::milliseconds length) {
 }
 
 TEST(WalkReportFromAWalk, TakesTheRtuSettingsAndTheOutcome) {
-    SequenceSettings s{"COM3", 19200, 0.2505, true, false, {{2, 5}}};
+    SequenceSettings s{"COM3", 19200, Seconds{0.2505}, true, false, {{2, 5}}};
     s.cycle_limit = 7;
     const WalkOutcome o = outcome_over(61'500ms);
     const WalkReport r = walk_report(s, o);
@@ -201,11 +201,12 @@ TEST(WalkReportFromAWalk, TakesTheRtuSettingsAndTheOutcome) {
 
 TEST(WalkReportFromAWalk, CountsTheCyclesAWalkWasAskedFor) {
     const WalkOutcome o = outcome_over(1s);
-    SequenceSettings s{"COM3", 9600, 0.5, /*repeat=*/false, true, {{0, 1}}};
+    SequenceSettings s{"COM3", 9600, 500ms, /*repeat=*/false, true, {{0, 1}}};
     EXPECT_EQ(walk_report(s, o).cycles_requested, 1);
     s.repeat = true;
     EXPECT_EQ(walk_report(s, o).cycles_requested, 0);  // until stopped
-    TcpSequenceSettings t{{"127.0.0.1", 5000, 1, 1.5, TEXT_TCP, NETWORK_ETHERNET}, 0, false, true};
+    TcpSequenceSettings t{
+        {"127.0.0.1", 5000, 1, 1500ms, TEXT_TCP, NETWORK_ETHERNET}, 0ms, false, true};
     EXPECT_EQ(walk_report(t, o).cycles_requested, 1);
     t.repeat = true;
     t.cycle_limit = 12;
@@ -214,7 +215,7 @@ TEST(WalkReportFromAWalk, CountsTheCyclesAWalkWasAskedFor) {
 
 TEST(WalkReportFromAWalk, TakesTheEthernetDestination) {
     const TcpSequenceSettings t{
-        {"card-7.local", 1502, 3, 0.75, MODBUS_TCP, NETWORK_ETHERNET}, 0.0, true, true};
+        {"card-7.local", 1502, 3, 750ms, MODBUS_TCP, NETWORK_ETHERNET}, 0ms, true, true};
     const WalkReport r = walk_report(t, outcome_over(2s));
     EXPECT_EQ(r.walk, WalkKind::ethernet);
     EXPECT_EQ(r.protocol, "Modbus TCP");

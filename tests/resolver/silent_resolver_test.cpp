@@ -152,7 +152,7 @@ class SilentResolver : public ::testing::Test {
 
 struct ClientCase {
     std::string name;
-    std::function<std::unique_ptr<velquor::RelayClient>(double timeout_s)> make;
+    std::function<std::unique_ptr<velquor::RelayClient>(velquor::Seconds timeout_s)> make;
 };
 
 void PrintTo(const ClientCase& c, std::ostream* out) {
@@ -164,7 +164,7 @@ class SilentResolverClient : public SilentResolver,
 
 // The lookup counts against the connection's time-out.
 TEST_P(SilentResolverClient, AConnectEndsAtItsTimeOutWithASpanishError) {
-    const auto client = GetParam().make(0.5);
+    const auto client = GetParam().make(500ms);
     const auto start = Clock::now();
     std::string message;
     try {
@@ -182,16 +182,15 @@ TEST_P(SilentResolverClient, AConnectEndsAtItsTimeOutWithASpanishError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clients, SilentResolverClient,
-    ::testing::Values(ClientCase{"Modbus",
-                                 [](double timeout_s) -> std::unique_ptr<velquor::RelayClient> {
-                                     return std::make_unique<velquor::ModbusTcpClient>(
-                                         kName, 502, 1, timeout_s);
-                                 }},
-                      ClientCase{"Text",
-                                 [](double timeout_s) -> std::unique_ptr<velquor::RelayClient> {
-                                     return std::make_unique<velquor::VelquorTextClient>(
-                                         kName, 5000, timeout_s);
-                                 }}),
+    ::testing::Values(
+        ClientCase{"Modbus",
+                   [](velquor::Seconds timeout_s) -> std::unique_ptr<velquor::RelayClient> {
+                       return std::make_unique<velquor::ModbusTcpClient>(kName, 502, 1, timeout_s);
+                   }},
+        ClientCase{"Text",
+                   [](velquor::Seconds timeout_s) -> std::unique_ptr<velquor::RelayClient> {
+                       return std::make_unique<velquor::VelquorTextClient>(kName, 5000, timeout_s);
+                   }}),
     [](const auto& info) { return info.param.name; });
 
 // ---- velquor-cli, which inherits the private network ------------------------------------------

@@ -50,8 +50,8 @@ TEST(BaudTable, RatesCodesAndConstants) {
     }
     EXPECT_EQ(rtu::RS485_BAUD_CODE.count(14400), 0U);
     EXPECT_EQ(rtu::BAUD_RATE_REGISTER, 8);
-    EXPECT_DOUBLE_EQ(rtu::RESPONSE_TIMEOUT_S, 0.75);
-    EXPECT_DOUBLE_EQ(rtu::BAUD_CHANGE_SETTLE_S, 0.15);
+    EXPECT_DOUBLE_EQ(rtu::RESPONSE_TIMEOUT_S.count(), 0.75);
+    EXPECT_DOUBLE_EQ(rtu::BAUD_CHANGE_SETTLE_S.count(), 0.15);
 }
 
 struct BroadcastCase {

@@ -33,6 +33,7 @@
 using velquor::Bytes;
 using velquor::hex_dump;
 using velquor::RuntimeError;
+using velquor::Seconds;
 using velquor::SerialPortError;
 using velquor::TimeoutError;
 using velquor::ValueError;
@@ -176,7 +177,7 @@ TEST_F(SerialPortOnPty, RepliesAsAnotherIdAreNotTaken) {
     EXPECT_THROW(
         {
             port_->write(rtu::build_write_relay_mask_request(1, 0x03));
-            rtu::read_fc15_response(*port_, 1, 0.1);
+            rtu::read_fc15_response(*port_, 1, Seconds{0.1});
         },
         TimeoutError);
 }
@@ -184,7 +185,7 @@ TEST_F(SerialPortOnPty, RepliesAsAnotherIdAreNotTaken) {
 TEST_F(SerialPortOnPty, CorruptCrcIsNotTaken) {
     bus_.set_card_faults(1, {.corrupt_crc = true});
     port_->write(rtu::build_write_relay_mask_request(1, 0x03));
-    EXPECT_THROW(rtu::read_fc15_response(*port_, 1, 0.1), TimeoutError);
+    EXPECT_THROW(rtu::read_fc15_response(*port_, 1, Seconds{0.1}), TimeoutError);
 }
 
 TEST_F(SerialPortOnPty, SplitRepliesWithGapsAreAssembled) {
@@ -224,7 +225,7 @@ TEST_F(SerialPortOnPty, BaudBroadcastMovesTheCardsAtTheLineRateOnly) {
     EXPECT_EQ(bus_.card(3).baud_code, 0);
     // At the old rate the moved cards are silent now; at the new one they answer.
     port_->write(rtu::build_read_holding_register_request(1, 8));
-    EXPECT_THROW(rtu::read_holding_register_response(*port_, 1, 0.1), TimeoutError);
+    EXPECT_THROW(rtu::read_holding_register_response(*port_, 1, Seconds{0.1}), TimeoutError);
     rtu::set_serial_baud(*port_, 38400);
     EXPECT_EQ(rtu::read_holding_register(*port_, 1, 8), 5);
     EXPECT_EQ(rtu::read_holding_register(*port_, 2, 8), 5);

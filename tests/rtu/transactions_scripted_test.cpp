@@ -21,6 +21,7 @@
 using velquor::Bytes;
 using velquor::hex_dump;
 using velquor::RuntimeError;
+using velquor::Seconds;
 using velquor::SerialPortError;
 using velquor::TimeoutError;
 using velquor::ValueError;
@@ -32,7 +33,7 @@ namespace {
 using velquor::testing::message_of;
 
 using Clock = std::chrono::steady_clock;
-constexpr double SHORT_TIMEOUT_S = 0.05;
+constexpr Seconds SHORT_TIMEOUT_S{0.05};
 
 Bytes from_hex(const std::string& text) {
     Bytes out;
@@ -253,7 +254,7 @@ TEST(ScriptedPortScanner, NothingArrivedSaysNinguno) {
 TEST(ScriptedPortScanner, TimeOutIsHonouredAndPollsAreNotBusy) {
     ScriptedPort port;
     const auto start = Clock::now();
-    EXPECT_THROW(rtu::read_fc15_response(port, 1, 0.1), TimeoutError);
+    EXPECT_THROW(rtu::read_fc15_response(port, 1, Seconds{0.1}), TimeoutError);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_GE(elapsed, 0.1);
     EXPECT_LT(elapsed, 0.5);
@@ -268,8 +269,8 @@ TEST(ScriptedPortWriteRelayMask, EchoAloneTimesOutAfterTheResponseTimeoutListing
     EXPECT_EQ(message_of<TimeoutError>([&] { rtu::write_relay_mask(port, 1, 0x05); }),
               "Timeout sin respuesta FC15 valida. Bytes recibidos: 01 0F 00 00 00 08 01 05 3E 96");
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_GE(elapsed, rtu::RESPONSE_TIMEOUT_S);
-    EXPECT_LT(elapsed, rtu::RESPONSE_TIMEOUT_S + 0.5);
+    EXPECT_GE(elapsed, rtu::RESPONSE_TIMEOUT_S.count());
+    EXPECT_LT(elapsed, rtu::RESPONSE_TIMEOUT_S.count() + 0.5);
 }
 
 TEST(ScriptedPortScanner, EchoOfTheReadRequestAloneIsListed) {
@@ -423,7 +424,8 @@ TEST_P(HugeScanTimeout, StillWaitsForTheReply) {
     ScriptedPort port;
     port.arrive_nothing(3);
     port.arrive(rtu::add_crc({0x01, 0x0F, 0x00, 0x00, 0x00, 0x08}));
-    EXPECT_EQ(hex_dump(rtu::read_fc15_response(port, 1, GetParam())), "01 0F 00 00 00 08 54 0D");
+    EXPECT_EQ(hex_dump(rtu::read_fc15_response(port, 1, Seconds{GetParam()})),
+              "01 0F 00 00 00 08 54 0D");
     EXPECT_EQ(port.polls(), 4);
 }
 
@@ -445,7 +447,7 @@ TEST(ScanPacing, APortThatNeverWaitsIsNotPolledInABusyLoop) {
     ScriptedPort silent;
     silent.never_wait();
     const auto start = Clock::now();
-    EXPECT_THROW(rtu::read_fc15_response(silent, 1, 0.1), TimeoutError);
+    EXPECT_THROW(rtu::read_fc15_response(silent, 1, Seconds{0.1}), TimeoutError);
     const double elapsed = velquor::testing::seconds_since(start);
     EXPECT_GE(elapsed, 0.1);
     EXPECT_GE(silent.polls(), 10);
@@ -456,7 +458,8 @@ TEST(ScanPacing, APortThatNeverWaitsIsNotPolledInABusyLoop) {
     answering.arrive_nothing(20);
     answering.arrive(rtu::add_crc({0x01, 0x0F, 0x00, 0x00, 0x00, 0x08}));
     const auto asked = Clock::now();
-    EXPECT_EQ(hex_dump(rtu::read_fc15_response(answering, 1, 1.0)), "01 0F 00 00 00 08 54 0D");
+    EXPECT_EQ(hex_dump(rtu::read_fc15_response(answering, 1, Seconds{1.0})),
+              "01 0F 00 00 00 08 54 0D");
     EXPECT_EQ(answering.polls(), 21);
     EXPECT_GE(velquor::testing::seconds_since(asked), 0.019);
 }
@@ -486,7 +489,7 @@ class PatientPort : public ScriptedPort {
 TEST(ScanPacing, APortMayWaitUpToTheDeadlineAndNoLonger) {
     PatientPort silent;
     const auto start = Clock::now();
-    EXPECT_THROW(rtu::read_fc15_response(silent, 1, 0.2), TimeoutError);
+    EXPECT_THROW(rtu::read_fc15_response(silent, 1, Seconds{0.2}), TimeoutError);
     const double elapsed = velquor::testing::seconds_since(start);
     EXPECT_GE(elapsed, 0.2);
     EXPECT_LT(elapsed, 0.5);
@@ -522,17 +525,20 @@ class SlowFlushPort : public ScriptedPort {
 TEST(ScriptedPortReadHoldingRegister, AnOwnReplyWaitCountsFromTheHandOverAndKeepsTheRepliesShare) {
     ScriptedPort quick;
     auto start = Clock::now();
-    EXPECT_EQ(message_of<TimeoutError>([&] {
-                  rtu::read_holding_register(quick, 7, 8, rtu::ReplyWait{0.15, 0.02});
-              }),
-              "Timeout sin respuesta FC03 valida del ID 7. Bytes recibidos: ninguno");
+    EXPECT_EQ(
+        message_of<TimeoutError>([&] {
+            rtu::read_holding_register(quick, 7, 8, rtu::ReplyWait{Seconds{0.15}, Seconds{0.02}});
+        }),
+        "Timeout sin respuesta FC03 valida del ID 7. Bytes recibidos: ninguno");
     double elapsed = velquor::testing::seconds_since(start);
     EXPECT_GE(elapsed, 0.15);
     EXPECT_LT(elapsed, 0.6);
 
     SlowFlushPort slow(std::chrono::milliseconds(200));
     start = Clock::now();
-    EXPECT_THROW(rtu::read_holding_register(slow, 7, 8, rtu::ReplyWait{0.15, 0.1}), TimeoutError);
+    EXPECT_THROW(
+        rtu::read_holding_register(slow, 7, 8, rtu::ReplyWait{Seconds{0.15}, Seconds{0.1}}),
+        TimeoutError);
     elapsed = velquor::testing::seconds_since(start);
     EXPECT_GE(elapsed, 0.3);
     EXPECT_LT(elapsed, 0.8);
@@ -540,7 +546,9 @@ TEST(ScriptedPortReadHoldingRegister, AnOwnReplyWaitCountsFromTheHandOverAndKeep
     ScriptedPort answering;
     answering.arrive_nothing(2);
     answering.arrive(FC03_REPLY_ID1_CODE4);
-    EXPECT_EQ(rtu::read_holding_register(answering, 1, 8, rtu::ReplyWait{0.5, 0.05}), 4);
+    EXPECT_EQ(
+        rtu::read_holding_register(answering, 1, 8, rtu::ReplyWait{Seconds{0.5}, Seconds{0.05}}),
+        4);
     EXPECT_EQ(answering.calls(),
               (std::vector<std::string>{"clear_input", "write 01 03 00 08 00 01 05 C8", "flush"}));
 }

@@ -38,7 +38,7 @@ constexpr const char* kHost = "127.0.0.1";
 // Every answered request must come back within this; the quiet and unplugged steps wait it out
 // once each. Generous, because the simulator is a second process that a loaded machine, or a
 // sanitizer build, may hold up for a good part of a second.
-constexpr double kTimeoutS = 2.0;
+constexpr velquor::Seconds kTimeoutS{2.0};
 
 // How a test reaches one kind of Ethernet card: each call opens a connection of its own, as the
 // window's manual actions do.

@@ -8,44 +8,24 @@
 #include <string>
 
 #include <chrono>
-#include <climits>
-#include <cmath>
 #include <limits>
 
 #include "common/errors.h"
-#include "net/blocking_tcp_connection.h"
+#include "common/wait_time.h"
 #include "net/modbus_tcp_client.h"
 #include "net/relay_client.h"
 #include "net/text_client.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"
-#include "tests/support/case_names.h"
 
 namespace {
-
-class WaitMilliseconds : public ::testing::TestWithParam<std::pair<double, int>> {};
-
-// Qt reads -1 as "wait forever": no seconds value may ever turn into it.
-TEST_P(WaitMilliseconds, NeverMeansForever) {
-    EXPECT_EQ(velquor::wait_milliseconds(GetParam().first), GetParam().second);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Seconds, WaitMilliseconds,
-    ::testing::Values(std::pair{1.5, 1500}, std::pair{0.3, 300}, std::pair{0.0004, 1},
-                      std::pair{0.0, 0}, std::pair{-1.0, 0}, std::pair{-0.0004, 0},
-                      std::pair{std::nan(""), 0}, std::pair{1e12, INT_MAX},
-                      std::pair{std::numeric_limits<double>::infinity(), INT_MAX}),
-    velquor::test::described_by([](const auto& c) {
-        return "seconds " + ::testing::PrintToString(c.first);
-    }));
 
 // The Modbus client takes its time-out unchecked; a zero one must fail at once, not hang.
 TEST(ModbusZeroTimeout, FailsAtOnceInsteadOfWaiting) {
     using namespace std::chrono_literals;
     velquor::sim::ModbusTcpCard card(velquor::sim::ModbusCardKind::relay);
     card.set_faults({.delivery = {.silent = true}});
-    velquor::ModbusTcpClient impatient(card.host(), card.port(), 1, 0.0);
+    velquor::ModbusTcpClient impatient(card.host(), card.port(), 1, velquor::Seconds::zero());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(
         {
@@ -61,7 +41,7 @@ TEST(ModbusZeroTimeout, FailsAtOnceInsteadOfWaiting) {
 struct HugeTimeoutCase {
     std::string name;
     bool text;
-    double timeout_s;
+    velquor::Seconds timeout_s;
 };
 
 class HugeTimeout : public ::testing::TestWithParam<HugeTimeoutCase> {};
@@ -112,14 +92,16 @@ TEST_P(HugeTimeout, IsALongWaitNeitherShortNorEndless) {
 INSTANTIATE_TEST_SUITE_P(
     Seconds, HugeTimeout,
     ::testing::Values(
-        HugeTimeoutCase{"text_1e300", true, 1e300},
-        HugeTimeoutCase{"text_infinity", true, std::numeric_limits<double>::infinity()},
-        HugeTimeoutCase{"text_max", true, std::numeric_limits<double>::max()},
-        // What 40 typed digits of milliseconds give once saturated and scaled.
-        HugeTimeoutCase{"text_typed_digits", true, 9.223372036854775807e15},
-        HugeTimeoutCase{"modbus_1e300", false, 1e300},
-        HugeTimeoutCase{"modbus_infinity", false, std::numeric_limits<double>::infinity()},
-        HugeTimeoutCase{"modbus_typed_digits", false, 9.223372036854775807e15}),
+        HugeTimeoutCase{"text_1e300", true, velquor::Seconds{1e300}},
+        HugeTimeoutCase{"text_infinity", true,
+                        velquor::Seconds{std::numeric_limits<double>::infinity()}},
+        HugeTimeoutCase{"text_max", true, velquor::Seconds{std::numeric_limits<double>::max()}},
+        // What 40 typed digits of milliseconds become once the parser saturates them.
+        HugeTimeoutCase{"text_typed_digits", true, std::chrono::milliseconds::max()},
+        HugeTimeoutCase{"modbus_1e300", false, velquor::Seconds{1e300}},
+        HugeTimeoutCase{"modbus_infinity", false,
+                        velquor::Seconds{std::numeric_limits<double>::infinity()}},
+        HugeTimeoutCase{"modbus_typed_digits", false, std::chrono::milliseconds::max()}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
