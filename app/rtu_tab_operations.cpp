@@ -337,7 +337,7 @@ std::optional<ScanSettings> RtuTab::_scan_settings() {
     }
     const std::vector<int> every_rate(rtu::RS485_BAUD_RATES.begin(), rtu::RS485_BAUD_RATES.end());
     return ScanSettings{port->toStdString(), scan_baud_order(*line_baud, every_rate), scan_ids_,
-                        scan_margin_ms_ / 1000.0, false};
+                        std::chrono::milliseconds(scan_margin_ms_), false};
 }
 
 void RtuTab::start_scan() {
