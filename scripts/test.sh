@@ -30,8 +30,9 @@ echo "== on Qt's own I/O classes, under AddressSanitizer + UndefinedBehaviorSani
 # program's home): the UI-free tests and the window's operations against simulated cards.
 # Line tables are all a sanitizer's report needs to name files and lines, and they build faster
 # than full debug information.
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVELQUOR_QT_IO=ON \
-  -DVELQUOR_SANITIZE=address,undefined,float-cast-overflow -DVELQUOR_BUILD_BENCH=OFF -- \
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DVELQUOR_QT_IO=ON -DVELQUOR_SANITIZE=address,undefined,float-cast-overflow \
+  -DVELQUOR_BUILD_BENCH=OFF -- \
   velquor_common_tests velquor_rtu_tests velquor_net_tests velquor_commands_tests \
   velquor_procedures_tests velquor_tools_tests velquor_cli_tests velquor_packaging_tests \
   velquor_resolver_tests velquor_report_tests velquor_app_tests
