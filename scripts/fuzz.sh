@@ -13,10 +13,10 @@ CC=clang CXX=clang++ scripts/build.sh build-fuzz -DVELQUOR_BUILD_FUZZ=ON \
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-failed=()
-for seeds in fuzz/corpus/*/; do
-  name="$(basename "$seeds")"
-  work="$scratch/$name"
+
+# One target from a copy of its seeds; its outcome lands in $work/result.
+run_target() {
+  local name="$1" seeds="fuzz/corpus/$1/" work="$scratch/$1"
   mkdir -p "$work/corpus" "$work/found"
   cp "$seeds"* "$work/corpus/"
   # -timeout: an input that takes longer than this is a hang, and fails like a crash (generous:
@@ -24,11 +24,28 @@ for seeds in fuzz/corpus/*/; do
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "build-fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
       -artifact_prefix="$work/found/" "$work/corpus" >"$work/log" 2>&1; then
-    result="ok"
+    echo ok >"$work/result"
   else
-    result="FAILED"
-    failed+=("$name")
+    echo FAILED >"$work/result"
   fi
+}
+
+# The targets run side by side, one per processor, so the step takes its seconds per target times
+# the targets over the processors.
+names=()
+for seeds in fuzz/corpus/*/; do names+=("$(basename "$seeds")"); done
+jobs_max="$(nproc)"
+for name in "${names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  run_target "$name" &
+done
+wait
+
+failed=()
+for name in "${names[@]}"; do
+  work="$scratch/$name"
+  result="$(cat "$work/result" 2>/dev/null || echo FAILED)"
+  [ "$result" = ok ] || failed+=("$name")
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")"
   rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log")"
   echo "fuzz_$name: $result, ${runs:-?} executions in ${seconds} s, ${rate:-?} per second"

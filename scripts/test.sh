@@ -28,8 +28,11 @@ ctest --test-dir build --timeout 300 -j 2
 echo "== on Qt's own I/O classes, under AddressSanitizer + UndefinedBehaviorSanitizer"
 # The traffic through QSerialPort and QTcpSocket, the path every other platform takes (Windows, the
 # program's home): the UI-free tests and the window's operations against simulated cards.
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_QT_IO=ON \
-  -DVELQUOR_SANITIZE=address,undefined,float-cast-overflow -DVELQUOR_BUILD_BENCH=OFF -- \
+# Line tables are all a sanitizer's report needs to name files and lines, and they build faster
+# than full debug information.
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DVELQUOR_QT_IO=ON -DVELQUOR_SANITIZE=address,undefined,float-cast-overflow \
+  -DVELQUOR_BUILD_BENCH=OFF -- \
   velquor_common_tests velquor_rtu_tests velquor_net_tests velquor_commands_tests \
   velquor_procedures_tests velquor_tools_tests velquor_cli_tests velquor_packaging_tests \
   velquor_resolver_tests velquor_report_tests velquor_app_tests
@@ -41,13 +44,17 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   -E 'OutOfDescriptors'
 
 echo "== the tests with threads of our own, under ThreadSanitizer"
-scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELQUOR_SANITIZE=thread \
-  -DVELQUOR_BUILD_BENCH=OFF -- velquor_procedures_tests velquor_rtu_tests velquor_app_tests
+scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DVELQUOR_SANITIZE=thread -DVELQUOR_BUILD_BENCH=OFF -- \
+  velquor_procedures_tests velquor_rtu_tests velquor_app_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build-tsan --timeout 300 -j 2 -L '^threads$'
 
 echo "== without the serial-port component"
-scripts/build.sh build-noserial -DVELQUOR_WITH_SERIALPORT=OFF -DVELQUOR_BUILD_BENCH=OFF -- \
+# Unoptimised and without debug information: this build shows that the program builds without the
+# component and says what it lacks, which needs neither.
+scripts/build.sh build-noserial -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+  -DVELQUOR_WITH_SERIALPORT=OFF -DVELQUOR_BUILD_BENCH=OFF -- \
   velquor_rtu_tests velquor_cli_tests velquor_app_tests
 ctest --test-dir build-noserial --timeout 300 -j 2 -R 'SerialPortComponent|MissingSerial'
 

@@ -4,9 +4,10 @@
 # Each folder lists the folders it may include from (besides itself). The layers, bottom up:
 # common; then the protocol and I/O folders rtu, net and commands (whose catalogues read digits with
 # the protocol's own parser in net/); then procedures; then the test report's PDF (report, on Qt
-# Gui); then the front ends app (with selftest on it), cli and sim. The window draws its reports
-# with report; the simulated cards speak the protocol only; cli links no graphical library, so it
-# may not use report.
+# Gui); then the front ends app (with selftest on it), cli and sim; then programs, the entry points,
+# which link a whole front end and may start what it offers beside it (the self-test, the simulated
+# cards of the window probe). The window draws its reports with report; the simulated cards speak
+# the protocol only; cli links no graphical library, so it may not use report.
 set(allowed_common "")
 set(allowed_rtu common)
 set(allowed_net common)
@@ -17,20 +18,12 @@ set(allowed_sim common rtu net)
 set(allowed_cli common rtu net commands procedures)
 set(allowed_app common rtu net commands procedures report)
 set(allowed_selftest common rtu net commands procedures app)
-
-# The programs' entry points link a whole front end and may start what it offers beside the window
-# (the self-test, the simulated cards of the window probe); they belong to no library.
-set(entry_points app/main.cpp app/window_probe_main.cpp)
-cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...) in script mode
+set(allowed_programs common rtu net commands procedures report sim cli app selftest)
 
 set(faults "")
-foreach(folder common rtu net commands procedures report sim cli app selftest)
+foreach(folder common rtu net commands procedures report sim cli app selftest programs)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS files)
-    file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
-    if(relative IN_LIST entry_points)
-      continue()
-    endif()
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([a-z_]+)/.*" "\\1" used "${line}")

@@ -25,6 +25,10 @@
 
 namespace velquor::app::testing {
 
+// The protocol choices as the Ethernet tabs' combo boxes show them.
+inline const QString MODBUS = QStringLiteral("Modbus TCP");
+inline const QString TEXT = QStringLiteral("TCP de texto");
+
 struct RecordedDialog {
     DialogKind kind;
     QString title;

@@ -17,8 +17,6 @@
 
 namespace velquor::app::testing {
 
-inline const QString MODBUS = QStringLiteral("Modbus TCP");
-inline const QString TEXT = QStringLiteral("TCP de texto");
 inline constexpr int WALK_DEADLINE_MS = 15000;
 inline constexpr int MANUAL_DEADLINE_MS = 8000;
 

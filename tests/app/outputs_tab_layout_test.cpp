@@ -21,8 +21,6 @@
 namespace velquor::app::testing {
 namespace {
 
-const QString MODBUS = QStringLiteral("Modbus TCP");
-const QString TEXT = QStringLiteral("TCP de texto");
 
 // What the manual entry was asked to start.
 struct ManualStart {

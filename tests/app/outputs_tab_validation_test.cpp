@@ -13,8 +13,6 @@
 namespace velquor::app::testing {
 namespace {
 
-const QString MODBUS = QStringLiteral("Modbus TCP");
-const QString TEXT = QStringLiteral("TCP de texto");
 const char* const HOST_TEXT = "Escriba la IP o nombre del equipo, sin http://, espacios ni rutas.";
 const char* const NUMBERS_TEXT = "Puerto, Unit ID y timeout deben ser enteros.";
 const char* const PORT_TEXT = "El puerto debe estar entre 1 y 65535.";

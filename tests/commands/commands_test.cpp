@@ -119,7 +119,7 @@ TEST_P(BuildCommandRefuses, WithTheMessageForTheTechnician) {
 
 constexpr const char* kBadMask = "La mascara debe ser un entero decimal de 0 a 255.";
 constexpr const char* kBadRelay = "El rele debe ser de 1 a 8.";
-constexpr const char* kNoLabel = "Seleccione un comando de la lista.";
+constexpr const char* kNoRelayCommandLabel = "Seleccione un comando de la lista.";
 constexpr const char* kMask = "Aplicar mascara de salidas";
 constexpr const char* kRelay = "Activar un rele";
 
@@ -138,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{kRelay, "\xD9\xA3", "0", kBadRelay},  // ARABIC-INDIC DIGIT THREE
                       Refused{kRelay, "4294967297", "0", kBadRelay},
                       Refused{"Consultar un rele", "-1", "0", kBadRelay},
-                      Refused{"Probar conexión", "1", "0", kNoLabel},
-                      Refused{"probar conexion", "1", "0", kNoLabel},
-                      Refused{"", "1", "0", kNoLabel}, Refused{"PING", "1", "0", kNoLabel}),
+                      Refused{"Probar conexión", "1", "0", kNoRelayCommandLabel},
+                      Refused{"probar conexion", "1", "0", kNoRelayCommandLabel},
+                      Refused{"", "1", "0", kNoRelayCommandLabel}, Refused{"PING", "1", "0", kNoRelayCommandLabel}),
     velquor::test::described_by([](const Refused& c) {
         return "relay " + c.relay + " mask " + c.mask;
     }));

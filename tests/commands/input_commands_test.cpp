@@ -64,7 +64,7 @@ TEST_P(BuildInputCommandRefuses, WithTheMessageForTheTechnician) {
 }
 
 constexpr const char* kBadInput = "La entrada debe ser un número del 1 al 8.";
-constexpr const char* kNoLabel = "Selecciona un comando de la lista.";
+constexpr const char* kNoInputCommandLabel = "Selecciona un comando de la lista.";
 constexpr const char* kGet = "Consultar una entrada";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::tuple{kGet, "", kBadInput}, std::tuple{kGet, "-1", kBadInput},
                       std::tuple{kGet, " 3", kBadInput}, std::tuple{kGet, "\xD9\xA1", kBadInput},
                       std::tuple{kGet, "18446744073709551617", kBadInput},
-                      std::tuple{"Probar conexion", "1", kNoLabel},
-                      std::tuple{"Consultar un rele", "1", kNoLabel}),
+                      std::tuple{"Probar conexion", "1", kNoInputCommandLabel},
+                      std::tuple{"Consultar un rele", "1", kNoInputCommandLabel}),
     velquor::test::described_by([](const auto& c) {
         return "number " + std::string(std::get<1>(c)) + " " + std::get<0>(c);
     }));

@@ -16,11 +16,11 @@ namespace {
 
 using ::testing::IsEmpty;
 
-const std::string kScript = VELQUOR_COMPLETION_DIR "/velquor-card-sim";
+const std::string kCardSimScript = VELQUOR_COMPLETION_DIR "/velquor-card-sim";
 
 std::set<std::string> sim_offers(std::vector<std::string> words) {
     words.insert(words.begin(), VELQUOR_CARD_SIM_PROGRAM);
-    return completions(kScript, words);
+    return completions(kCardSimScript, words);
 }
 
 TEST(CardSimCompletion, TheFirstWordIsAKindOfCard) {

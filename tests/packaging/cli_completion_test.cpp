@@ -20,12 +20,12 @@ namespace {
 
 using ::testing::IsEmpty;
 
-const std::string kScript = VELQUOR_COMPLETION_DIR "/velquor-cli";
+const std::string kCliScript = VELQUOR_COMPLETION_DIR "/velquor-cli";
 const std::string kProgram = VELQUOR_CLI_PATH;
 
 std::set<std::string> cli_offers(std::vector<std::string> words) {
     words.insert(words.begin(), kProgram);
-    return completions(kScript, words);
+    return completions(kCliScript, words);
 }
 
 std::set<std::string> groups() {

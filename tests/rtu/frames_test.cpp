@@ -8,9 +8,11 @@
 
 #include "common/bytes.h"
 #include "tests/support/case_names.h"
+#include "tests/support/hex_bytes.h"
 
 using velquor::Bytes;
 using velquor::hex_dump;
+using velquor::testing::from_hex;
 namespace rtu = velquor::rtu;
 
 namespace {
@@ -141,14 +143,6 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 class ReplyExample : public ::testing::TestWithParam<const char*> {};
-
-Bytes from_hex(const std::string& text) {
-    Bytes out;
-    for (std::size_t i = 0; i < text.size(); i += 3) {
-        out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    }
-    return out;
-}
 
 TEST_P(ReplyExample, HasAValidCrcThatAddCrcReproduces) {
     const Bytes frame = from_hex(GetParam());

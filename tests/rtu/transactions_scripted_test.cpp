@@ -16,10 +16,12 @@
 #include "rtu/transactions.h"
 #include "scripted_port.h"
 #include "tests/support/case_names.h"
+#include "tests/support/hex_bytes.h"
 #include "tests/support/test_helpers.h"
 
 using velquor::Bytes;
 using velquor::hex_dump;
+using velquor::testing::from_hex;
 using velquor::RuntimeError;
 using velquor::Seconds;
 using velquor::SerialPortError;
@@ -34,14 +36,6 @@ using velquor::testing::message_of;
 
 using Clock = std::chrono::steady_clock;
 constexpr Seconds SHORT_TIMEOUT_S{0.05};
-
-Bytes from_hex(const std::string& text) {
-    Bytes out;
-    for (std::size_t i = 0; i < text.size(); i += 3) {
-        out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    }
-    return out;
-}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;

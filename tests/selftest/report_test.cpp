@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\"\xF0\x9F\x94\x8C\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-Report passed_report() {
+Report passing_report() {
     return {{QStringLiteral("product"), QStringLiteral("Velquor Communication Tester")},
             {QStringLiteral("version"), QStringLiteral("2.7.4")},
             {QStringLiteral("device_contacted"), false},
@@ -52,7 +52,7 @@ Report passed_report() {
 }
 
 TEST(ReportBytes, MembersInOrderTwoBlankIndentNoFinalLineBreak) {
-    EXPECT_EQ(report_bytes(passed_report(), "\n"),
+    EXPECT_EQ(report_bytes(passing_report(), "\n"),
               QByteArray("{\n"
                          "  \"product\": \"Velquor Communication Tester\",\n"
                          "  \"version\": \"2.7.4\",\n"
@@ -87,7 +87,7 @@ TEST(ReportBytes, NativeLineEndingOfThisPlatform) {
 #endif
 }
 
-QByteArray file_bytes(const QString& path) {
+QByteArray written_bytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return "<missing>";
@@ -101,7 +101,7 @@ TEST(ReportFile, CreatesMissingFoldersAndReplacesAnOldFile) {
     const QString path = scratch.filePath(QStringLiteral("a/b/report.json"));
     write_report_file(path, "first, and longer than the second");
     write_report_file(path, "second");
-    EXPECT_EQ(file_bytes(path), QByteArray("second"));
+    EXPECT_EQ(written_bytes(path), QByteArray("second"));
     EXPECT_EQ(QDir(scratch.filePath(QStringLiteral("a/b"))).entryList(QDir::Files),
               QStringList{QStringLiteral("report.json")});
 }
@@ -121,7 +121,7 @@ TEST(ReportFile, AWritableFolderGetsTheReportByRenameNotInPlace) {
     const ino_t before = inode_of(path);
     ASSERT_NE(before, ino_t{0});
     write_report_file(path, "new");
-    EXPECT_EQ(file_bytes(path), QByteArray("new"));
+    EXPECT_EQ(written_bytes(path), QByteArray("new"));
     EXPECT_NE(inode_of(path), before);
 }
 
@@ -141,7 +141,7 @@ TEST(ReportFile, FailuresLeaveNoReport) {
     EXPECT_EQ(QDir(scratch.filePath(QStringLiteral("taken")))
                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{});
-    EXPECT_EQ(file_bytes(scratch.filePath(QStringLiteral("file"))), QByteArray());
+    EXPECT_EQ(written_bytes(scratch.filePath(QStringLiteral("file"))), QByteArray());
 }
 
 }  // namespace
