@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/bindings.h"
-#include "app/record_files.h"
 #include "app/number_texts.h"
+#include "app/record_files.h"
 #include "app/rtu_tab.h"
 #include "app/serial_component.h"
 #include "procedures/log_texts.h"

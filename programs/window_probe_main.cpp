@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
                 QTimer::singleShot(0, [saved] { QApplication::exit(saved ? 0 : 1); });
             });
             if (scan) {
-                app.serial.set_open_wait(0);
+                app.serial.set_open_wait(velquor::Seconds::zero());
                 // A bus where nothing answers asks nothing: the probe gives up in time.
                 QTimer::singleShot(90000, [] {
                     std::printf("no question came\n");

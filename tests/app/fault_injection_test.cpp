@@ -23,7 +23,7 @@ using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 // The status line of a walk that ended without a failure.
-const std::string kFinished = "Secuencia detenida; puerto conectado";
+const std::string kRtuWalkFinished = "Secuencia detenida; puerto conectado";
 
 struct FaultCase {
     std::string name;
@@ -107,7 +107,7 @@ TEST_P(FaultInjectionTest, EndsInTimeWithControlsBackNoFalseSuccessAndRelaysOff)
     } else {
         EXPECT_EQ(status, c.status);
     }
-    if (c.status != kFinished) {
+    if (c.status != kRtuWalkFinished) {
         EXPECT_THAT(log_text().toStdString(), HasSubstr(status)) << "a failure is logged too";
     }
     for (const std::string& text : c.logged) {
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                           bus.set_adapter_faults(
                               {.echo = true, .split_piece = 1, .split_gap = 15ms});
                       },
-                  .status = kFinished,
+                  .status = kRtuWalkFinished,
                   .cycles = "1"},
         // A byte at a time, so slowly that no reply is whole within its time-out: nothing is
         // confirmed, though the card carries every write out.
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
             .name = "card_answers_every_other_request",
             .cards = 1,
             .arrange = [](auto& bus) { bus.set_card_faults(1, {.answer_every_other = true}); },
-            .status = kFinished,
+            .status = kRtuWalkFinished,
             .cycles = "1",
             .logged = {"Tarjeta 1, K1/bit 0, ID 1, confirmado en intento 2.",
                        "Apagado de tarjeta 1, ID 1, confirmado en intento 2.",
@@ -222,7 +222,7 @@ TEST_F(UnpluggedAdapterTest, TheNextWalkReportsThePortAndLetsGoOfIt) {
 
     app->rtu.start_sequence();
     ASSERT_TRUE(finished(probe(app->rtu).sequence_running, 15000));
-    EXPECT_NE(probe(app->rtu).status_var.get().toStdString(), kFinished);
+    EXPECT_NE(probe(app->rtu).status_var.get().toStdString(), kRtuWalkFinished);
     EXPECT_EQ(app->serial.lock().port(), nullptr)
         << "status: " << probe(app->rtu).status_var.get().toStdString();
 }

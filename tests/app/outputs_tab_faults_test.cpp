@@ -23,7 +23,7 @@ using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 // The status line of a walk that ended without a failure.
-const std::string kFinished = "Secuencia detenida; comprobaciones finalizadas";
+const std::string kEthernetWalkFinished = "Secuencia detenida; comprobaciones finalizadas";
 const std::string kFinalOffUnconfirmed =
     "No se pudo confirmar el apagado final. Revise la tarjeta.";
 
@@ -132,7 +132,7 @@ TEST_P(TcpFaultInjectionTest, EndsInTimeWithControlsBackNoFalseSuccessAndRelaysO
     const std::string status = probe(tab()).tcp_status_var.get().toStdString();
     const std::string all_lines = log().join('\n').toStdString();
     EXPECT_EQ(status, with_protocol_texts(c.status, text)) << all_lines;
-    if (c.status != kFinished) {
+    if (c.status != kEthernetWalkFinished) {
         EXPECT_THAT(all_lines, HasSubstr(status)) << "a failure is logged too";
         EXPECT_EQ(probe(tab()).tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
     }
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  card.modbus_card().set_faults({.delivery = trickle});
                              }
                          },
-                     .status = kFinished,
+                     .status = kEthernetWalkFinished,
                      .cycles = "1",
                      .timeout_ms = 3000},
         // The card goes silent once K2's write is served: it still carries out what it hears.

@@ -21,7 +21,6 @@
 namespace velquor::app::testing {
 namespace {
 
-
 // What the manual entry was asked to start.
 struct ManualStart {
     QString action;

@@ -27,7 +27,7 @@ using velquor::sim::ModbusCardKind;
 using velquor::sim::ModbusTcpCard;
 using namespace std::chrono_literals;
 
-constexpr velquor::Seconds kTimeout{0.3};
+constexpr velquor::Seconds kClientTimeout{0.3};
 
 std::vector<std::string> dumps(const std::vector<Bytes>& frames) {
     std::vector<std::string> result;
@@ -51,7 +51,8 @@ class ModbusClientTest : public ::testing::Test {
   protected:
     void connect_to(ModbusCardKind kind, std::uint8_t unit_id = 1) {
         card = std::make_unique<ModbusTcpCard>(kind, unit_id);
-        client = std::make_unique<ModbusTcpClient>(card->host(), card->port(), unit_id, kTimeout);
+        client =
+            std::make_unique<ModbusTcpClient>(card->host(), card->port(), unit_id, kClientTimeout);
         client->connect();
     }
 
@@ -148,7 +149,7 @@ TEST_F(ModbusClientTest, TransactionIdStartsAtOneAndSurvivesReconnect) {
     client->read_relay_mask();
     EXPECT_EQ(transaction_ids(*card), (std::vector<int>{1, 2, 3}));
 
-    ModbusTcpClient fresh(card->host(), card->port(), 1, kTimeout);
+    ModbusTcpClient fresh(card->host(), card->port(), 1, kClientTimeout);
     fresh.connect();
     fresh.read_relay_mask();
     EXPECT_EQ(transaction_ids(*card).back(), 1);
@@ -476,7 +477,7 @@ class ModbusNotConnected : public ::testing::TestWithParam<ModbusOperation> {};
 
 TEST_P(ModbusNotConnected, FailsAndSendsNothing) {
     ModbusTcpCard card(ModbusCardKind::relay);
-    ModbusTcpClient client(card.host(), card.port(), 1, kTimeout);
+    ModbusTcpClient client(card.host(), card.port(), 1, kClientTimeout);
     EXPECT_EQ(modbus_error_of([&] { GetParam().run(client); }), "La conexion TCP no esta abierta");
     client.connect();
     client.close();
@@ -527,8 +528,8 @@ TEST_F(ModbusClientTest, ATricklingReplyEndsAtTheRequestsTimeOut) {
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(message, "Tiempo de espera agotado");
-    EXPECT_GE(took.count(), kTimeout.count() * 0.9);
-    EXPECT_LT(took.count(), kTimeout.count() + 0.25);
+    EXPECT_GE(took.count(), kClientTimeout.count() * 0.9);
+    EXPECT_LT(took.count(), kClientTimeout.count() + 0.25);
 }
 
 TEST_F(ModbusClientTest, ASilentCardTimesOutAndTheConnectionIsKept) {

@@ -21,13 +21,13 @@
 
 using velquor::Bytes;
 using velquor::hex_dump;
-using velquor::testing::from_hex;
 using velquor::RuntimeError;
 using velquor::Seconds;
 using velquor::SerialPortError;
 using velquor::TimeoutError;
 using velquor::ValueError;
 using velquor::rtu::testing::ScriptedPort;
+using velquor::testing::from_hex;
 namespace rtu = velquor::rtu;
 
 namespace {
