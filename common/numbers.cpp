@@ -25,7 +25,8 @@ std::optional<std::int64_t> parse_whole_number(std::string_view text) {
     if (text.empty()) {
         return std::nullopt;
     }
-    constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    constexpr std::uint64_t limit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     std::uint64_t value = 0;
     bool saturated = false;
     for (char c : text) {

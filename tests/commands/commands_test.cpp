@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"Consultar un rele", "-1", "0", kBadRelay},
                       Refused{"Probar conexión", "1", "0", kNoRelayCommandLabel},
                       Refused{"probar conexion", "1", "0", kNoRelayCommandLabel},
-                      Refused{"", "1", "0", kNoRelayCommandLabel}, Refused{"PING", "1", "0", kNoRelayCommandLabel}),
+                      Refused{"", "1", "0", kNoRelayCommandLabel},
+                      Refused{"PING", "1", "0", kNoRelayCommandLabel}),
     velquor::test::described_by([](const Refused& c) {
         return "relay " + c.relay + " mask " + c.mask;
     }));
