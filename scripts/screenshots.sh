@@ -10,6 +10,26 @@ cmake -S . -B "$dir" -G Ninja >/dev/null
 cmake --build "$dir" --target velquor-window-probe -j 2
 mkdir -p docs/screenshots
 probe="$dir/app/velquor-window-probe"
+# Starts velquor-card-sim's RTU bus on the pseudo-terminal link $1 with the options that follow and
+# waits, bounded, for its READY line. Its lines go to $sim_out; its standard input is a pipe held
+# open on descriptor 3, which stop_card_sim closes to stop it.
+start_card_sim() {
+  local link="$1"
+  shift
+  sim_out=$(mktemp)
+  mkfifo "$sim_out.in"
+  "$dir/sim/velquor-card-sim" rtu --link "$link" "$@" <"$sim_out.in" >"$sim_out" &
+  sim_pid=$!
+  exec 3>"$sim_out.in"
+  for _ in $(seq 50); do
+    grep -q '^READY ' "$sim_out" && break
+    sleep 0.1
+  done
+}
+stop_card_sim() {
+  exec 3>&-
+  wait "$sim_pid"
+}
 shoot() {
   timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" --screenshot "$1" --rows "$2"
 }
@@ -22,21 +42,11 @@ timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
 # The window walking the relays of velquor-card-sim's three cards, beside the simulator's own lines
 # (its last ones, as a terminal would show them): the picture of "Try it without hardware".
 cmake --build "$dir" --target velquor-card-sim -j 2
-sim_out=$(mktemp)
 link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
-# Its standard input is a pipe this script holds open; closing it stops the simulator.
-mkfifo "$sim_out.in"
-"$dir/sim/velquor-card-sim" rtu --ids 1,2,3 --link "$link" <"$sim_out.in" >"$sim_out" &
-sim_pid=$!
-exec 3>"$sim_out.in"
-for _ in $(seq 50); do
-  grep -q '^READY ' "$sim_out" && break
-  sleep 0.1
-done
+start_card_sim "$link" --ids 1,2,3
 timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
   --screenshot "$sim_out.window.png" --rows 3 --walk-for 4 --port "$link"
-exec 3>&-
-wait "$sim_pid"
+stop_card_sim
 tail -n 48 "$sim_out" >"$sim_out.shown"
 # One label per line, as ImageMagick refuses a single label of this many lines; the blank after
 # each keeps a closing "[-]" from being read as a frame range.
@@ -52,20 +62,10 @@ rm -f "$sim_out" "$sim_out".*
 # card 5 at 1200), with the question about the cards found over the window: the picture of the
 # scan in "Try it without hardware". A scan of every ID at every rate takes about 20 s.
 link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
-sim_out=$(mktemp)
-mkfifo "$sim_out.in"
-"$dir/sim/velquor-card-sim" rtu --ids 1,2,5 --codes 2=4,5=0 --link "$link" <"$sim_out.in" \
-  >"$sim_out" &
-sim_pid=$!
-exec 3>"$sim_out.in"
-for _ in $(seq 50); do
-  grep -q '^READY ' "$sim_out" && break
-  sleep 0.1
-done
+start_card_sim "$link" --ids 1,2,5 --codes 2=4,5=0
 timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
   --screenshot docs/screenshots/rtu-scan-mixed-bus.png --scan --port "$link"
-exec 3>&-
-wait "$sim_pid"
+stop_card_sim
 rm -f "$sim_out" "$sim_out".*
 # The inputs tab after a read of a simulated Modbus TCP input card, and with the text queries of a
 # simulated text input card (both on 127.0.0.1).
@@ -96,27 +96,19 @@ shoot_probe docs/screenshots/question-spanish.png --question
 cmake --build "$dir" --target velquor-card-sim velquor-cli velquor-report-pdf -j 2
 report_dir=$(mktemp -d)
 report_link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
-mkfifo "$report_dir/sim.in"
-"$dir/sim/velquor-card-sim" rtu --ids 1,2,3 --link "$report_link" \
-  <"$report_dir/sim.in" >"$report_dir/sim.out" &
-report_sim=$!
-exec 4>"$report_dir/sim.in"
-for _ in $(seq 50); do
-  grep -q '^READY ' "$report_dir/sim.out" && break
-  sleep 0.1
-done
+start_card_sim "$report_link" --ids 1,2,3
 # The walk fails at card 2's K4 (exit status 1) and still writes its report.
 timeout 60 "$dir/cli/velquor-cli" rtu walk --port "$report_link" --ids 1,2,3 --pause-ms 300 \
   --open-wait-ms 0 --report "$report_dir/informe.pdf" >"$report_dir/walk.out" &
 report_walk=$!
 for _ in $(seq 500); do
-  grep -q 'ID 2 a [0-9]*: FC15 escribir relés 0x04' "$report_dir/sim.out" && break
+  grep -q 'ID 2 a [0-9]*: FC15 escribir relés 0x04' "$sim_out" && break
   sleep 0.02
 done
-echo "quiet 3" >&4
+echo "quiet 3" >&3
 wait "$report_walk" || true
-exec 4>&-
-wait "$report_sim"
+stop_card_sim
+rm -f "$sim_out" "$sim_out".*
 grep -q 'Informe guardado en .*: NO APROBADO\.' "$report_dir/walk.out"
 pdftoppm -r 80 -png -singlefile "$report_dir/informe.pdf" docs/screenshots/report-page
 rm -rf "$report_dir"
