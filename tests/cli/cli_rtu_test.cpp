@@ -531,15 +531,18 @@ TEST_F(CliRtuTest, EveryJsonLineCarriesTheMomentItWasWritten) {
     QDateTime previous = before.addMSecs(-1);
     for (const auto& line : lines) {
         const QDateTime moment = QDateTime::fromString(line["time"].toString(), Qt::ISODateWithMs);
-        ASSERT_TRUE(moment.isValid()) << line["time"].toString().toStdString();
-        EXPECT_GE(moment, previous) << line["time"].toString().toStdString();
-        EXPECT_LE(moment, after.addMSecs(1));
+        ASSERT_TRUE(moment.isValid()) << line["time"].toString().toStdString() << "\n" << r;
+        EXPECT_GE(moment, previous) << line["time"].toString().toStdString() << "\n" << r;
+        EXPECT_LE(moment, after.addMSecs(1))
+            << line["time"].toString().toStdString() << " after "
+            << after.toString(Qt::ISODateWithMs).toStdString() << "\n"
+            << r;
         previous = moment;
     }
     // Eight relays with a pause of 20 ms each lie between the first line and the last.
     const QDateTime first =
         QDateTime::fromString(lines.front()["time"].toString(), Qt::ISODateWithMs);
-    EXPECT_GE(first.msecsTo(previous), 8 * 20);
+    EXPECT_GE(first.msecsTo(previous), 8 * 20) << r;
 }
 
 TEST_F(CliRtuTest, TheJsonStreamOfAFailedSetEndsWithExitOne) {
