@@ -539,10 +539,13 @@ TEST_F(CliRtuTest, EveryJsonLineCarriesTheMomentItWasWritten) {
             << r;
         previous = moment;
     }
-    // Eight relays with a pause of 20 ms each lie between the first line and the last.
+    // Eight relays with a pause of 20 ms each lie between the first line and the last, so stamps
+    // taken line by line span at least that. The first lines can be written a few milliseconds
+    // after their events on a loaded machine (seen: 5 ms), which shortens the span by as much; half
+    // the pauses still tells stamps taken as each line is written from stamps taken all at once.
     const QDateTime first =
         QDateTime::fromString(lines.front()["time"].toString(), Qt::ISODateWithMs);
-    EXPECT_GE(first.msecsTo(previous), 8 * 20) << r;
+    EXPECT_GE(first.msecsTo(previous), 8 * 20 / 2) << r;
 }
 
 TEST_F(CliRtuTest, TheJsonStreamOfAFailedSetEndsWithExitOne) {
