@@ -27,19 +27,7 @@ namespace {
 
 constexpr char INDICATOR_IDLE_BACKGROUND[] = "#E8EDF5";
 
-QStringList protocol_choices() {
-    QStringList choices;
-    for (std::string_view protocol : NETWORK_PROTOCOLS) {
-        choices << QString::fromUtf8(protocol.data(), static_cast<int>(protocol.size()));
-    }
-    return choices;
-}
-
-QString from_view(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-const InputCommand* chosen_command(const QString& label) {
+const InputCommand* chosen_input_command(const QString& label) {
     const auto found = INPUT_COMMAND_BY_LABEL.find(label.toStdString());
     return found == INPUT_COMMAND_BY_LABEL.end() ? nullptr : &found->second;
 }
@@ -104,7 +92,7 @@ void InputsTab::_build_input_ui(QWidget* content) {
     QGroupBox* kind = titled_frame(QStringLiteral("Tipo de comunicación"), main);
     QGridLayout* k = frame_grid(kind);
     place(k, label(QStringLiteral("Protocolo:"), kind), 0, 0, {}, left);
-    input_protocol_combo = pick_list(protocol_choices(), kind, 18);
+    input_protocol_combo = pick_list(network_protocol_choices(), kind, 18);
     bind(input_protocol_combo, input_protocol_var);
     QObject::connect(input_protocol_combo, &QComboBox::activated, this,
                      [this] { _input_protocol_changed(); });
@@ -273,7 +261,7 @@ void InputsTab::_input_protocol_changed() {
 }
 
 void InputsTab::_refresh_input_command_preview() {
-    const InputCommand* command = chosen_command(input_command_choice_var.get());
+    const InputCommand* command = chosen_input_command(input_command_choice_var.get());
     input_command_description_var.set(command != nullptr ? from_view(command->description)
                                                          : QString());
     QString preview;
@@ -295,7 +283,7 @@ void InputsTab::_input_command_selection_changed() {
 
 void InputsTab::_set_input_command_controls(bool enabled) {
     const bool active = enabled && is_text_protocol(input_protocol_var.get());
-    const InputCommand* command = chosen_command(input_command_choice_var.get());
+    const InputCommand* command = chosen_input_command(input_command_choice_var.get());
     const bool takes_input = command != nullptr && command->parameter == "input";
     const bool advanced = input_command_advanced_var.get();
     input_command_combo->setEnabled(active);

@@ -34,20 +34,8 @@ namespace velquor::app {
 
 namespace {
 
-QString from_view(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 const QString MODBUS = QLatin1String(MODBUS_TCP);
 const QString TEXT = QLatin1String(TEXT_TCP);
-
-QStringList protocol_choices() {
-    QStringList choices;
-    for (std::string_view protocol : NETWORK_PROTOCOLS) {
-        choices << from_view(protocol);
-    }
-    return choices;
-}
 
 QStringList command_labels() {
     QStringList labels;
@@ -144,7 +132,7 @@ QWidget* OutputsTab::_build_protocol_frame(QWidget* parent) {
     QGroupBox* frame = titled_frame(QStringLiteral("Tipo de comunicacion"), parent);
     QGridLayout* g = frame_grid(frame);
     place(g, label(QStringLiteral("Protocolo:"), frame), 0, 0, {}, LEFT);
-    network_protocol_combo = pick_list(protocol_choices(), frame, 19);
+    network_protocol_combo = pick_list(network_protocol_choices(), frame, 19);
     bind(network_protocol_combo, network_protocol_var);
     // The switch follows a pick in the list (the same entry included), not writes of the value.
     QObject::connect(network_protocol_combo, &QComboBox::activated, this,

@@ -6,6 +6,7 @@
 
 #include "app/log_pane.h"
 #include "app/tab_host.h"
+#include "app/tab_widgets.h"
 #include "common/errors.h"
 #include "procedures/report_file.h"
 #include "procedures/walk_report_json.h"
@@ -16,10 +17,6 @@ namespace velquor::app {
 namespace {
 
 const QString STAMP_FORMAT = QStringLiteral("yyyy-MM-dd-HHmm");
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);

@@ -12,6 +12,7 @@
 #include "app/style.h"
 #include "app/text_spin_box.h"
 #include "procedures/log_texts.h"
+#include "procedures/tcp_settings.h"
 
 namespace velquor::app {
 
@@ -70,6 +71,18 @@ QGridLayout* frame_grid(QGroupBox* frame, int margin) {
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+QString from_view(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStringList network_protocol_choices() {
+    QStringList choices;
+    for (std::string_view protocol : NETWORK_PROTOCOLS) {
+        choices << from_view(protocol);
+    }
+    return choices;
 }
 
 QString log_entry_text(const Event& event) {

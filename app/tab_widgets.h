@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <Qt>
 #include <string>
+#include <string_view>
 
 #include "app/bound_value.h"
 #include "procedures/events.h"
@@ -50,6 +51,10 @@ DestinationSpins place_destination_spins(QGridLayout* grid, QWidget* parent, Bou
 
 // A worker's UTF-8 text as the window shows it.
 QString qs(const std::string& text);
+// A catalogue's UTF-8 text (labels, descriptions, protocol names) as the window shows it.
+QString from_view(std::string_view text);
+// The Ethernet tabs' protocol choices, in the catalogue's order.
+QStringList network_protocol_choices();
 // The log entry that `event` adds (procedures/log_texts: the words every front end writes), or
 // an empty text for an event that adds none.
 QString log_entry_text(const Event& event);

@@ -11,8 +11,6 @@ namespace velquor::cli {
 
 namespace {
 
-constexpr std::string_view BLANKS = " \t\n\r\f\v";
-
 // "0x05" (or "0X05") as 5: hexadecimal digits of any length, judged by their true value (a value
 // beyond int64 saturates, so a range check still calls it out of range). No sign.
 std::optional<std::int64_t> parse_hexadecimal(std::string_view digits) {
@@ -39,11 +37,10 @@ std::optional<std::int64_t> parse_hexadecimal(std::string_view digits) {
 
 // A mask as typed: decimal as the window takes whole numbers, or hexadecimal after "0x".
 std::optional<std::int64_t> parse_mask_number(std::string_view text) {
-    const auto first = text.find_first_not_of(BLANKS);
-    if (first == std::string_view::npos) {
+    const std::string_view trimmed = trim_blanks(text);
+    if (trimmed.empty()) {
         return std::nullopt;
     }
-    const std::string_view trimmed = text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
     if (trimmed.size() >= 2 && trimmed[0] == '0' && (trimmed[1] == 'x' || trimmed[1] == 'X')) {
         return parse_hexadecimal(trimmed.substr(2));
     }
@@ -103,7 +100,7 @@ Validated<int> check_id(std::string_view text) {
 Validated<std::vector<CardConfig>> check_ids(const std::string& ids,
                                              const ValidationFailure& when_none) {
     std::vector<CardConfig> cards;
-    if (ids.find_first_not_of(BLANKS) == std::string::npos) {
+    if (trim_blanks(ids).empty()) {
         return when_none;
     }
     std::set<int> taken;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/json_line.h"
+#include "common/numbers.h"
 #include "procedures/log_texts.h"
 
 namespace velquor::cli {
@@ -107,15 +108,6 @@ struct JsonOf {
     static void payload(JsonLine&, const ev::InputCommandFinished&) {}
 };
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 // "DI1, DI8", or "ninguna".
 std::string active_inputs(int mask) {
     std::string names;
@@ -139,7 +131,7 @@ std::optional<std::string> input_label(const Event& event) {
         return e->text;
     }
     if (const auto* e = std::get_if<ev::InputCommandReply>(&event)) {
-        return "> " + e->command + "    < " + trimmed(e->response);
+        return "> " + e->command + "    < " + std::string(trim_blanks(e->response));
     }
     if (const auto* e = std::get_if<ev::InputCommandError>(&event)) {
         return e->text;

@@ -4,19 +4,16 @@
 
 namespace velquor {
 
-namespace {
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+std::string_view trim_blanks(std::string_view text) {
+    const auto first = text.find_first_not_of(TYPED_BLANKS);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(TYPED_BLANKS) - first + 1);
 }
-}  // namespace
 
 std::optional<std::int64_t> parse_whole_number(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_blank(text.back())) {
-        text.remove_suffix(1);
-    }
+    text = trim_blanks(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';

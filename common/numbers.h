@@ -1,11 +1,18 @@
 #pragma once
-// Whole numbers typed by the user: decimal, optionally signed, surrounding blanks ignored.
+// Text typed by the user: the blanks around it, and whole numbers (decimal, optionally signed,
+// surrounding blanks ignored).
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace velquor {
+
+// The blanks around typed text: space, tab, line feed, carriage return, form feed, vertical tab.
+inline constexpr std::string_view TYPED_BLANKS = " \t\n\r\f\v";
+
+// "  12 \t" as "12"; a text of blanks only as "".
+std::string_view trim_blanks(std::string_view text);
 
 // Parses "  -12 " as -12. Empty text, fractions ("9600.5"), letters, inner blanks or a sign with no
 // digits give no value. A digit string of any length is judged by its true value: one beyond the

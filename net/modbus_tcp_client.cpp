@@ -10,7 +10,7 @@ using namespace modbus_tcp;
 
 namespace {
 // A close by the card reads the same whether the send or the receive met it.
-constexpr const char* kPeerClosed = "El equipo cerro la conexion";
+constexpr const char* kPeerClosedModbus = "El equipo cerro la conexion";
 }  // namespace
 
 ModbusTcpClient::ModbusTcpClient(std::string host, std::uint16_t port, std::uint8_t unit_id,
@@ -40,7 +40,7 @@ Bytes ModbusTcpClient::exchange(const Bytes& request_pdu) {
     const auto deadline = std::chrono::steady_clock::now() + bounded_wait(timeout_s_);
     transaction_id_ = static_cast<std::uint16_t>(transaction_id_ % 65535 + 1);
     if (!sock_->send_all(request_frame(transaction_id_, unit_id_, request_pdu), deadline, abort_)) {
-        throw ModbusTcpError(kPeerClosed);
+        throw ModbusTcpError(kPeerClosedModbus);
     }
     const std::size_t pdu_size =
         reply_pdu_size(receive_exact(MBAP_HEADER_SIZE, deadline), transaction_id_, unit_id_);
@@ -59,7 +59,7 @@ Bytes ModbusTcpClient::receive_exact(std::size_t size,
     while (gathered.size() < size) {
         const Bytes piece = sock_->receive_some(size - gathered.size(), deadline, abort_);
         if (piece.empty()) {
-            throw ModbusTcpError(kPeerClosed);
+            throw ModbusTcpError(kPeerClosedModbus);
         }
         gathered.insert(gathered.end(), piece.begin(), piece.end());
     }

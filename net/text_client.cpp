@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadPiece = 512;
 // A close by the card reads the same whether the send or the receive met it.
-constexpr const char* kPeerClosed = "El equipo cerro TCP antes de terminar su respuesta";
+constexpr const char* kPeerClosedMidReply = "El equipo cerro TCP antes de terminar su respuesta";
 
 bool is_blank_host(const std::string& host) {
     const QString text = QString::fromStdString(host);
@@ -70,7 +70,7 @@ std::string VelquorTextClient::send_command(std::string_view command) {
         std::string request(command);
         request += "\r\n";
         if (!sock_->send_all(request, deadline, abort_)) {
-            throw NetworkError(kPeerClosed);
+            throw NetworkError(kPeerClosedMidReply);
         }
 
         Bytes buffer;
@@ -82,7 +82,7 @@ std::string VelquorTextClient::send_command(std::string_view command) {
             const std::size_t room = std::min(kReadPiece, MAX_REPLY + 1 - buffer.size());
             const Bytes piece = sock_->receive_some(room, deadline, abort_);
             if (piece.empty()) {
-                throw NetworkError(kPeerClosed);
+                throw NetworkError(kPeerClosedMidReply);
             }
             buffer.insert(buffer.end(), piece.begin(), piece.end());
             if (auto line = text_reply::complete_line(buffer)) {

@@ -12,7 +12,7 @@ std::string number(int value) {
     return std::to_string(value);
 }
 
-std::string whole_ms(Seconds time) {
+std::string milliseconds_text(Seconds time) {
     return std::to_string(whole_milliseconds(time));
 }
 
@@ -146,7 +146,7 @@ std::string id_ranges(const std::vector<int>& ids) {
 std::string scan_started_entry(const ScanSettings& settings) {
     std::string entry = "Busqueda de tarjetas en " + settings.port + ": IDs " +
                         id_ranges(settings.slave_ids) + " a " + join_ids(settings.baud_rates) +
-                        " bit/s; margen " + whole_ms(settings.margin_s) + " ms.";
+                        " bit/s; margen " + milliseconds_text(settings.margin_s) + " ms.";
     if (settings.thorough) {
         entry += " Modo completo: cada ID a cada velocidad.";
     }
@@ -160,14 +160,14 @@ std::string scan_probe_text(const ev::ScanProbe& probe) {
 
 std::string sequence_started_entry(const SequenceSettings& settings) {
     return "Secuencia iniciada en " + settings.port + "; IDs: " + join_ids(settings.cards) +
-           "; RS485 " + number(settings.baud_rate) + " 8E1; pausa " + whole_ms(settings.pause_s) +
+           "; RS485 " + number(settings.baud_rate) + " 8E1; pausa " + milliseconds_text(settings.pause_s) +
            " ms.";
 }
 
 std::string tcp_sequence_started_entry(const TcpSequenceSettings& settings) {
     const auto& c = settings.connection;
     return "Secuencia iniciada en " + c.host + ":" + number(c.port) + "; " + c.protocol + " / " +
-           c.network + "; pausa " + whole_ms(settings.pause_s) + " ms.";
+           c.network + "; pausa " + milliseconds_text(settings.pause_s) + " ms.";
 }
 
 std::string baud_change_requested_entry(int current_baud, int target_baud,

@@ -10,16 +10,6 @@ namespace velquor {
 
 namespace {
 
-constexpr std::string_view BLANKS = " \t\n\r\f\v";
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(BLANKS);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
-}
-
 Validated<std::vector<CardConfig>> check_cards(const std::vector<CardIdText>& rows,
                                                ValidationFailure when_none) {
     std::vector<CardConfig> cards;
@@ -45,7 +35,7 @@ Validated<std::vector<CardConfig>> check_cards(const std::vector<CardIdText>& ro
 }  // namespace
 
 Validated<std::string> check_port_name(std::string_view text) {
-    const auto name = trimmed(text);
+    const auto name = trim_blanks(text);
     if (name.empty()) {
         return ValidationFailure{"Puerto", "Seleccione el puerto COM del adaptador RS485."};
     }

@@ -17,21 +17,11 @@ constexpr char IDS_TITLE[] = "IDs a buscar";
 constexpr char BAUDS_TITLE[] = "Velocidades a probar";
 constexpr char MARGIN_TITLE[] = "Margen";
 
-constexpr std::string_view BLANKS = " \t\n\r\f\v";
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(BLANKS);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
-}
-
 std::vector<std::string_view> comma_parts(std::string_view text) {
     std::vector<std::string_view> parts;
     for (;;) {
         const auto comma = text.find(',');
-        parts.push_back(trimmed(text.substr(0, comma)));
+        parts.push_back(trim_blanks(text.substr(0, comma)));
         if (comma == std::string_view::npos) {
             return parts;
         }
@@ -62,7 +52,7 @@ Validated<std::vector<int>> check_scan_ids(std::string_view text) {
         }
         for (const auto& [value, shown] : {std::pair{*first, first_text}, {*last, last_text}}) {
             if (value < 1 || value > CARD_COUNT) {
-                return ValidationFailure{IDS_TITLE, "El ID " + std::string(trimmed(shown)) +
+                return ValidationFailure{IDS_TITLE, "El ID " + std::string(trim_blanks(shown)) +
                                                         " no es valido: los IDs van de 1 a 31."};
             }
         }
@@ -78,7 +68,7 @@ Validated<std::vector<int>> check_scan_ids(std::string_view text) {
 }
 
 Validated<std::vector<int>> check_scan_bauds(std::string_view text) {
-    if (trimmed(text) == "all") {
+    if (trim_blanks(text) == "all") {
         return std::vector<int>(rtu::RS485_BAUD_RATES.begin(), rtu::RS485_BAUD_RATES.end());
     }
     std::set<int> codes;

@@ -19,7 +19,7 @@ bool is_white_space(QChar c) {
     return c.isSpace() || (c.unicode() >= 0x1C && c.unicode() <= 0x1F);
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmed_qt_white_space(std::string_view text) {
     const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     qsizetype begin = 0;
     qsizetype end = q.size();
@@ -72,7 +72,7 @@ Validated<ParsedInputConnection> parse_input_connection(const InputConnectionInp
     if (!timeout_ms) {
         return input_failure("El timeout debe ser un número entero.");
     }
-    return ParsedInputConnection{trimmed(input.host), *port, *timeout_ms};
+    return ParsedInputConnection{trimmed_qt_white_space(input.host), *port, *timeout_ms};
 }
 
 Validated<InputConnectionSettings> checked_input_connection(const ParsedInputConnection& parsed) {
@@ -89,7 +89,7 @@ Validated<InputConnectionSettings> checked_input_connection(const ParsedInputCon
 }  // namespace
 
 Validated<TcpConnectionSettings> tcp_connection_settings(const TcpConnectionInput& input) {
-    const std::string host = trimmed(input.host);
+    const std::string host = trimmed_qt_white_space(input.host);
     if (host.empty() || has_white_space(host) || host.find_first_of("/?#") != std::string::npos) {
         return ValidationFailure{"Direccion TCP",
                                  "Escriba la IP o nombre del equipo, sin http://, espacios ni "
@@ -185,7 +185,7 @@ Validated<std::string> tcp_raw_command(std::string_view typed) {
 }
 
 Validated<std::string> input_raw_command(std::string_view typed) {
-    std::string command = trimmed(typed);
+    std::string command = trimmed_qt_white_space(typed);
     if (!is_one_ascii_command(command)) {
         return ValidationFailure{
             "Comando TCP de texto",

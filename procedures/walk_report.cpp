@@ -20,7 +20,7 @@ std::int64_t cycles_requested(bool repeat, std::int64_t cycle_limit) {
     return repeat ? std::max<std::int64_t>(0, cycle_limit) : 1;
 }
 
-int whole_ms(Seconds time) {
+int milliseconds_field(Seconds time) {
     return static_cast<int>(whole_milliseconds(time));
 }
 
@@ -54,7 +54,7 @@ WalkReport walk_report(const SequenceSettings& settings, const WalkOutcome& outc
     r.protocol = MODBUS_RTU;
     r.serial_port = settings.port;
     r.baud_rate = settings.baud_rate;
-    r.pause_ms = whole_ms(settings.pause_s);
+    r.pause_ms = milliseconds_field(settings.pause_s);
     r.cycles_requested = cycles_requested(settings.repeat, settings.cycle_limit);
     r.turn_off_on_stop = settings.turn_off_on_stop;
     return r;
@@ -66,8 +66,8 @@ WalkReport walk_report(const TcpSequenceSettings& settings, const WalkOutcome& o
     r.protocol = settings.connection.protocol;
     r.host = settings.connection.host;
     r.port = settings.connection.port;
-    r.timeout_ms = whole_ms(settings.connection.timeout_s);
-    r.pause_ms = whole_ms(settings.pause_s);
+    r.timeout_ms = milliseconds_field(settings.connection.timeout_s);
+    r.pause_ms = milliseconds_field(settings.pause_s);
     r.cycles_requested = cycles_requested(settings.repeat, settings.cycle_limit);
     r.turn_off_on_stop = settings.turn_off_on_stop;
     return r;
