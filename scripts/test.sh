@@ -17,13 +17,18 @@ scripts/setup.sh
 
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
+# Most tests spend their time waiting on simulated cards rather than computing: with twice as many
+# tests as processors at a time the processors stay busy. Under a sanitizer a test computes more
+# and starts slower, so one more than the processors.
+tests_at_once=$(( $(nproc) * 2 ))
+sanitized_tests_at_once=$(( $(nproc) + 1 ))
 
 echo "== build and test"
 # With Debian's flags, so the package step packs the very programs these tests ran.
 mapfile -t debian_flags < <(scripts/debian_build_flags.sh)
 scripts/build.sh build "${debian_flags[@]}" -DVELQUOR_BUILD_APP=ON -DVELQUOR_BUILD_TESTS=ON \
   -DVELQUOR_BUILD_BENCH=ON -DVELQUOR_WITH_SERIALPORT=ON -DVELQUOR_SANITIZE=
-ctest --test-dir build --timeout 300 -j 2
+ctest --test-dir build --timeout 300 -j "$tests_at_once"
 
 echo "== on Qt's own I/O classes, under AddressSanitizer + UndefinedBehaviorSanitizer"
 # The traffic through QSerialPort and QTcpSocket, the path every other platform takes (Windows, the
@@ -39,7 +44,7 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
 # Left out: the simulator's out-of-descriptors test. Out of descriptors, the sanitizer's own check
 # of a vtable (it needs a pipe to probe memory) fails and reports an "invalid vptr" that is not.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --timeout 300 -j 2 \
+  ctest --test-dir build-asan --timeout 300 -j "$sanitized_tests_at_once" \
   -L '^(common|rtu|net|resolver|commands|procedures|tools|cli|packaging|report|device|threads)$' \
   -E 'OutOfDescriptors'
 
@@ -48,7 +53,7 @@ scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
   -DVELQUOR_SANITIZE=thread -DVELQUOR_BUILD_BENCH=OFF -- \
   velquor_procedures_tests velquor_rtu_tests velquor_app_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build-tsan --timeout 300 -j 2 -L '^threads$'
+  ctest --test-dir build-tsan --timeout 300 -j "$sanitized_tests_at_once" -L '^threads$'
 
 echo "== without the serial-port component"
 # Unoptimised and without debug information: this build shows that the program builds without the
