@@ -9,6 +9,7 @@
 #include <QThread>
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,31 @@ namespace velquor::app {
 
 namespace {
 
+const QString BAUD_CHANGE_BUSY_TEXT = QStringLiteral("Espere a que termine el cambio de baud.");
+const QString MANUAL_BUSY_TEXT = QStringLiteral("Espere a que termine el comando manual.");
 const QString SCAN_BUSY_TEXT = QStringLiteral("Espere a que termine la busqueda de tarjetas.");
+
+// Another RTU worker on the shared port, and what the operation that must wait for it says.
+struct OtherWorker {
+    const QThread* thread;
+    QString busy_text;
+};
+
+// Whether an RTU operation must not start now: the window is closing, its own worker still runs (a
+// second press does nothing), or another worker holds the port, which the first such one in
+// `others` says in "Comunicacion ocupada".
+bool must_not_start(TabHost& host, const QThread* own, std::initializer_list<OtherWorker> others) {
+    if (host.closing() || host.worker_alive(own)) {
+        return true;
+    }
+    for (const OtherWorker& other : others) {
+        if (host.worker_alive(other.thread)) {
+            host.show_info(QStringLiteral("Comunicacion ocupada"), other.busy_text);
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -152,24 +177,10 @@ std::optional<SequenceSettings> RtuTab::_sequence_settings() {
 }
 
 void RtuTab::start_sequence() {
-    if (host_.closing()) {
-        return;
-    }
-    if (host_.worker_alive(baud_change_thread)) {
-        host_.show_info(QStringLiteral("Comunicacion ocupada"),
-                        QStringLiteral("Espere a que termine el cambio de baud."));
-        return;
-    }
-    if (host_.worker_alive(sequence_thread)) {
-        return;
-    }
-    if (host_.worker_alive(manual_thread)) {
-        host_.show_info(QStringLiteral("Comunicacion ocupada"),
-                        QStringLiteral("Espere a que termine el comando manual."));
-        return;
-    }
-    if (host_.worker_alive(scan_thread)) {
-        host_.show_info(QStringLiteral("Comunicacion ocupada"), SCAN_BUSY_TEXT);
+    if (must_not_start(host_, sequence_thread,
+                       {{baud_change_thread, BAUD_CHANGE_BUSY_TEXT},
+                        {manual_thread, MANUAL_BUSY_TEXT},
+                        {scan_thread, SCAN_BUSY_TEXT}})) {
         return;
     }
     auto settings = _sequence_settings();
@@ -265,24 +276,11 @@ std::optional<std::vector<CardConfig>> RtuTab::_baud_change_cards() {
 }
 
 void RtuTab::start_baud_change() {
-    if (host_.closing()) {
-        return;
-    }
-    if (host_.worker_alive(baud_change_thread)) {
-        return;
-    }
-    if (host_.worker_alive(sequence_thread)) {
-        host_.show_info(QStringLiteral("Comunicacion ocupada"),
-                        QStringLiteral("Detenga la secuencia antes de cambiar el baud."));
-        return;
-    }
-    if (host_.worker_alive(manual_thread)) {
-        host_.show_info(QStringLiteral("Comunicacion ocupada"),
-                        QStringLiteral("Espere a que termine el comando manual."));
-        return;
-    }
-    if (host_.worker_alive(scan_thread)) {
-        host_.show_info(QStringLiteral("Comunicacion ocupada"), SCAN_BUSY_TEXT);
+    if (must_not_start(
+            host_, baud_change_thread,
+            {{sequence_thread, QStringLiteral("Detenga la secuencia antes de cambiar el baud.")},
+             {manual_thread, MANUAL_BUSY_TEXT},
+             {scan_thread, SCAN_BUSY_TEXT}})) {
         return;
     }
     const auto port = _selected_port();
@@ -341,25 +339,11 @@ std::optional<ScanSettings> RtuTab::_scan_settings() {
 }
 
 void RtuTab::start_scan() {
-    if (host_.closing()) {
-        return;
-    }
-    if (host_.worker_alive(scan_thread)) {
-        return;
-    }
-    if (host_.worker_alive(sequence_thread)) {
-        host_.show_info(QStringLiteral("Comunicacion ocupada"),
-                        QStringLiteral("Detenga la secuencia antes de buscar tarjetas."));
-        return;
-    }
-    if (host_.worker_alive(baud_change_thread)) {
-        host_.show_info(QStringLiteral("Comunicacion ocupada"),
-                        QStringLiteral("Espere a que termine el cambio de baud."));
-        return;
-    }
-    if (host_.worker_alive(manual_thread)) {
-        host_.show_info(QStringLiteral("Comunicacion ocupada"),
-                        QStringLiteral("Espere a que termine el comando manual."));
+    if (must_not_start(
+            host_, scan_thread,
+            {{sequence_thread, QStringLiteral("Detenga la secuencia antes de buscar tarjetas.")},
+             {baud_change_thread, BAUD_CHANGE_BUSY_TEXT},
+             {manual_thread, MANUAL_BUSY_TEXT}})) {
         return;
     }
     auto settings = _scan_settings();
