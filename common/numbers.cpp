@@ -4,6 +4,10 @@
 
 namespace velquor {
 
+namespace {
+constexpr std::string_view TYPED_BLANKS = " \t\n\r\f\v";
+}  // namespace
+
 std::string_view trim_blanks(std::string_view text) {
     const auto first = text.find_first_not_of(TYPED_BLANKS);
     if (first == std::string_view::npos) {

@@ -8,10 +8,8 @@
 
 namespace velquor {
 
-// The blanks around typed text: space, tab, line feed, carriage return, form feed, vertical tab.
-inline constexpr std::string_view TYPED_BLANKS = " \t\n\r\f\v";
-
-// "  12 \t" as "12"; a text of blanks only as "".
+// Typed text without the blanks around it (space, tab, line feed, carriage return, form feed,
+// vertical tab): "  12 \t" as "12"; a text of blanks only as "".
 std::string_view trim_blanks(std::string_view text);
 
 // Parses "  -12 " as -12. Empty text, fractions ("9600.5"), letters, inner blanks or a sign with no

@@ -160,8 +160,8 @@ std::string scan_probe_text(const ev::ScanProbe& probe) {
 
 std::string sequence_started_entry(const SequenceSettings& settings) {
     return "Secuencia iniciada en " + settings.port + "; IDs: " + join_ids(settings.cards) +
-           "; RS485 " + number(settings.baud_rate) + " 8E1; pausa " + milliseconds_text(settings.pause_s) +
-           " ms.";
+           "; RS485 " + number(settings.baud_rate) + " 8E1; pausa " +
+           milliseconds_text(settings.pause_s) + " ms.";
 }
 
 std::string tcp_sequence_started_entry(const TcpSequenceSettings& settings) {
