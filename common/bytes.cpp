@@ -2,6 +2,15 @@
 
 namespace velquor {
 
+std::uint16_t get_u16(const Bytes& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
+}
+
+void put_u16(Bytes& bytes, std::uint16_t value) {
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
 std::string hex_dump(const Bytes& bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;

@@ -5,19 +5,6 @@
 
 namespace velquor::modbus_tcp {
 
-namespace {
-
-void put_u16(Bytes& bytes, std::uint16_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
-std::uint16_t get_u16(const Bytes& bytes, std::size_t at) {
-    return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
-}
-
-}  // namespace
-
 Bytes read_request_pdu(std::uint8_t function, std::uint16_t address, std::uint16_t quantity) {
     Bytes pdu{function};
     put_u16(pdu, address);

@@ -24,10 +24,6 @@ Delivery delivery_of(const EthernetCardOptions& options) {
     return delivery;
 }
 
-int big_endian_word_at(const Bytes& bytes, std::size_t at) {
-    return (bytes[at] << 8) | bytes[at + 1];
-}
-
 std::string describe_modbus_request(const Bytes& adu) {
     if (adu.size() <= kModbusHeader) {
         return "petición Modbus incompleta (" + hex_dump(adu) + ")";
@@ -42,9 +38,9 @@ std::string describe_modbus_request(const Bytes& adu) {
         return text + "FC02 leer entradas";
     }
     if (function == 0x03 && pdu.size() == 5) {
-        const int first = big_endian_word_at(pdu, 1);
+        const int first = get_u16(pdu, 1);
         return text + "FC03 leer registros " + std::to_string(first) + " a " +
-               std::to_string(first + big_endian_word_at(pdu, 3) - 1);
+               std::to_string(first + get_u16(pdu, 3) - 1);
     }
     if (function == 0x0F && pdu.size() == 7) {
         return text + "FC15 escribir relés " + mask_with_names(pdu[6], "K");
@@ -68,7 +64,7 @@ std::string describe_modbus_reply(const Bytes& adu) {
     if (function == 0x03 && pdu.size() >= 2) {
         std::string values;
         for (std::size_t at = 2; at + 1 < pdu.size(); at += 2) {
-            values += (values.empty() ? "" : " ") + std::to_string(big_endian_word_at(pdu, at));
+            values += (values.empty() ? "" : " ") + std::to_string(get_u16(pdu, at));
         }
         return "valores " + values;
     }

@@ -25,26 +25,22 @@ std::string rate_of_code(int code) {
     return std::to_string(rtu::RS485_BAUD_RATES[static_cast<std::size_t>(code)]);
 }
 
-int word_at(const Bytes& frame, std::size_t at) {
-    return (frame[at] << 8) | frame[at + 1];
-}
-
 std::string describe_request(const Bytes& frame) {
     const int function = frame[1];
     if (function == rtu::FC_READ_HOLDING_REGISTERS && frame.size() == 8) {
-        const int first = word_at(frame, 2);
-        const int count = word_at(frame, 4);
+        const int first = get_u16(frame, 2);
+        const int count = get_u16(frame, 4);
         return count == 1 ? "FC03 leer registro " + std::to_string(first)
                           : "FC03 leer registros " + std::to_string(first) + " a " +
                                 std::to_string(first + count - 1);
     }
     if (function == rtu::FC_WRITE_SINGLE_REGISTER && frame.size() == 8) {
-        const int value = word_at(frame, 4);
-        if (word_at(frame, 2) == rtu::BAUD_RATE_REGISTER) {
+        const int value = get_u16(frame, 4);
+        if (get_u16(frame, 2) == rtu::BAUD_RATE_REGISTER) {
             return "FC06 código de velocidad " + std::to_string(value) + " (" +
                    rate_of_code(value) + ")";
         }
-        return "FC06 registro " + std::to_string(word_at(frame, 2)) + " = " + std::to_string(value);
+        return "FC06 registro " + std::to_string(get_u16(frame, 2)) + " = " + std::to_string(value);
     }
     if (function == rtu::FC_WRITE_MULTIPLE_COILS && frame.size() == 10) {
         return "FC15 escribir relés " + mask_with_names(frame[7], "K");
@@ -59,7 +55,7 @@ std::string describe_reply(const Bytes& reply) {
     if (reply.size() >= 5 && reply[1] == rtu::FC_READ_HOLDING_REGISTERS) {
         std::string values;
         for (std::size_t at = 3; at + 1 < reply.size() - 2 && at < 3u + reply[2]; at += 2) {
-            values += (values.empty() ? "" : " ") + std::to_string(word_at(reply, at));
+            values += (values.empty() ? "" : " ") + std::to_string(get_u16(reply, at));
         }
         return "valor " + values;
     }
