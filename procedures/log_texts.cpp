@@ -176,6 +176,12 @@ std::string baud_change_requested_entry(int current_baud, int target_baud,
            "; IDs de verificacion: " + join_ids(cards) + ".";
 }
 
+std::string port_error_entry(const std::string& port, const std::string& message) {
+    const std::string named = port + ": ";
+    const bool repeats = message.compare(0, named.size(), named) == 0;
+    return "Error del puerto " + named + (repeats ? message.substr(named.size()) : message);
+}
+
 std::string baud_change_question(int current_baud, int target_baud,
                                  const std::vector<CardConfig>& cards) {
     return "Se cambiara todo el bus RS485 de " + number(current_baud) + " a " +

@@ -27,6 +27,10 @@ std::optional<std::string> log_entry(const Event& event);
 // The same for the bus scan's events: a card found, an odd answer, a failure, the summary.
 std::optional<std::string> log_entry(const ScanEvent& event);
 
+// "Error del puerto COM3: El puerto no existe": a port that failed under a walk or a scan. The
+// port's own errors start with its name, which the prefix already gives, so it is not repeated.
+std::string port_error_entry(const std::string& port, const std::string& message);
+
 // "Busqueda de tarjetas en COM3: IDs 1-31 a 9600, 1200, ... bit/s; margen 50 ms."
 std::string scan_started_entry(const ScanSettings& settings);
 

@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/wait_time.h"
+#include "procedures/log_texts.h"
 #include "rtu/frames.h"
 #include "rtu/transactions.h"
 
@@ -303,7 +304,7 @@ void sequence_worker(const SequenceSettings& settings, SharedSerialPort& serial,
         } catch (const std::exception&) {
             // The port is forgotten either way; the open error is the one worth showing.
         }
-        fatal("Error del puerto " + settings.port + ": " + error_text(e));
+        fatal(port_error_entry(settings.port, error_text(e)));
     } catch (const std::exception& e) {
         fatal(unexpected(e));
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "procedures/log_texts.h"
 #include "rtu/frames.h"
 #include "rtu/wire_time.h"
 
@@ -114,7 +115,7 @@ void scan_worker(const ScanSettings& settings, SharedSerialPort& serial, StopSig
         } catch (const std::exception&) {
             // The port is forgotten either way; the failure worth showing is the first.
         }
-        events.put(ev::ScanError{"Error del puerto " + settings.port + ": " + error_text(e)});
+        events.put(ev::ScanError{port_error_entry(settings.port, error_text(e))});
     } catch (const Error& e) {
         result.failed = true;
         events.put(ev::ScanError{error_text(e)});

@@ -14,9 +14,11 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "cli_process.h"
+#include "common/system_failures.h"
 #include "rtu/serial_port.h"
 #include "sim/rtu/simulated_rtu_bus.h"
 
@@ -370,6 +372,54 @@ INSTANTIATE_TEST_SUITE_P(
         BusyCase{"walk", {"walk", "--ids", "1", "--pause-ms", "0"}},
         BusyCase{"baud", {"baud", "--from", "9600", "--to", "9600", "--ids", "1", "--yes"}},
         BusyCase{"scan", {"scan", "--ids", "1", "--bauds", "9600", "--margin-ms", "150"}}),
+    [](const auto& info) { return info.param.name; });
+
+// A walk or a scan whose port cannot be opened says so once, naming the port once: "Error del
+// puerto P: El puerto no existe", not "Error del puerto P: P: ...".
+struct PortFailureCase {
+    std::string name;
+    std::vector<std::string> args;  // after "rtu ORDER --port PORT"
+    bool busy;                      // held by another program, else missing
+};
+
+std::ostream& operator<<(std::ostream& out, const PortFailureCase& c) {
+    return out << c.name;
+}
+
+class CliRtuPortFailure : public CliRtuTest,
+                          public ::testing::WithParamInterface<PortFailureCase> {};
+
+TEST_P(CliRtuPortFailure, NamesThePortOnce) {
+    const auto& c = GetParam();
+    std::unique_ptr<rtu::SerialPort> holder;
+    std::string port = "/dev/velquor-no-such-port";
+    if (c.busy) {
+        port = bus_.port_path();
+        holder = rtu::open_serial_port(port, 9600);
+    }
+    std::vector<std::string> command = {"rtu", c.args.front(),   "--port",
+                                        port,  "--open-wait-ms", "0"};
+    command.insert(command.end(), c.args.begin() + 1, c.args.end());
+    const auto r = run_cli(command);
+    EXPECT_EQ(r.exit_code, c.busy ? 3 : 1) << r;
+    const std::string wording =
+        system_failure_text(c.busy ? SystemFailure::port_busy : SystemFailure::port_not_found);
+    const std::string expected = "Error del puerto " + port + ": " + wording;
+    const auto lines = r.out_lines();
+    const auto line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Error del puerto ") != std::string::npos;
+    });
+    ASSERT_NE(line, lines.end()) << r;
+    expect_log_line(*line, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, CliRtuPortFailure,
+    ::testing::Values(
+        PortFailureCase{"walk_missing", {"walk", "--ids", "1", "--pause-ms", "0"}, false},
+        PortFailureCase{"walk_busy", {"walk", "--ids", "1", "--pause-ms", "0"}, true},
+        PortFailureCase{"scan_missing", {"scan", "--ids", "1", "--bauds", "9600"}, false},
+        PortFailureCase{"scan_busy", {"scan", "--ids", "1", "--bauds", "9600"}, true}),
     [](const auto& info) { return info.param.name; });
 
 struct RefusalCase {
