@@ -114,7 +114,9 @@ void OutputsTab::save_tcp_walk_report() {
 
 void OutputsTab::save_tcp_log() {
     if (const auto saved = save_log(host_, *tcp_log, QStringLiteral("ethernet"))) {
-        tcp_status_var.set(log_saved_text(*saved));
+        const QString text = log_saved_text(*saved);
+        tcp_status_var.set(text);
+        _append_tcp_log(text);
     }
 }
 

@@ -28,7 +28,7 @@ QByteArray log_file_text(const QStringList& lines, std::int64_t dropped_lines);
 // Asks for a file and saves the pane's lines as they stand when asked. The path saved, or nothing
 // when the user cancelled or the file could not be saved (an error dialog has said why).
 std::optional<QString> save_log(TabHost& host, const LogPane& pane, const QString& tab_word);
-// The line the tab's status shows once a log is saved.
+// The line the tab's status and log show once a log is saved, as for a report.
 QString log_saved_text(const QString& path);
 
 // ---- test reports

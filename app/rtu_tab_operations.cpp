@@ -222,7 +222,9 @@ void RtuTab::save_walk_report() {
 
 void RtuTab::save_rtu_log() {
     if (const auto saved = save_log(host_, *log, QStringLiteral("rtu"))) {
-        status_var.set(log_saved_text(*saved));
+        const QString text = log_saved_text(*saved);
+        status_var.set(text);
+        _append_log(text);
     }
 }
 

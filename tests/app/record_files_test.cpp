@@ -119,6 +119,7 @@ TEST_P(RecordLogTest, TheFileHoldsExactlyThePanesLinesInUtf8) {
     const QStringList shown = pane_lines(pane());
     ASSERT_EQ(shown.size(), 5);
 
+    const QStringList before = pane()->lines();
     save_answer = path("registro.txt");
     choose_save();
 
@@ -133,7 +134,7 @@ TEST_P(RecordLogTest, TheFileHoldsExactlyThePanesLinesInUtf8) {
         << file_questions[0].proposed.toStdString();
 
     const QStringList saved = file_lines(save_answer);
-    EXPECT_THAT(saved, ElementsAreArray(pane()->lines()));
+    EXPECT_THAT(saved, ElementsAreArray(before));
     ASSERT_EQ(saved.size(), 5);
     EXPECT_THAT(saved[1].toStdString(),
                 HasSubstr("] Tarjeta 2, ID 7: sin respuesta · reintento 2/3 — señal débil"));
@@ -147,12 +148,25 @@ TEST_P(RecordLogTest, TheFileHoldsExactlyThePanesLinesInUtf8) {
     EXPECT_EQ(status(), QStringLiteral("Registro guardado en %1").arg(save_answer));
 }
 
+// As a saved report is: the status line is overwritten by the next event, the log keeps where
+// the lines up to here went.
+TEST_P(RecordLogTest, TheSaveIsAnnouncedOnTheStatusLineAndInTheLog) {
+    append(QStringLiteral("una linea"));
+    save_answer = path("registro.txt");
+    choose_save();
+    const QString announced = QStringLiteral("Registro guardado en %1").arg(save_answer);
+    EXPECT_EQ(status(), announced);
+    EXPECT_EQ(last_entry(pane()), announced);
+    EXPECT_EQ(file_lines(save_answer).size(), 1) << "the announcement follows the save";
+}
+
 TEST_P(RecordLogTest, AfterTheTrimTheFirstLineSaysHowManyOlderLinesAreMissing) {
     for (int i = 1; i <= 650; ++i) {
         append(QStringLiteral("entrada %1").arg(i));
     }
     // 500 lines trim the oldest 100; 600 the next 100.
     ASSERT_EQ(pane_lines(pane()).size(), 450);
+    const QStringList before = pane()->lines();
     save_answer = path("recortado.txt");
     choose_save();
 
@@ -161,7 +175,7 @@ TEST_P(RecordLogTest, AfterTheTrimTheFirstLineSaysHowManyOlderLinesAreMissing) {
     EXPECT_EQ(saved[0],
               QStringLiteral("Registro incompleto: faltan las 200 lineas mas antiguas, que "
                              "la ventana ya habia descartado."));
-    EXPECT_THAT(saved.mid(1), ElementsAreArray(pane()->lines()));
+    EXPECT_THAT(saved.mid(1), ElementsAreArray(before));
     EXPECT_TRUE(saved[1].endsWith(QStringLiteral("] entrada 201")));
     EXPECT_TRUE(saved.last().endsWith(QStringLiteral("] entrada 650")));
 }
@@ -233,10 +247,11 @@ TEST_P(RecordLogTest, SavingAgainReplacesTheFileWhole) {
     for (int i = 301; i <= 520; ++i) {
         append(QStringLiteral("entrada larga %1").arg(i));
     }
+    const QStringList before = pane()->lines();
     choose_save();
     const QStringList saved = file_lines(save_answer);
     EXPECT_THAT(saved[0].toStdString(), StartsWith("Registro incompleto: faltan las 100 "));
-    EXPECT_THAT(saved.mid(1), ElementsAreArray(pane()->lines()));
+    EXPECT_THAT(saved.mid(1), ElementsAreArray(before));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"registro.txt"})
         << "no temporary file is left beside it";
 }
