@@ -13,6 +13,7 @@
 #include "app/communication_tester_app.h"
 #include "app/qt_translations.h"
 #include "app/signal_close.h"
+#include "programs/window_command_line.h"
 #include "selftest/command_line.h"
 #include "selftest/communication_selftest.h"
 
@@ -46,6 +47,14 @@ int main(int argc, char** argv) {
             },
             *report_path);
     }
+    namespace program = velquor::window;
+    // Asked for before the display is: the usage needs none. Qt's own options are still among
+    // these arguments, so only a request for help is taken from them here.
+    if (program::read_window_command_line(selftest::arguments_after_program_name(argc, argv)).ask ==
+        program::WindowCommandLine::Ask::help) {
+        std::fputs(program::window_usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     if (!display_reachable()) {
         std::fputs(
             "velquor-communication-tester: no hay pantalla (DISPLAY y WAYLAND_DISPLAY vacias); "
@@ -60,6 +69,16 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velquor.CommunicationTester"));
     // Without the catalogue Qt's own buttons stay English; the program still works.
     velquor::app::install_qt_translations(application);
+
+    // Qt has taken its own options out by now; whatever is left must be the program's.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (const auto line = program::read_window_command_line(arguments);
+        line.ask == program::WindowCommandLine::Ask::refused) {
+        std::fprintf(stderr, "velquor-communication-tester: %s\n\n%s",
+                     line.refusal.toLocal8Bit().constData(),
+                     program::window_usage().toLocal8Bit().constData());
+        return 2;
+    }
 
     velquor::app::AppOptions options;
     try {
