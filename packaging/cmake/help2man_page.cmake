@@ -195,6 +195,32 @@ endif()
 string(REGEX REPLACE "(\n\\.SH DESCRIPCIÓN\n)Uso: [^\n]*\n\\.PP\n" "\\1" page "${page}")
 # The help's own headings in capitals ("OPCIONES GENERALES") become subsections.
 string(REGEX REPLACE "\n\\.PP\n([A-Z][A-Z ]*[A-Z])\n" "\n.SS \"\\1\"\n" page "${page}")
+# Under "GRUPOS Y ORDENES" help2man makes each group line an indented paragraph, deeper than the
+# tags of its orders; the group goes to the margin instead, in bold, with its orders indented
+# under it as the --help shows them.
+set(groups_heading "\n.SS \"GRUPOS Y ORDENES\"\n")
+string(FIND "${page}" "${groups_heading}" groups_at)
+if(NOT groups_at EQUAL -1)
+  string(LENGTH "${groups_heading}" heading_length)
+  math(EXPR body_at "${groups_at} + ${heading_length}")
+  string(SUBSTRING "${page}" 0 ${groups_at} before_groups)
+  string(SUBSTRING "${page}" ${body_at} -1 body)
+  # The section ends at the next heading of either level.
+  string(LENGTH "${body}" body_end)
+  foreach(next_heading "\n.SS " "\n.SH ")
+    string(FIND "${body}" "${next_heading}" next_at)
+    if(NOT next_at EQUAL -1 AND next_at LESS body_end)
+      set(body_end ${next_at})
+    endif()
+  endforeach()
+  string(SUBSTRING "${body}" ${body_end} -1 after_groups)
+  string(SUBSTRING "${body}" 0 ${body_end} body)
+  string(REGEX REPLACE "(^|\n)\\.IP\n([a-z][a-z0-9-]*): ([^\n]*)"
+         "\\1.RE\n.PP\n\\\\fB\\2\\\\fR: \\3\n.RS" body "${body}")
+  # The first group closes no group before it; the last is closed where the section ends.
+  string(REGEX REPLACE "^\\.RE\n" "" body "${body}")
+  set(page "${before_groups}${groups_heading}${body}\n.RE${after_groups}")
+endif()
 file(WRITE "${PAGE}" "${page}")
 
 execute_process(COMMAND "${GZIP}" -9 -n -c "${PAGE}" OUTPUT_FILE "${PAGE}.gz" RESULT_VARIABLE status)

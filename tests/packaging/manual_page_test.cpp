@@ -3,10 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../tools/card_sim_process.h"
 #include "card_sim_switches.h"
@@ -62,6 +67,53 @@ TEST(CliManualPage, IsSpanishAndCarriesTheProjectVersion) {
     // The usage line of the help is left to the synopsis, not said twice.
     EXPECT_THAT(text, ::testing::Not(HasSubstr("\nUso: ")));
     EXPECT_THAT(part(text, ".SS \"OPCIONES GENERALES\""), HasSubstr("\\fB\\-\\-version\\fR"));
+}
+
+// The page as `man -l` shows it on a terminal 100 columns wide.
+std::vector<std::string> shown_page(const std::string& name) {
+    QProcess man;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("100"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
+    man.setProcessEnvironment(environment);
+    man.start(QStringLiteral("man"),
+              {QStringLiteral("-l"),
+               QString::fromStdString(std::string(VELQUOR_MANUAL_PAGE_DIR) + "/" + name + ".1")});
+    EXPECT_TRUE(man.waitForFinished(20000)) << "man did not finish";
+    EXPECT_EQ(man.exitCode(), 0) << man.readAllStandardError().toStdString();
+    std::vector<std::string> lines;
+    std::istringstream text(man.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The blanks before a line's text; a blank line has none to speak of.
+std::size_t indent_of(const std::string& line) {
+    const auto text = line.find_first_not_of(' ');
+    return text == std::string::npos ? line.size() : text;
+}
+
+// Under "GRUPOS Y ORDENES" each group stands out to the left of its orders, as in the --help.
+TEST(CliManualPage, TheGroupsStandLeftOfTheirOrders) {
+    const auto lines = shown_page("velquor-cli");
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("GRUPOS Y ORDENES") != std::string::npos;
+    });
+    ASSERT_NE(heading, lines.end());
+    for (const auto& order : cli::command_specs()) {
+        const auto group = std::find_if(heading, lines.end(), [&](const std::string& line) {
+            return line.find(order.group + ": ") == indent_of(line);
+        });
+        ASSERT_NE(group, lines.end()) << order.group;
+        const auto tag = std::find_if(group, lines.end(), [&](const std::string& line) {
+            return line.compare(indent_of(line), order.name.size() + 1, order.name + " ") == 0;
+        });
+        ASSERT_NE(tag, lines.end()) << order.group << " " << order.name;
+        EXPECT_LT(indent_of(*group), indent_of(*tag)) << "\n" << *group << "\n" << *tag;
+    }
 }
 
 class CliOrderPage : public ::testing::TestWithParam<cli::CommandSpec> {};
