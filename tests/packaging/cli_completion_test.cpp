@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <set>
@@ -136,6 +137,44 @@ TEST(CliCompletion, AReportIsOfferedThePdfAndJsonFilesAndTheFoldersOnTheWay) {
                   (std::set<std::string>{at + "carpeta", at + "informe.pdf", at + "viejo.JSON"}))
             << order;
     }
+}
+
+// What the system has of serial adapters: USB serial and CDC ACM devices, and the stable names
+// udev gives them. Virtual consoles and the built-in UARTs are not RS-485 adapters.
+std::set<std::string> serial_adapters() {
+    std::set<std::string> paths;
+    const auto add = [&paths](const QString& folder, const QStringList& patterns) {
+        for (const QString& name : QDir(folder).entryList(
+                 patterns, QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            paths.insert((folder + QLatin1Char('/') + name).toStdString());
+        }
+    };
+    add(QStringLiteral("/dev"), {QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")});
+    add(QStringLiteral("/dev/serial/by-id"), {QStringLiteral("*")});
+    return paths;
+}
+
+TEST(CliCompletion, AnEmptyPortIsOfferedTheSerialAdaptersOnly) {
+    for (const std::string order : {"set", "walk", "baud", "scan"}) {
+        const auto offers = cli_offers({"rtu", order, "--port", ""});
+        EXPECT_EQ(offers, serial_adapters()) << order;
+        for (const auto& offer : offers) {
+            EXPECT_FALSE(QRegularExpression(QStringLiteral("^/dev/tty[0-9]+$"))
+                             .match(QString::fromStdString(offer))
+                             .hasMatch())
+                << offer << " is a virtual console";
+        }
+    }
+}
+
+// A simulated bus's link, or an adapter the patterns miss, is still reached by typing its path.
+TEST(CliCompletion, ATypedPortPathCompletesAsAFileName) {
+    QTemporaryDir dir;
+    QFile link(dir.filePath(QStringLiteral("velquor-bus")));
+    ASSERT_TRUE(link.open(QIODevice::WriteOnly));
+    const std::string at = dir.path().toStdString() + "/";
+    EXPECT_EQ(cli_offers({"rtu", "walk", "--port", at + "velq"}),
+              (std::set<std::string>{at + "velquor-bus"}));
 }
 
 TEST(CliCompletion, NothingIsOfferedAfterTheEndOfTheOptions) {
