@@ -54,8 +54,9 @@ struct JsonOf {
     static void payload(JsonLine& line, const ev::Mask& e) {
         line.add("card_index", e.card_index).add("mask", e.mask);
     }
+    // The command line has no card rows: rtu set names its one card by its ID.
     static void payload(JsonLine& line, const ev::ManualSuccess& e) {
-        line.add("card_index", e.card_index).add("slave_id", e.slave_id).add("mask", e.mask);
+        line.add("slave_id", e.slave_id).add("mask", e.mask);
     }
     static void payload(JsonLine& line, const ev::BaudChangeSuccess& e) {
         line.add("baud_rate", e.baud_rate).add("confirmed_ids", e.confirmed_ids);
