@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/numbers.h"
+#include "rtu/frames.h"
 
 namespace velquor::cli {
 
@@ -60,6 +61,21 @@ Validated<int> check_mask(std::string_view text) {
         return ValidationFailure{"Mascara", "La mascara debe estar entre 0 y 255 (0x00 a 0xFF)."};
     }
     return static_cast<int>(*mask);
+}
+
+Validated<int> check_bus_baud(std::string_view text, const std::string& title) {
+    auto rate = check_baud_rate(text, title);
+    if (!rate) {
+        std::string rates;
+        for (std::size_t i = 0; i < rtu::RS485_BAUD_RATES.size(); ++i) {
+            rates += (i == 0                                  ? ""
+                      : i + 1 == rtu::RS485_BAUD_RATES.size() ? " o "
+                                                              : ", ") +
+                     std::to_string(rtu::RS485_BAUD_RATES[i]);
+        }
+        return ValidationFailure{rate.failure().title, rate.failure().text + " Use " + rates + "."};
+    }
+    return rate;
 }
 
 Validated<std::int64_t> check_cycles(std::string_view text) {

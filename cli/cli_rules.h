@@ -19,6 +19,10 @@ namespace velquor::cli {
 // or hexadecimal after "0x" or "0X", the form every mask is shown in.
 Validated<int> check_mask(std::string_view text);
 
+// A bus rate by the window's rule, which picks it from a list; the command line has no list to
+// show, so a refusal names the rates there are.
+Validated<int> check_bus_baud(std::string_view text, const std::string& title);
+
 // Cycles to walk: 0 (until stopped) or more.
 Validated<std::int64_t> check_cycles(std::string_view text);
 

@@ -68,6 +68,10 @@ OptionSpec mask_option() {
             "= K1 ... bit 7 = K8)."};
 }
 
+// What stops a walk as its tab's stop button does; every walk is stopped alike.
+const char* const STOPPING_SIGNALS =
+    "tras Ctrl-C, SIGTERM, SIGHUP o SIGQUIT, que actuan como el boton Detener";
+
 std::vector<CommandSpec> make_specs() {
     return {
         {"rtu",
@@ -89,9 +93,8 @@ std::vector<CommandSpec> make_specs() {
          "recorrido automatico de relevadores en el bus RS485",
          "Apaga cada tarjeta, enciende K1 a K8 de una en una con la pausa indicada, apaga la "
          "tarjeta y pasa a la siguiente; cada escritura se confirma, con hasta tres intentos. Al "
-         "terminar (tambien tras Ctrl-C, SIGTERM, SIGHUP o SIGQUIT, que actuan como el boton "
-         "Detener) apaga "
-         "todas las tarjetas salvo con --keep-on-stop.",
+         "terminar (tambien " +
+             std::string(STOPPING_SIGNALS) + ") apaga todas las tarjetas salvo con --keep-on-stop.",
          {rtu_port(), rtu_baud(),
           ids_option("IDs de las tarjetas, en el orden del recorrido (1 a 31, sin repetir)."),
           cycles_option(), pause_option(), keep_on_stop_option(), report_option(),
@@ -164,7 +167,8 @@ std::vector<CommandSpec> make_specs() {
          "recorrido automatico de relevadores de una tarjeta Ethernet",
          "Comprueba la conexion y el estado, apaga la tarjeta, enciende K1 a K8 de una en una "
          "confirmando cada escritura con una lectura, y apaga al final de cada ciclo. Al "
-         "terminar (tambien tras Ctrl-C o SIGTERM) apaga todo salvo con --keep-on-stop.",
+         "terminar (tambien " +
+             std::string(STOPPING_SIGNALS) + ") apaga todo salvo con --keep-on-stop.",
          {protocol_option(), host_option(), eth_port_option(), unit_option(),
           timeout_option(OUTPUT_TIMEOUT), cycles_option(), pause_option(), keep_on_stop_option(),
           report_option()},
@@ -415,6 +419,17 @@ std::string help_text(const std::string& group, const CommandSpec* command) {
     return program_help();
 }
 
+std::string help_command(const Invocation& inv) {
+    std::string out = PROGRAM;
+    if (!inv.group.empty()) {
+        out += " " + inv.group;
+    }
+    if (inv.command != nullptr) {
+        out += " " + inv.command->name;
+    }
+    return out + " --help";
+}
+
 Invocation parse_command_line(const std::vector<std::string>& args) {
     Invocation inv;
     auto fail = [&inv](const std::string& text) {
@@ -455,6 +470,7 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
                      name + ".");
                 continue;
             }
+            inv.given.insert(name);
             const bool seen = inv.flags.count(name) || inv.values.count(name);
             if (seen) {
                 fail("La opcion --" + name + " se dio mas de una vez.");

@@ -41,12 +41,14 @@ struct Invocation {
     const CommandSpec* command = nullptr;       // null: help of the program or of a group
     std::map<std::string, std::string> values;  // options with a value, defaults filled in
     std::set<std::string> flags;
+    std::set<std::string> given;  // the options the line wrote, before any default was filled in
     std::string operand;
     std::optional<std::string> usage_error;  // what is wrong with the line, if anything
 
     const std::string& value(const std::string& option) const { return values.at(option); }
     bool has_value(const std::string& option) const { return values.count(option) != 0; }
     bool flag(const std::string& option) const { return flags.count(option) != 0; }
+    bool was_given(const std::string& option) const { return given.count(option) != 0; }
 };
 
 // `args` without the program name. --json and --help count wherever they stand before "--".
@@ -54,5 +56,9 @@ Invocation parse_command_line(const std::vector<std::string>& args);
 
 // The help of the program (empty group), of a group, or of one order.
 std::string help_text(const std::string& group = {}, const CommandSpec* command = nullptr);
+
+// "velquor-cli rtu walk --help": how to ask for the help of what the line names, the order, else
+// its group, else the program. A usage error points there.
+std::string help_command(const Invocation& inv);
 
 }  // namespace velquor::cli

@@ -43,7 +43,7 @@ int rtu_set(const Invocation& inv, Output& out) {
     if (!port) {
         return refuse(out, port.failure());
     }
-    const auto baud = check_baud_rate(inv.value("baud"), BAUD_RATE_TITLE);
+    const auto baud = check_bus_baud(inv.value("baud"), BAUD_RATE_TITLE);
     if (!baud) {
         return refuse(out, baud.failure());
     }
@@ -79,7 +79,7 @@ int rtu_walk(const Invocation& inv, Output& out) {
     if (!port) {
         return refuse(out, port.failure());
     }
-    const auto baud = check_baud_rate(inv.value("baud"), BAUD_RATE_TITLE);
+    const auto baud = check_bus_baud(inv.value("baud"), BAUD_RATE_TITLE);
     if (!baud) {
         return refuse(out, baud.failure());
     }
@@ -138,11 +138,11 @@ int rtu_baud(const Invocation& inv, Output& out) {
     if (!port) {
         return refuse(out, port.failure());
     }
-    const auto current = check_baud_rate(inv.value("from"), BAUD_RATE_TITLE);
+    const auto current = check_bus_baud(inv.value("from"), BAUD_RATE_TITLE);
     if (!current) {
         return refuse(out, current.failure());
     }
-    const auto target = check_baud_rate(inv.value("to"), TARGET_BAUD_RATE_TITLE);
+    const auto target = check_bus_baud(inv.value("to"), TARGET_BAUD_RATE_TITLE);
     if (!target) {
         return refuse(out, target.failure());
     }
@@ -159,7 +159,7 @@ int rtu_baud(const Invocation& inv, Output& out) {
             "No se envio nada. Repita la orden con --yes para continuar.";
         if (*current != *target) {
             out.confirmation_required(BAUD_CHANGE_QUESTION_TITLE,
-                                      baud_change_question(*current, *target, *cards),
+                                      baud_change_question(*current, *target, *cards, "en --ids"),
                                       nothing_sent);
         } else {
             out.confirmation_required("Verificar baud",

@@ -183,12 +183,15 @@ std::string port_error_entry(const std::string& port, const std::string& message
 }
 
 std::string baud_change_question(int current_baud, int target_baud,
-                                 const std::vector<CardConfig>& cards) {
+                                 const std::vector<CardConfig>& cards,
+                                 const std::string& where_chosen) {
     return "Se cambiara todo el bus RS485 de " + number(current_baud) + " a " +
            number(target_baud) +
            " baudios.\n\n"
            "La orden Modbus es broadcast: todas las relevadoras conectadas cambiaran, aunque no "
-           "esten marcadas en la tabla.\n\n"
+           "esten " +
+           where_chosen +
+           ".\n\n"
            "Se verificaran estos IDs: " +
            join_ids(cards) + ".\n\n\u00BFContinuar?";
 }

@@ -48,8 +48,11 @@ std::string baud_change_requested_entry(int current_baud, int target_baud,
                                         const std::vector<CardConfig>& cards);
 
 // The yes/no question asked before a bus baud-rate change that really changes the rate.
+// `where_chosen` says where the cards to check were chosen: the window's table by default, or
+// "en --ids" on the command line, which has no table.
 inline constexpr char BAUD_CHANGE_QUESTION_TITLE[] = "Cambiar baud de todo el bus";
 std::string baud_change_question(int current_baud, int target_baud,
-                                 const std::vector<CardConfig>& cards);
+                                 const std::vector<CardConfig>& cards,
+                                 const std::string& where_chosen = "marcadas en la tabla");
 
 }  // namespace velquor

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         return EXIT_OK;
     }
     if (inv.usage_error) {
-        return refuse(out, {"Uso", *inv.usage_error + " Ayuda: velquor-cli --help"});
+        return refuse(out, {"Uso", *inv.usage_error + " Ayuda: " + help_command(inv)});
     }
     if (inv.group == "rtu") {
         return run_rtu(inv, out);

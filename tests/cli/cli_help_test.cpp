@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+#include <sstream>
+
 #include "cli/cli_rules.h"
 #include "cli/command_line.h"
 #include "cli/json_line.h"
@@ -200,6 +202,63 @@ TEST(UsageProcess, AUsageErrorExitsTwoAndStillEndsTheJsonStreamWithTheResult) {
     EXPECT_EQ(lines[0]["event"].toString(), "validation_error");
     EXPECT_EQ(lines[0]["title"].toString(), "Uso");
     EXPECT_EQ(lines[1], (QJsonObject{{"event", "result"}, {"exit", 2}}));
+}
+
+// A usage error points to the help of what the line got as far as: the order, else the group,
+// else the program.
+struct HelpPointerCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string help;
+};
+
+std::ostream& operator<<(std::ostream& out, const HelpPointerCase& c) {
+    return out << c.name;
+}
+
+class UsageHelpPointer : public ::testing::TestWithParam<HelpPointerCase> {};
+
+TEST_P(UsageHelpPointer, NamesTheHelpOfTheOrderTheLineGot) {
+    const auto r = run_cli(GetParam().args);
+    EXPECT_EQ(r.exit_code, 2) << r;
+    EXPECT_THAT(r.err, ::testing::EndsWith(" Ayuda: " + GetParam().help + "\n")) << r;
+    // The help it names exists.
+    std::vector<std::string> words;
+    std::istringstream in(GetParam().help.substr(std::string("velquor-cli ").size()));
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    EXPECT_EQ(run_cli(words).exit_code, 0) << GetParam().help;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, UsageHelpPointer,
+    ::testing::Values(
+        HelpPointerCase{
+            "missing_option", {"rtu", "walk", "--ids", "1"}, "velquor-cli rtu walk --help"},
+        HelpPointerCase{"unknown_option",
+                        {"eth", "status", "--protocol", "text", "--host", "h", "--prot", "x"},
+                        "velquor-cli eth status --help"},
+        HelpPointerCase{"no_order", {"inputs"}, "velquor-cli inputs --help"},
+        HelpPointerCase{"unknown_order", {"rtu", "wlak"}, "velquor-cli rtu --help"},
+        HelpPointerCase{"unknown_group", {"can", "walk"}, "velquor-cli --help"},
+        HelpPointerCase{"nothing", {}, "velquor-cli --help"}),
+    [](const auto& info) { return info.param.name; });
+
+// Both walks stop the same way, and their help says so alike.
+TEST(CommandHelpSignals, BothWalksNameEverySignalThatStopsThem) {
+    for (const char* group : {"rtu", "eth"}) {
+        const auto r = run_cli({group, "walk", "--help"});
+        ASSERT_EQ(r.exit_code, 0) << r;
+        const auto end = r.out.find("\nOPCIONES\n");
+        const std::string description = r.out.substr(r.out.find("\nDESCRIPCION\n"), end);
+        std::string joined;
+        std::istringstream words(description);
+        for (std::string word; words >> word;) {
+            joined += (joined.empty() ? "" : " ") + word;
+        }
+        EXPECT_THAT(joined, HasSubstr("Ctrl-C, SIGTERM, SIGHUP o SIGQUIT")) << group;
+    }
 }
 
 TEST(JsonForm, EventsCarryTheirKindTimeAndPayloadNamesAndAnyBytesStayValidJson) {

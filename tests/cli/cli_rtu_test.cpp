@@ -258,6 +258,10 @@ TEST_F(CliRtuTest, BaudWithoutYesSaysWhatItWouldDoAndSendsNothing) {
     const auto r = run_cli(args({"baud", "--from", "9600", "--to", "19200", "--ids", "1,2"}));
     ASSERT_EQ(r.exit_code, 2) << r;
     EXPECT_THAT(r.out, HasSubstr("Se cambiara todo el bus RS485 de 9600 a 19200 baudios."));
+    // The command line has no table of cards: the cards it names are those of --ids.
+    EXPECT_THAT(r.out, HasSubstr("todas las relevadoras conectadas cambiaran, aunque no esten en "
+                                 "--ids."));
+    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("tabla")));
     EXPECT_THAT(r.out, HasSubstr("--yes"));
     QThread::msleep(50);
     EXPECT_TRUE(bus_.received().empty());
@@ -456,6 +460,8 @@ TEST_P(CliRtuRefusal, ExitsTwoWithTheWindowsDialogTextAndSendsNothing) {
 }
 
 const std::string kHuge = "4294967297";  // 2^32 + 1: wraps onto 1 if narrowed first
+// The window chooses from a list; the command line names it after a rate it refuses.
+const std::string kRates = " Use 1200, 2400, 4800, 9600, 19200, 38400, 57600 o 115200.";
 
 INSTANTIATE_TEST_SUITE_P(
     Values, CliRtuRefusal,
@@ -492,7 +498,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"baud_unsupported",
                     {"set", "--baud", "14400", "--id", "1", "--mask", "1"},
                     "Baud RS485",
-                    "El baud rate seleccionado no es valido."},
+                    "El baud rate seleccionado no es valido." + kRates},
+        RefusalCase{"baud_one_off",
+                    {"walk", "--baud", "9601", "--ids", "1"},
+                    "Baud RS485",
+                    "El baud rate seleccionado no es valido." + kRates},
+        RefusalCase{"baud_not_a_number",
+                    {"walk", "--baud", "rapido", "--ids", "1"},
+                    "Baud RS485",
+                    "Seleccione un baud rate valido." + kRates},
+        RefusalCase{"current_baud",
+                    {"baud", "--from", "9601", "--to", "19200", "--ids", "1"},
+                    "Baud RS485",
+                    "El baud rate seleccionado no es valido." + kRates},
         RefusalCase{"pause_too_long",
                     {"walk", "--ids", "1", "--pause-ms", "60001"},
                     "Pausa",
@@ -522,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"target_baud",
                     {"baud", "--from", "9600", "--to", "14400", "--ids", "1"},
                     "Nuevo baud",
-                    "El baud rate seleccionado no es valido."},
+                    "El baud rate seleccionado no es valido." + kRates},
         RefusalCase{"open_wait_too_long",
                     {"set", "--id", "1", "--mask", "1", "--open-wait-ms", "10001"},
                     "Espera al abrir",
@@ -596,6 +614,18 @@ TEST_F(CliRtuTest, EveryJsonLineCarriesTheMomentItWasWritten) {
     const QDateTime first =
         QDateTime::fromString(lines.front()["time"].toString(), Qt::ISODateWithMs);
     EXPECT_GE(first.msecsTo(previous), 8 * 20 / 2) << r;
+}
+
+// The command line has no card rows, so a manual write names its card by its ID alone.
+TEST_F(CliRtuTest, TheJsonStreamOfASetNamesTheCardByItsIdAlone) {
+    const auto r = run_cli(args({"set", "--id", "3", "--mask", "0x05", "--json"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto lines = r.json_lines();
+    ASSERT_GE(lines.size(), 3u) << r;
+    EXPECT_EQ(lines[lines.size() - 3],
+              (QJsonObject{{"event", "manual_success"}, {"slave_id", 3}, {"mask", 5}}));
+    EXPECT_EQ(lines[lines.size() - 2], (QJsonObject{{"event", "manual_finished"}}));
+    EXPECT_EQ(lines.back(), (QJsonObject{{"event", "result"}, {"exit", 0}}));
 }
 
 TEST_F(CliRtuTest, TheJsonStreamOfAFailedSetEndsWithExitOne) {
