@@ -19,7 +19,7 @@ namespace velquor::cli {
 namespace {
 
 // The protocol's name as the tabs list it; a word the command line does not know is passed on
-// as it is (refused first by unknown_protocol).
+// as it is (refused first by protocol_refusal).
 std::string protocol_name(const std::string& word) {
     if (word == "modbus") {
         return MODBUS_TCP;
@@ -30,19 +30,28 @@ std::string protocol_name(const std::string& word) {
     return word;
 }
 
-// Judged before anything else, as a word on the command line rather than a field: one the command
-// line does not know is refused with the words it does know. `title` is the tab's own.
-std::optional<ValidationFailure> unknown_protocol(const Invocation& inv, const std::string& title) {
-    const std::string& word = inv.value("protocol");
-    if (word == "modbus" || word == "text") {
-        return std::nullopt;
-    }
-    return ValidationFailure{title, "Protocolo desconocido: " + word + ". Use modbus (" +
-                                        MODBUS_TCP + ") o text (" + TEXT_TCP + ")."};
-}
-
-// The title the outputs tab gives a bad protocol.
+// The titles the outputs tab gives a bad protocol and a bad unit ID.
 const char* const OUTPUTS_NETWORK_TITLE = "Red";
+const char* const OUTPUTS_UNIT_TITLE = "Unit ID";
+
+// Judged before anything else, as words on the command line rather than fields: a protocol the
+// command line does not know is refused with the words it does know, and a --unit given with the
+// text protocol, which has no unit ID, is refused rather than ignored (the tabs disable the field
+// instead). The titles are the tab's own for a bad protocol and a bad unit ID.
+std::optional<ValidationFailure> protocol_refusal(const Invocation& inv, const std::string& title,
+                                                  const std::string& unit_title) {
+    const std::string& word = inv.value("protocol");
+    if (word != "modbus" && word != "text") {
+        return ValidationFailure{title, "Protocolo desconocido: " + word + ". Use modbus (" +
+                                            MODBUS_TCP + ") o text (" + TEXT_TCP + ")."};
+    }
+    if (word == "text" && inv.was_given("unit")) {
+        return ValidationFailure{
+            unit_title,
+            "--unit solo vale con --protocol modbus: el TCP de texto no lleva Unit ID."};
+    }
+    return std::nullopt;
+}
 
 // --port when given, else the protocol's own port.
 std::string port_text(const Invocation& inv, const std::string& protocol) {
@@ -81,7 +90,7 @@ int run_until_done(Output& out,
 // A manual action on the destination the options give; `action` is refused after the
 // destination, as the window judges its fields before it starts anything.
 int eth_manual(const Invocation& inv, Output& out, const Validated<TcpManualAction>& action) {
-    if (const auto refusal = unknown_protocol(inv, OUTPUTS_NETWORK_TITLE)) {
+    if (const auto refusal = protocol_refusal(inv, OUTPUTS_NETWORK_TITLE, OUTPUTS_UNIT_TITLE)) {
         return refuse(out, *refusal);
     }
     const auto settings = tcp_connection_settings(connection_input(inv));
@@ -106,7 +115,7 @@ Validated<TcpManualAction> set_action(const Invocation& inv) {
 }
 
 int eth_walk(const Invocation& inv, Output& out) {
-    if (const auto refusal = unknown_protocol(inv, OUTPUTS_NETWORK_TITLE)) {
+    if (const auto refusal = protocol_refusal(inv, OUTPUTS_NETWORK_TITLE, OUTPUTS_UNIT_TITLE)) {
         return refuse(out, *refusal);
     }
     auto settings = tcp_sequence_settings({connection_input(inv), inv.value("pause-ms"),
@@ -162,7 +171,7 @@ int eth_send(const Invocation& inv, Output& out) {
 }
 
 int inputs_read(const Invocation& inv, Output& out) {
-    if (const auto refusal = unknown_protocol(inv, INPUT_DIALOG_TITLE)) {
+    if (const auto refusal = protocol_refusal(inv, INPUT_DIALOG_TITLE, INPUT_DIALOG_TITLE)) {
         return refuse(out, *refusal);
     }
     const std::string protocol = protocol_name(inv.value("protocol"));

@@ -362,13 +362,23 @@ TEST(CliEth, SetTakesTheMaskInTheHexadecimalFormItIsShownIn) {
     EXPECT_EQ(entry_text(r.out_lines().at(0)), "Mascara 0xA5 aplicada; lectura confirmada 0xA5.");
 }
 
-TEST(CliInputs, ReadOverTextWithAnyUnitId) {
+const std::string kUnitWithText =
+    "--unit solo vale con --protocol modbus: el TCP de texto no lleva Unit ID.";
+
+// The text protocol has no unit ID: a read needs none, and one given (even one Modbus would
+// refuse) is refused for being given, not judged by the Modbus range.
+TEST(CliInputs, ReadOverTextTakesNoUnitId) {
     sim::TextTcpCard card(sim::TextCardKind::input);
     card.set_mask(0x12);
-    const auto r = run_cli(inputs("read", card, {"--protocol", "text", "--unit", "0"}));
+    const auto r = run_cli(inputs("read", card, {"--protocol", "text"}));
     ASSERT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(entry_text(r.out_lines().back()),
               "Lectura correcta \u00B7 TCP de texto \u00B7 m\u00E1scara 0x12");
+    EXPECT_THAT(card.commands(), ElementsAre("STATUS"));
+
+    const auto refused = run_cli(inputs("read", card, {"--protocol", "text", "--unit", "0"}));
+    ASSERT_EQ(refused.exit_code, 2) << refused;
+    EXPECT_EQ(refused.err, "Velquor Communication Tester: " + kUnitWithText + "\n") << refused;
     EXPECT_THAT(card.commands(), ElementsAre("STATUS"));
 }
 
@@ -649,6 +659,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {"inputs", "read", "--protocol", "rtu"},
                    "Velquor Communication Tester",
                    "Protocolo desconocido: rtu. Use modbus (Modbus TCP) o text (TCP de texto)."},
+        // The text protocol has no unit ID: one given with it is refused, not ignored.
+        EthRefusal{"unit_with_text_status",
+                   {"eth", "status", "--protocol", "text", "--unit", "1"},
+                   "Unit ID",
+                   kUnitWithText},
+        EthRefusal{"unit_with_text_set",
+                   {"eth", "set", "--protocol", "text", "--mask", "1", "--unit=7"},
+                   "Unit ID",
+                   kUnitWithText},
+        EthRefusal{"unit_with_text_walk",
+                   {"eth", "walk", "--unit", "2", "--protocol", "text"},
+                   "Unit ID",
+                   kUnitWithText},
+        EthRefusal{"input_unit_with_text",
+                   {"inputs", "read", "--protocol", "text", "--unit", "1"},
+                   "Velquor Communication Tester",
+                   kUnitWithText},
         // A bad protocol is judged before the other values, which it would change.
         EthRefusal{"unknown_protocol_before_a_bad_unit",
                    {"eth", "walk", "--protocol", "tcp", "--unit", "0"},
