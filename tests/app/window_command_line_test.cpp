@@ -8,7 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 
 namespace velquor::app::testing {
@@ -39,7 +38,7 @@ QProcessEnvironment offscreen() {
 }
 
 // Runs the program and waits up to `limit_ms` for it to end on its own; one that opened its
-// window instead is closed with SIGTERM (as a closed terminal would) and reported as not ended.
+// window instead is asked to close and reported as not ended.
 Ended run_program(const QStringList& arguments,
                   const QProcessEnvironment& environment = offscreen(), int limit_ms = 10000) {
     QProcess program;
@@ -49,7 +48,7 @@ Ended run_program(const QStringList& arguments,
     Ended result;
     result.ended = program.waitForFinished(limit_ms);
     if (!result.ended) {
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        program.terminate();  // SIGTERM, as a closed terminal sends
         if (!program.waitForFinished(20000)) {
             program.kill();
             program.waitForFinished(5000);
