@@ -47,6 +47,18 @@ const char* wording(SystemFailure failure) {
             return "Puerto desconectado";
         case SystemFailure::port_io_error:
             return "Error de entrada/salida en el puerto";
+        case SystemFailure::disk_full:
+            return "No queda espacio en el disco";
+        case SystemFailure::disk_read_only:
+            return "El disco es de solo lectura";
+        case SystemFailure::disk_io_error:
+            return "Error de entrada/salida en el disco";
+        case SystemFailure::folder_not_found:
+            return "La carpeta no existe";
+        case SystemFailure::file_too_large:
+            return "El archivo es demasiado grande para el disco";
+        case SystemFailure::file_name_too_long:
+            return "El nombre del archivo es demasiado largo";
         case SystemFailure::out_of_resources:
             return "Sin recursos del sistema";
         case SystemFailure::not_supported:
@@ -138,12 +150,46 @@ SystemFailure serial_failure_of_errno(int error) {
     }
 }
 
+SystemFailure file_failure_of_errno(int error) {
+    switch (error) {
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+            return SystemFailure::disk_full;
+        case EROFS:
+            return SystemFailure::disk_read_only;
+        case EIO:
+            return SystemFailure::disk_io_error;
+        case ENOENT:
+        case ENOTDIR:
+            return SystemFailure::folder_not_found;
+        case EFBIG:
+            return SystemFailure::file_too_large;
+        case ENAMETOOLONG:
+            return SystemFailure::file_name_too_long;
+        case EACCES:
+        case EPERM:
+            return SystemFailure::permission_denied;
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+            return SystemFailure::out_of_resources;
+        default:
+            return SystemFailure::other;
+    }
+}
+
 std::string socket_errno_text(int error) {
     return system_failure_text(socket_failure_of_errno(error), std::strerror(error));
 }
 
 std::string serial_errno_text(int error) {
     return system_failure_text(serial_failure_of_errno(error), std::strerror(error));
+}
+
+std::string file_errno_text(int error) {
+    return system_failure_text(file_failure_of_errno(error), std::strerror(error));
 }
 
 }  // namespace velquor

@@ -1,9 +1,10 @@
 #pragma once
 // The one Spanish wording of every failure that the platform reports to this program: sockets,
-// name lookups and serial ports, on POSIX descriptors and through Qt's classes alike. The window
-// and velquor-cli show these words after their own fixed prefixes ("Error Modbus TCP: ...",
-// "Tarjeta 1, ID 1: ..."), so the technician never reads the system's English. Only a failure
-// with no wording of ours (SystemFailure::other) keeps the system's own text, after ours.
+// name lookups, serial ports and the files the user saves, on POSIX descriptors and through Qt's
+// classes alike. The window and velquor-cli show these words after their own fixed prefixes ("Error
+// Modbus TCP: ...", "Tarjeta 1, ID 1: ..."), so the technician never reads the system's English.
+// Only a failure with no wording of ours (SystemFailure::other) keeps the system's own text, after
+// ours.
 //
 // The texts are written without accents, as every text of the relay-output side.
 
@@ -34,7 +35,14 @@ enum class SystemFailure {
     port_settings_refused,
     port_disconnected,
     port_io_error,
-    // Either.
+    // Files the user saves.
+    disk_full,
+    disk_read_only,
+    disk_io_error,
+    folder_not_found,
+    file_too_large,
+    file_name_too_long,
+    // Any of them.
     out_of_resources,
     not_supported,
     other,
@@ -49,10 +57,13 @@ std::string system_failure_text(SystemFailure failure, std::string_view system_t
 // dialout group, a refused ioctl means the device takes no serial settings.
 SystemFailure socket_failure_of_errno(int error);
 SystemFailure serial_failure_of_errno(int error);
+// ... and as a file's creation, write, sync or rename reports them.
+SystemFailure file_failure_of_errno(int error);
 
 // The message of a failed call: the wording of the errno value, with the system's text after it
 // only where no wording fits.
 std::string socket_errno_text(int error);
 std::string serial_errno_text(int error);
+std::string file_errno_text(int error);
 
 }  // namespace velquor

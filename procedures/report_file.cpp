@@ -1,35 +1,16 @@
 #include "procedures/report_file.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "common/errors.h"
+#include "procedures/file_replace.h"
 
 namespace velquor {
 
 namespace {
-
-// Qt's own texts are English; the technician reads these.
-std::string reason(QFileDevice::FileError error) {
-    switch (error) {
-        case QFileDevice::WriteError:
-            return "no se pudo escribir (disco lleno?)";
-        case QFileDevice::ResourceError:
-            return "sin espacio o sin recursos del sistema";
-        case QFileDevice::OpenError:
-            return "no se pudo crear el archivo";
-        case QFileDevice::PermissionsError:
-            return "permiso denegado";
-        case QFileDevice::RenameError:
-        case QFileDevice::RemoveError:
-            return "no se pudo reemplazar el archivo anterior";
-        case QFileDevice::FatalError:
-            return "error grave del sistema de archivos";
-        default:
-            return "error del sistema de archivos";
-    }
-}
 
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
     throw OsError("No se pudo guardar " + path + ": " + why);
@@ -57,28 +38,26 @@ std::optional<std::string> save_path_problem(const std::string& path) {
 }
 
 void save_file(const std::string& path, const std::function<bool(QIODevice&)>& write) {
-    if (const auto problem = save_path_problem(path)) {
-        fail(path, *problem);
+    // The whole document is made before the disk is touched (a page of PDF, a log of a few
+    // hundred lines), so what reaches the disk is checked in one place, write by write.
+    QByteArray document;
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::WriteOnly);
+    if (!write(buffer)) {
+        fail(path, "no se pudo preparar el documento");
     }
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(path, reason(file.error()));
-    }
-    if (!write(file) || file.error() != QFileDevice::NoError) {
-        const auto error = file.error();
-        file.cancelWriting();
-        fail(path, reason(error == QFileDevice::NoError ? QFileDevice::WriteError : error));
-    }
-    if (!file.commit()) {
-        fail(path, reason(file.error()));
-    }
+    buffer.close();
+    save_file(path,
+              std::string_view(document.constData(), static_cast<std::size_t>(document.size())));
 }
 
 void save_file(const std::string& path, std::string_view bytes) {
-    save_file(path, [bytes](QIODevice& device) {
-        return device.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size());
-    });
+    if (const auto problem = save_path_problem(path)) {
+        fail(path, *problem);
+    }
+    if (const auto failure = replace_file(path, bytes)) {
+        fail(path, *failure);
+    }
 }
 
 }  // namespace velquor

@@ -11,6 +11,7 @@
 
 namespace {
 
+using velquor::file_errno_text;
 using velquor::serial_errno_text;
 using velquor::socket_errno_text;
 using velquor::system_failure_text;
@@ -70,6 +71,40 @@ INSTANTIATE_TEST_SUITE_P(
         ErrnoCase{"NoBuffers", ENOBUFS, "Sin recursos del sistema", ""},
         ErrnoCase{"FamilyNotSupported", EAFNOSUPPORT, "Operacion no admitida", ""},
         ErrnoCase{"BadDescriptor", EBADF, "", ""}),
+    [](const auto& info) { return info.param.name; });
+
+// A file the user saves: what a full, read-only or failing disk reports while it is created,
+// written, synced or put in place.
+struct FileErrnoCase {
+    const char* name;
+    int error;
+    std::string file;  // empty: no wording of ours fits
+};
+
+void PrintTo(const FileErrnoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FileErrnoWording : public ::testing::TestWithParam<FileErrnoCase> {};
+
+TEST_P(FileErrnoWording, IsOurSpanishWithTheSystemsTextOnlyWhereNoneFits) {
+    EXPECT_EQ(file_errno_text(GetParam().error), expected(GetParam().file, GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileErrnoWording,
+    ::testing::Values(
+        FileErrnoCase{"NoSpace", ENOSPC, "No queda espacio en el disco"},
+        FileErrnoCase{"QuotaExceeded", EDQUOT, "No queda espacio en el disco"},
+        FileErrnoCase{"ReadOnly", EROFS, "El disco es de solo lectura"},
+        FileErrnoCase{"InputOutput", EIO, "Error de entrada/salida en el disco"},
+        FileErrnoCase{"NoSuchFolder", ENOENT, "La carpeta no existe"},
+        FileErrnoCase{"NotAFolder", ENOTDIR, "La carpeta no existe"},
+        FileErrnoCase{"TooLarge", EFBIG, "El archivo es demasiado grande para el disco"},
+        FileErrnoCase{"NameTooLong", ENAMETOOLONG, "El nombre del archivo es demasiado largo"},
+        FileErrnoCase{"PermissionDenied", EACCES, "Permiso denegado"},
+        FileErrnoCase{"TooManyFiles", EMFILE, "Sin recursos del sistema"},
+        FileErrnoCase{"BadDescriptor", EBADF, ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SystemFailureText, KeepsTheSystemsTextOnlyWhereNoWordingFits) {

@@ -5,9 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <ostream>
 
 #include "common/errors.h"
 #include "procedures/report_file.h"
+#include "tests/support/case_names.h"
+#include "tests/support/small_filesystem.h"
 
 namespace velquor {
 namespace {
@@ -46,8 +50,7 @@ TEST_F(ReportFile, AWriteThatFailsHalfWayLeavesTheOlderFileAsItWas) {
         });
         FAIL() << "a failed write was taken as saved";
     } catch (const OsError& e) {
-        EXPECT_EQ(e.message(),
-                  "No se pudo guardar " + file + ": no se pudo escribir (disco lleno?)");
+        EXPECT_EQ(e.message(), "No se pudo guardar " + file + ": no se pudo preparar el documento");
     }
     EXPECT_EQ(contents(file), "el informe anterior");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"informe.pdf"});
@@ -68,6 +71,71 @@ TEST_F(ReportFile, APathThatCannotTakeTheFileIsToldBeforeAnythingIsWritten) {
         EXPECT_EQ(e.message(), "No se pudo guardar " + missing + "/informe.json: La carpeta " +
                                    missing + " no existe.");
     }
+}
+
+// A save onto a disk that runs out of room, in one piece or in many small ones (as a PDF writer
+// hands over its pages): the disk's own reason in Spanish, and the older file as it was.
+struct FullDisk {
+    std::string name;
+    std::int64_t leave_free;  // bytes the disk still takes
+    std::size_t size;         // of the new document
+    bool in_pieces;
+};
+
+std::ostream& operator<<(std::ostream& out, const FullDisk& d) {
+    return out << d.name;
+}
+
+class ReportFileOnAFullDisk : public ::testing::TestWithParam<FullDisk> {};
+
+TEST_P(ReportFileOnAFullDisk, IsRefusedWithTheReasonAndTheOlderFileStaysWhole) {
+    const FullDisk& d = GetParam();
+    velquor::testing::SmallFilesystem disk(256 * 1024);
+    VELQUOR_NEED_SMALL_FILESYSTEM(disk);
+    const std::string file = disk.path("informe.json");
+    save_file(file, "el informe anterior");
+    ASSERT_TRUE(disk.fill(d.leave_free));
+
+    const std::string document(d.size, 'x');
+    const auto write_in_pieces = [&document](QIODevice& device) {
+        for (std::size_t at = 0; at < document.size(); at += 100) {
+            if (device.write(document.data() + at, 100) != 100) {
+                return false;
+            }
+        }
+        return true;
+    };
+    try {
+        if (d.in_pieces) {
+            save_file(file, write_in_pieces);
+        } else {
+            save_file(file, document);
+        }
+        FAIL() << "a save the disk could not take was taken as saved";
+    } catch (const OsError& e) {
+        EXPECT_EQ(e.message(), "No se pudo guardar " + file + ": No queda espacio en el disco");
+    }
+    EXPECT_EQ(contents(file), "el informe anterior");
+    EXPECT_EQ(disk.names(), QStringList{"informe.json"}) << "nothing is left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, ReportFileOnAFullDisk,
+    ::testing::Values(FullDisk{"AFullDiskAndASmallDocument", 0, 300, false},
+                      FullDisk{"AFullDiskAndADocumentInPieces", 0, 3000, true},
+                      FullDisk{"AFewPagesFreeAndALargerDocument", 8192, 64 * 1024, false},
+                      FullDisk{"AFewPagesFreeAndALargerDocumentInPieces", 8192, 64 * 1024, true}),
+    velquor::test::NamedCase());
+
+TEST(ReportFileOnASmallDisk, ADocumentThatFitsReplacesTheOlderOne) {
+    velquor::testing::SmallFilesystem disk(256 * 1024);
+    VELQUOR_NEED_SMALL_FILESYSTEM(disk);
+    const std::string file = disk.path("registro.txt");
+    save_file(file, "viejo");
+    ASSERT_TRUE(disk.fill(16384));
+    save_file(file, std::string(4000, 'n'));
+    EXPECT_EQ(contents(file), std::string(4000, 'n'));
+    EXPECT_EQ(disk.names(), QStringList{"registro.txt"});
 }
 
 }  // namespace
