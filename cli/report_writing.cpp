@@ -1,5 +1,6 @@
 #include "cli/report_writing.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -47,9 +48,13 @@ void draw_pdf(const std::string& program, const std::string& path, const std::st
     if (helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0) {
         return;
     }
-    std::string why = helper.readAllStandardError().trimmed().toStdString();
-    if (why.rfind(PDF_PROGRAM_PREFIX, 0) == 0) {
-        why.erase(0, sizeof PDF_PROGRAM_PREFIX - 1);
+    // Only the helper's own line: anything else on its standard error (a library's note, in
+    // English) is not for the technician.
+    std::string why;
+    for (const QByteArray& line : helper.readAllStandardError().split('\n')) {
+        if (line.startsWith(PDF_PROGRAM_PREFIX)) {
+            why = line.mid(sizeof PDF_PROGRAM_PREFIX - 1).trimmed().toStdString();
+        }
     }
     throw OsError(why.empty() ? failed + "velquor-report-pdf fallo." : why);
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -26,6 +28,11 @@ const char* const USAGE =
     "velquor-cli o la ventana guardaron en JSON. Con - en lugar de INFORME.json lo lee de la\n"
     "entrada estandar. Sale con 0 cuando el PDF quedo escrito, con 1 cuando el informe no es\n"
     "valido o no se pudo escribir, con 2 ante un error de uso.\n";
+
+// Qt's own messages (the missing runtime folder under cron or sudo, a platform's notes) are in
+// English and meant for developers; velquor-cli passes this program's standard error on to the
+// technician, so nothing but its own Spanish line may go there.
+void drop_qt_message(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int fail(const std::string& text, int code) {
     std::fputs(("velquor-report-pdf: " + text + "\n").c_str(), stderr);
@@ -51,6 +58,7 @@ int main(int argc, char** argv) {
     }
     // Fonts are all a PDF needs of the platform; no screen may be asked for.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(drop_qt_message);
     QGuiApplication application(argc, argv);
 
     const std::string input = argv[1];

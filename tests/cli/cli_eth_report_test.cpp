@@ -2,12 +2,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "cli_process.h"
 #include "cli_report_support.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"
+#include "tests/support/case_names.h"
+#include "tests/support/small_filesystem.h"
+#include "tests/support/test_helpers.h"
 
 namespace velquor::testing {
 namespace {
@@ -68,6 +74,55 @@ TEST(CliEthReport, ARelayTheCardRefusesIsNoAprobadoWithItsAttempts) {
     EXPECT_EQ(relay_word(only), "OOOOOF--");
     EXPECT_EQ(only["relays"].toArray()[5].toObject()["attempts"].toInt(), 3);
 }
+
+// A report that the disk cannot take: an error, a failing exit, and the older report of that name
+// as it was, never an empty or cut file announced as saved.
+struct FullDiskReport {
+    std::string name;
+    const char* file;
+    std::int64_t leave_free;  // bytes the disk still takes
+};
+
+std::ostream& operator<<(std::ostream& out, const FullDiskReport& r) {
+    return out << r.name;
+}
+
+class CliReportOnAFullDisk : public ::testing::TestWithParam<FullDiskReport> {};
+
+TEST_P(CliReportOnAFullDisk, FailsWithTheReasonAndKeepsTheOlderReportWhole) {
+    const FullDiskReport& p = GetParam();
+    SmallFilesystem disk(1024 * 1024);
+    VELQUOR_NEED_SMALL_FILESYSTEM(disk);
+    const std::string report = disk.path(p.file);
+    const QByteArray older("el informe de ayer, entero");
+    {
+        QFile file(QString::fromStdString(report));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(older), older.size());
+    }
+    ASSERT_TRUE(disk.fill(p.leave_free));
+
+    // As under cron or sudo: whatever Qt says about it must not come before the reason.
+    const UnsetVariable no_runtime_folder("XDG_RUNTIME_DIR");
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    const auto r = run_cli(eth_walk("modbus", card, report));
+    EXPECT_EQ(r.exit_code, 1) << r;
+    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Informe guardado"))) << r;
+    EXPECT_EQ(r.err, "Informe: No se pudo guardar " + report + ": No queda espacio en el disco\n");
+    EXPECT_EQ(file_bytes(QString::fromStdString(report)), older);
+    EXPECT_EQ(disk.names(), QStringList{QString::fromUtf8(p.file)}) << "nothing left beside it";
+}
+
+const FullDiskReport FULL_DISK_REPORTS[] = {
+    {"JsonOnAFullDisk", "r.json", 0},
+#if VELQUOR_HAVE_REPORT_PDF
+    {"PdfOnAFullDisk", "r.pdf", 0},
+    {"PdfWithAFewPagesFree", "r.pdf", 3 * 4096},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Reports, CliReportOnAFullDisk, ::testing::ValuesIn(FULL_DISK_REPORTS),
+                         velquor::test::NamedCase());
 
 }  // namespace
 }  // namespace velquor::testing

@@ -18,6 +18,7 @@
 #include "procedures/walk_report_json.h"
 #include "report/walk_report_pdf.h"
 #include "tests/support/pdf_reader.h"
+#include "tests/support/test_helpers.h"
 
 namespace velquor::testing {
 namespace {
@@ -262,6 +263,23 @@ TEST_F(ReportPdfProgram, RefusesWhatIsNotAReportAndWritesNothing) {
     const ToolRun usage = run({path("solo-uno.json")});
     EXPECT_EQ(usage.exit_code, 2) << usage;
     EXPECT_THAT(usage.err, HasSubstr("velquor-report-pdf --help"));
+}
+
+// Under cron, systemd or sudo there is no runtime folder; Qt's English note about it, or any other
+// of Qt's messages, must not reach the technician through velquor-cli, which passes the helper's
+// error on.
+TEST_F(ReportPdfProgram, WithoutARuntimeFolderItsOnlyWordsAreItsOwnSpanishLine) {
+    const UnsetVariable no_runtime_folder("XDG_RUNTIME_DIR");
+    const ToolRun refused = run({QStringLiteral("-"), path("informe.pdf")}, "[]");
+    EXPECT_EQ(refused.exit_code, 1) << refused;
+    EXPECT_EQ(refused.err, "velquor-report-pdf: El informe no es valido: no es un objeto JSON.\n");
+
+    const std::string json = walk_report_json(silent_card_report());
+    const ToolRun drawn =
+        run({QStringLiteral("-"), path("a.pdf")}, QByteArray::fromStdString(json));
+    EXPECT_EQ(drawn.exit_code, 0) << drawn;
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_EQ(drawn.out, "");
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace velquor::testing {
@@ -30,5 +34,28 @@ std::string message_of(const std::function<void()>& action) {
     ADD_FAILURE() << "expected exception not raised";
     return {};
 }
+
+// Takes an environment variable away for as long as it lives (programs started meanwhile inherit
+// that), and puts it back as it was.
+class UnsetVariable {
+  public:
+    explicit UnsetVariable(const char* name) : name_(name) {
+        if (qEnvironmentVariableIsSet(name)) {
+            value_ = qgetenv(name);
+        }
+        qunsetenv(name);
+    }
+    ~UnsetVariable() {
+        if (value_) {
+            qputenv(name_, *value_);
+        }
+    }
+    UnsetVariable(const UnsetVariable&) = delete;
+    UnsetVariable& operator=(const UnsetVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<QByteArray> value_;
+};
 
 }  // namespace velquor::testing
