@@ -21,6 +21,7 @@
 #include "app_fixture.h"
 #include "procedures/events.h"
 #include "tests/support/case_names.h"
+#include "tests/support/small_filesystem.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -254,6 +255,29 @@ TEST_P(RecordLogTest, SavingAgainReplacesTheFileWhole) {
     EXPECT_THAT(saved.mid(1), ElementsAreArray(before));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"registro.txt"})
         << "no temporary file is left beside it";
+}
+
+TEST_P(RecordLogTest, AFullDiskIsToldWithItsReasonAndTheOlderFileStaysWhole) {
+    velquor::testing::SmallFilesystem disk(256 * 1024);
+    VELQUOR_NEED_SMALL_FILESYSTEM(disk);
+    save_answer = disk.qpath("registro.txt");
+    append(QStringLiteral("la primera linea"));
+    choose_save();
+    ASSERT_TRUE(dialogs.empty());
+    const QByteArray older = file_bytes(save_answer);
+    ASSERT_TRUE(disk.fill());
+    append(QStringLiteral("una linea mas"));
+    const QString before = status();
+
+    choose_save();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].kind, DialogKind::Error);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("Registro no guardado"));
+    EXPECT_EQ(dialogs[0].text.toStdString(),
+              "No se pudo guardar " + save_answer.toStdString() + ": No queda espacio en el disco");
+    EXPECT_EQ(file_bytes(save_answer), older);
+    EXPECT_EQ(disk.names(), QStringList{"registro.txt"});
+    EXPECT_EQ(status(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLogs, RecordLogTest, ::testing::Values(RTU, ETHERNET),

@@ -12,9 +12,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "simulated_bus_fixture.h"
 #include "tests/support/case_names.h"
 #include "tests/support/pdf_reader.h"
+#include "tests/support/small_filesystem.h"
 
 namespace velquor::app::testing {
 namespace {
@@ -251,6 +254,58 @@ INSTANTIATE_TEST_SUITE_P(
         Unsaveable{"AJsonNameThatIsAFolder", "informe.pdf", "informe.json",
                    "No se pudo guardar {dir}/informe.json: {dir}/informe.json es una carpeta"}),
     velquor::test::NamedCase());
+
+// A disk that cannot take the report: told with the disk's reason, never announced, and the older
+// report of that name (its PDF and its JSON) left as it was.
+struct DiskRoom {
+    std::string name;
+    std::int64_t free_bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const DiskRoom& d) {
+    return out << d.name;
+}
+
+class RtuReportOnAFullDisk : public RtuReportTest,
+                             public ::testing::WithParamInterface<DiskRoom> {};
+
+TEST_P(RtuReportOnAFullDisk, IsToldWithTheReasonAndTheOlderReportStaysWhole) {
+    velquor::testing::SmallFilesystem disk(1024 * 1024);
+    VELQUOR_NEED_SMALL_FILESYSTEM(disk);
+    const QByteArray older_pdf("%PDF el informe de ayer");
+    const QByteArray older_json("{\"el informe\": \"de ayer\"}");
+    for (const auto& [name, bytes] :
+         {std::pair{"informe.pdf", older_pdf}, std::pair{"informe.json", older_json}}) {
+        QFile file(disk.qpath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    app->rtu.start_sequence();
+    ASSERT_TRUE(finished(probe(app->rtu).sequence_running));
+    const QString before = probe(app->rtu).status_var.get();
+    ASSERT_TRUE(disk.fill(GetParam().free_bytes));
+
+    save_answer = disk.qpath("informe.pdf");
+    report_button()->click();
+
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].kind, DialogKind::Error);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("Informe no guardado"));
+    EXPECT_EQ(dialogs[0].text.toStdString(),
+              "No se pudo guardar " + save_answer.toStdString() + ": No queda espacio en el disco");
+    EXPECT_EQ(velquor::testing::file_bytes(disk.qpath("informe.pdf")), older_pdf);
+    EXPECT_EQ(velquor::testing::file_bytes(disk.qpath("informe.json")), older_json);
+    EXPECT_EQ(disk.names(), (QStringList{"informe.json", "informe.pdf"}));
+    EXPECT_EQ(probe(app->rtu).status_var.get(), before);
+    EXPECT_THAT(probe(app->rtu).log->lines().join(QLatin1Char('\n')).toStdString(),
+                ::testing::Not(HasSubstr("Informe guardado")));
+}
+
+// Full to the brim, and with a few pages left: less than the page takes.
+INSTANTIATE_TEST_SUITE_P(Disks, RtuReportOnAFullDisk,
+                         ::testing::Values(DiskRoom{"Full", 0},
+                                           DiskRoom{"AFewPagesFree", 3 * 4096}),
+                         velquor::test::NamedCase());
 
 // ---- the Ethernet walk
 
