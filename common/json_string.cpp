@@ -42,6 +42,18 @@ std::size_t utf8_length(std::string_view s) {
 
 }  // namespace
 
+bool valid_utf8(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t length =
+            static_cast<unsigned char>(text.front()) < 0x80 ? 1 : utf8_length(text);
+        if (length == 0) {
+            return false;
+        }
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
 std::string json_string(std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
     std::string out = "\"";

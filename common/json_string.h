@@ -13,4 +13,7 @@ namespace velquor {
 // result is always valid UTF-8.
 std::string json_string(std::string_view text);
 
+// Whether `text` is wholly valid UTF-8 (no stray, overlong or cut sequence, no surrogate).
+bool valid_utf8(std::string_view text);
+
 }  // namespace velquor

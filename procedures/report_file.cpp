@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "common/errors.h"
+#include "common/json_string.h"
 #include "procedures/file_replace.h"
 
 namespace velquor {
@@ -21,6 +22,11 @@ namespace {
 std::optional<std::string> save_path_problem(const std::string& path) {
     if (path.empty()) {
         return "Indique el nombre del archivo.";
+    }
+    // Such a name could be neither written as it is nor shown as it is: the file would land under
+    // another name than the one the log and the JSON give.
+    if (!valid_utf8(path)) {
+        return "El nombre del archivo no es texto UTF-8 valido; indique otro nombre.";
     }
     const QFileInfo file(QString::fromStdString(path));
     if (file.isDir()) {

@@ -12,8 +12,8 @@
 namespace velquor {
 
 // What keeps a document from being saved at `path`, found before any work that would be lost
-// (a walk of many cards): no name, a folder by that name, a folder that does not exist or takes no
-// new files. Nothing when it looks writable. Nothing is created.
+// (a walk of many cards): no name, a name that is not UTF-8, a folder by that name, a folder that
+// does not exist or takes no new files. Nothing when it looks writable. Nothing is created.
 std::optional<std::string> save_path_problem(const std::string& path);
 
 // Saves what `write` puts on the device it is handed, replacing any file at `path` only once all

@@ -75,6 +75,26 @@ TEST(CliEthReport, ARelayTheCardRefusesIsNoAprobadoWithItsAttempts) {
     EXPECT_EQ(only["relays"].toArray()[5].toObject()["attempts"].toInt(), 3);
 }
 
+// A report name that is not UTF-8 (a script's Latin-1 name, a stray byte) could be neither written
+// under that very name by Qt nor shown as it is: it is refused before the walk.
+TEST(CliEthReport, ANameThatIsNotUtf8IsRefusedBeforeTheWalk) {
+    QTemporaryDir dir;
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    auto args = eth_walk("modbus", card, "");
+    args.resize(args.size() - 2);  // --report comes from the shell, byte for byte
+    // sh -c 'SCRIPT' CLI DIR ARGS...: the name holds the byte 0xFF.
+    std::vector<std::string> shell = {
+        "-c", "d=\"$1\"; shift; b=$(printf '\\377'); exec \"$0\" \"$@\" --report \"$d/r${b}.json\"",
+        VELQUOR_CLI_PATH, dir.path().toStdString()};
+    shell.insert(shell.end(), args.begin(), args.end());
+    const auto r = run_cli(shell, 30s, "/bin/sh");
+    EXPECT_EQ(r.exit_code, 2) << r;
+    EXPECT_EQ(r.err,
+              "Informe: El nombre del archivo no es texto UTF-8 valido; indique otro nombre.\n");
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << QDir(dir.path()).entryList().join(' ').toStdString();
+    EXPECT_EQ(card.request_count(), 0u) << "nothing is sent";
+}
+
 // A report that the disk cannot take: an error, a failing exit, and the older report of that name
 // as it was, never an empty or cut file announced as saved.
 struct FullDiskReport {

@@ -41,3 +41,18 @@ INSTANTIATE_TEST_SUITE_P(
     velquor::test::NamedCase{});
 
 }  // namespace
+
+namespace {
+
+TEST(ValidUtf8, TakesWholeSequencesAndRefusesStrayOverlongAndCutOnes) {
+    EXPECT_TRUE(velquor::valid_utf8(""));
+    EXPECT_TRUE(velquor::valid_utf8("informe-línea 3 · €.pdf"));
+    EXPECT_TRUE(velquor::valid_utf8("\xF0\x9F\x94\x8C"));
+    EXPECT_FALSE(velquor::valid_utf8("informe\xFF.json"));
+    EXPECT_FALSE(velquor::valid_utf8("informe\xE9.json"));  // Latin-1
+    EXPECT_FALSE(velquor::valid_utf8("\xC0\xAF"));          // overlong "/"
+    EXPECT_FALSE(velquor::valid_utf8("\xED\xA0\x80"));      // a surrogate
+    EXPECT_FALSE(velquor::valid_utf8("cut \xE2\x82"));
+}
+
+}  // namespace

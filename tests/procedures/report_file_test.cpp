@@ -73,6 +73,17 @@ TEST_F(ReportFile, APathThatCannotTakeTheFileIsToldBeforeAnythingIsWritten) {
     }
 }
 
+// A name the system would take but the program could not show as it is: writing it under
+// another name, or naming it wrongly in the log, would both mislead.
+TEST_F(ReportFile, ANameThatIsNotUtf8IsRefusedBeforeAnythingIsWritten) {
+    const std::string name = dir_.path().toStdString() + "/informe\xFF.json";
+    EXPECT_THAT(save_path_problem(name),
+                Optional(std::string("El nombre del archivo no es texto UTF-8 valido; indique otro "
+                                     "nombre.")));
+    EXPECT_THROW(save_file(name, "x"), OsError);
+    EXPECT_TRUE(QDir(dir_.path()).isEmpty());
+}
+
 // A save onto a disk that runs out of room, in one piece or in many small ones (as a PDF writer
 // hands over its pages): the disk's own reason in Spanish, and the older file as it was.
 struct FullDisk {
