@@ -17,7 +17,7 @@ JsonLine& JsonLine::add(std::string_view name, std::string_view text) {
     return *this;
 }
 
-JsonLine& JsonLine::add(std::string_view name, long long number) {
+JsonLine& JsonLine::add(std::string_view name, std::int64_t number) {
     key(name);
     body_ += std::to_string(number);
     return *this;

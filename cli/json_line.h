@@ -3,6 +3,7 @@
 // Texts from cards and the platform may hold any bytes: whatever is not valid UTF-8 becomes
 // U+FFFD, so every line stays a valid JSON document.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,9 @@ class JsonLine {
     JsonLine& add(std::string_view key, const std::string& text) {
         return add(key, std::string_view(text));
     }
-    JsonLine& add(std::string_view key, long long number);
+    JsonLine& add(std::string_view key, std::int64_t number);
     JsonLine& add(std::string_view key, int number) {
-        return add(key, static_cast<long long>(number));
+        return add(key, static_cast<std::int64_t>(number));
     }
     JsonLine& add(std::string_view key, bool flag);
     JsonLine& add(std::string_view key, const std::vector<int>& numbers);

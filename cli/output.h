@@ -75,7 +75,7 @@ class Output {
     std::string status_;
     std::string current_;
     std::string counters_;
-    int successful_ = 0, cycles_ = 0, errors_ = 0;
+    std::int64_t successful_ = 0, cycles_ = 0, errors_ = 0;
     mutable qint64 offset_second_ = -1;  // the second utc_offset_s_ was taken in
     mutable int utc_offset_s_ = 0;
 };

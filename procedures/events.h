@@ -31,15 +31,15 @@ struct Mask {  // after each confirmed write and each confirmed final switch-off
 };
 struct Successful {
     static constexpr std::string_view kind = "successful";
-    int count = 0;
+    std::int64_t count = 0;
 };
 struct Cycles {
     static constexpr std::string_view kind = "cycles";
-    int count = 0;
+    std::int64_t count = 0;
 };
 struct Errors {
     static constexpr std::string_view kind = "errors";
-    int count = 0;
+    std::int64_t count = 0;
 };
 struct Status {  // also posted while the shared serial port is opened or reused
     static constexpr std::string_view kind = "status";
@@ -155,15 +155,15 @@ struct TcpMask {  // mask read back after a verified write
 };
 struct TcpSuccessful {
     static constexpr std::string_view kind = "tcp_successful";
-    int count = 0;
+    std::int64_t count = 0;
 };
 struct TcpCycles {
     static constexpr std::string_view kind = "tcp_cycles";
-    int count = 0;
+    std::int64_t count = 0;
 };
 struct TcpErrors {
     static constexpr std::string_view kind = "tcp_errors";
-    int count = 0;
+    std::int64_t count = 0;
 };
 struct TcpHealth {
     static constexpr std::string_view kind = "tcp_health";

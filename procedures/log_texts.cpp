@@ -8,7 +8,7 @@ namespace velquor {
 
 namespace {
 
-std::string number(int value) {
+std::string number(std::int64_t value) {
     return std::to_string(value);
 }
 

@@ -57,7 +57,7 @@ class SequenceRun {
                 break;  // the cycle in progress is not counted
             }
             const std::int64_t cycles = tally_.count_cycle();
-            events_.put(ev::Cycles{static_cast<int>(cycles)});
+            events_.put(ev::Cycles{cycles});
             if (!settings_.repeat ||
                 (settings_.cycle_limit > 0 && cycles >= settings_.cycle_limit)) {
                 break;

@@ -128,7 +128,7 @@ class TcpSequenceRun {
                 throw ModbusTcpError("No se pudo apagar la tarjeta");
             }
             const std::int64_t cycles = tally_.count_cycle();
-            events_.put(ev::TcpCycles{static_cast<int>(cycles)});
+            events_.put(ev::TcpCycles{cycles});
             if (!settings_.repeat ||
                 (settings_.cycle_limit > 0 && cycles >= settings_.cycle_limit)) {
                 break;

@@ -31,11 +31,15 @@ enum class FinalSwitchOff {
     not_confirmed,  // asked for, and not confirmed (or never reached)
 };
 
+// Every count a walk keeps is 64 bits wide: a pause-0 walk left running for days writes billions of
+// times, and no run can reach the largest count.
+using WalkCount = std::int64_t;
+
 struct RelayOutcome {
-    int writes = 0;            // writes of this relay alone that went out
-    int confirmed_writes = 0;  // of those, the ones the card confirmed
-    int attempts = 0;          // attempts of those writes, failed ones included
-    int max_attempts = 0;      // the most attempts one write of it took (1: never retried)
+    WalkCount writes = 0;            // writes of this relay alone that went out
+    WalkCount confirmed_writes = 0;  // of those, the ones the card confirmed
+    WalkCount attempts = 0;          // attempts of those writes, failed ones included
+    int max_attempts = 0;            // the most attempts one write of it took (1: never retried)
 
     bool tested() const { return writes > 0; }
     bool confirmed() const { return writes > 0 && confirmed_writes == writes; }
@@ -48,8 +52,8 @@ struct CardOutcome {
     std::array<RelayOutcome, RELAY_COUNT> relays{};
     // Switch-offs of the walk itself (before the first cycle, after each card or cycle) that went
     // out, and the confirmed ones; the final switch-off is apart.
-    int switch_offs = 0;
-    int confirmed_switch_offs = 0;
+    WalkCount switch_offs = 0;
+    WalkCount confirmed_switch_offs = 0;
     FinalSwitchOff final_switch_off = FinalSwitchOff::not_requested;
 
     bool operator==(const CardOutcome&) const = default;
@@ -59,9 +63,9 @@ struct WalkOutcome {
     std::chrono::system_clock::time_point started_at{};
     std::chrono::system_clock::time_point ended_at{};
     WalkEnding ending = WalkEnding::failed;
-    std::int64_t cycles = 0;
-    int confirmed_writes = 0;  // the walk's count of confirmed commands
-    int failed_attempts = 0;   // the walk's count of errors
+    WalkCount cycles = 0;
+    WalkCount confirmed_writes = 0;  // the walk's count of confirmed commands
+    WalkCount failed_attempts = 0;   // the walk's count of errors
     std::vector<CardOutcome> cards;
     std::vector<std::string> failures;  // the texts of the walk's fatal events, in order
     // The walk got as far as its cards: the RTU port opened, the Ethernet walk set out to connect.
@@ -88,9 +92,9 @@ class WalkTally {
     void cards_reached() { outcome_.cards_reached = true; }
 
     // Counters of the walk; each returns the new count.
-    int count_confirmed_write() { return ++outcome_.confirmed_writes; }
-    int count_failed_attempt() { return ++outcome_.failed_attempts; }
-    std::int64_t count_cycle() { return ++outcome_.cycles; }
+    WalkCount count_confirmed_write() { return ++outcome_.confirmed_writes; }
+    WalkCount count_failed_attempt() { return ++outcome_.failed_attempts; }
+    WalkCount count_cycle() { return ++outcome_.cycles; }
 
     // One write of the walk has ended after `attempts` attempts (0: it never went out), confirmed
     // or not. A mask with one bit set is that relay's write; mask 0 is a switch-off.

@@ -46,14 +46,14 @@ struct WalkReport {
 
     // How: the walk's settings.
     int pause_ms = 0;
-    std::int64_t cycles_requested = 1;  // 0: until stopped
+    WalkCount cycles_requested = 1;  // 0: until stopped
     bool turn_off_on_stop = true;
 
     // What came of it.
     WalkEnding ending = WalkEnding::failed;
-    std::int64_t cycles = 0;
-    int confirmed_writes = 0;
-    int failed_attempts = 0;
+    WalkCount cycles = 0;
+    WalkCount confirmed_writes = 0;
+    WalkCount failed_attempts = 0;
     std::vector<std::string> failures;
     std::vector<CardOutcome> cards;  // in walk order
 

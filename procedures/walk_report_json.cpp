@@ -5,8 +5,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMetaType>
+#include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -132,17 +136,17 @@ class Fields {
         }
         return v.toBool();
     }
+    // Any whole number the writer can write, up to the largest count: judged exactly, never
+    // through a double (which holds whole numbers exactly only up to 2^53).
     std::int64_t integer(const char* key, std::int64_t min = 0,
-                         std::int64_t max = std::numeric_limits<int>::max()) const {
+                         std::int64_t max = std::numeric_limits<std::int64_t>::max()) const {
         const QJsonValue v = value(key);
-        const double d = v.toDouble();
-        // Whole numbers only, judged before any conversion.
-        if (!v.isDouble() || d != std::floor(d) || d < static_cast<double>(min) ||
-            d > static_cast<double>(max)) {
+        const auto whole = whole_number(v);
+        if (!whole || *whole < min || *whole > max) {
             wrong(key,
                   "un numero entero entre " + std::to_string(min) + " y " + std::to_string(max));
         }
-        return v.toInteger();
+        return *whole;
     }
     int small(const char* key, int min = 0, int max = std::numeric_limits<int>::max()) const {
         return static_cast<int>(integer(key, min, max));
@@ -166,6 +170,23 @@ class Fields {
     }
 
   private:
+    static std::optional<std::int64_t> whole_number(const QJsonValue& v) {
+        if (!v.isDouble()) {
+            return std::nullopt;
+        }
+        // Qt keeps a whole number that fits in 64 bits as one, anything else as a double.
+        const QVariant held = v.toVariant();
+        if (held.typeId() == QMetaType::LongLong) {
+            return held.toLongLong();
+        }
+        constexpr double exact = 9007199254740992.0;  // 2^53
+        const double d = v.toDouble();
+        if (d != std::floor(d) || std::fabs(d) > exact) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(d);
+    }
+
     [[noreturn]] void wrong(const char* key, const std::string& expected) const {
         invalid("\"" + std::string(key) + "\"" + where_ + " debe ser " + expected + ".");
     }
@@ -188,8 +209,8 @@ CardOutcome card_from(const QJsonObject& object, const std::string& where) {
     const QJsonValue id = f.value("id");
     card.id = id.isNull() ? 0 : f.small("id", 1, 247);
     card.final_switch_off = f.choice<FinalSwitchOff>("final_switch_off", FINAL_NAMES);
-    card.switch_offs = f.small("switch_offs");
-    card.confirmed_switch_offs = f.small("confirmed_switch_offs", 0, card.switch_offs);
+    card.switch_offs = f.integer("switch_offs");
+    card.confirmed_switch_offs = f.integer("confirmed_switch_offs", 0, card.switch_offs);
     const QJsonArray relays = f.list("relays");
     if (relays.size() != RELAY_COUNT) {
         invalid("la tarjeta" + where + " debe tener " + std::to_string(RELAY_COUNT) +
@@ -202,10 +223,12 @@ CardOutcome card_from(const QJsonObject& object, const std::string& where) {
             invalid("se esperaba " + relay_name + where + ".");
         }
         RelayOutcome& relay = card.relays[static_cast<std::size_t>(i)];
-        relay.writes = r.small("writes");
-        relay.confirmed_writes = r.small("confirmed_writes", 0, relay.writes);
-        relay.attempts = r.small("attempts");
-        relay.max_attempts = r.small("max_attempts", 0, relay.attempts);
+        relay.writes = r.integer("writes");
+        relay.confirmed_writes = r.integer("confirmed_writes", 0, relay.writes);
+        relay.attempts = r.integer("attempts");
+        relay.max_attempts = r.small("max_attempts", 0,
+                                     static_cast<int>(std::min<std::int64_t>(
+                                         relay.attempts, std::numeric_limits<int>::max())));
     }
     return card;
 }
@@ -272,7 +295,7 @@ WalkReport walk_report_from_json(std::string_view json) {
     r.ending = f.choice<WalkEnding>("ending", ENDING_NAMES);
     r.started_at = f.text("started_at");
     r.ended_at = f.text("ended_at");
-    r.duration_ms = f.integer("duration_ms", 0, std::numeric_limits<std::int64_t>::max() / 2);
+    r.duration_ms = f.integer("duration_ms");
     r.protocol = f.text("protocol");
     if (r.walk == WalkKind::rtu) {
         r.serial_port = f.text("serial_port");
@@ -283,12 +306,11 @@ WalkReport walk_report_from_json(std::string_view json) {
         r.timeout_ms = f.small("timeout_ms");
     }
     r.pause_ms = f.small("pause_ms");
-    r.cycles_requested =
-        f.integer("cycles_requested", 0, std::numeric_limits<std::int64_t>::max() / 2);
+    r.cycles_requested = f.integer("cycles_requested");
     r.turn_off_on_stop = f.flag("turn_off_on_stop");
-    r.cycles = f.integer("cycles", 0, std::numeric_limits<std::int64_t>::max() / 2);
-    r.confirmed_writes = f.small("confirmed_writes");
-    r.failed_attempts = f.small("failed_attempts");
+    r.cycles = f.integer("cycles");
+    r.confirmed_writes = f.integer("confirmed_writes");
+    r.failed_attempts = f.integer("failed_attempts");
     const QJsonArray failures = f.list("failures");
     for (qsizetype i = 0; i < failures.size(); ++i) {
         if (!failures.at(i).isString()) {

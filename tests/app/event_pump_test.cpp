@@ -34,6 +34,29 @@ TEST_F(EventPumpTest, OnePassDrainsEverythingInOrder) {
     EXPECT_EQ(probe(app->rtu).requests_var.get(), QStringLiteral("200"));
 }
 
+// A pause-0 walk left running for days passes 2^31 confirmed writes: the counters and the cycle
+// lines show the whole count on both tabs.
+TEST_F(EventPumpTest, CountsOfARunOfDaysAreShownWhole) {
+    constexpr std::int64_t billions = 5'000'000'001;
+    app->events.put(ev::Successful{billions});
+    app->events.put(ev::Errors{billions + 1});
+    app->events.put(ev::Cycles{billions + 2});
+    app->events.put(ev::TcpSuccessful{billions});
+    app->events.put(ev::TcpErrors{billions + 1});
+    app->events.put(ev::TcpCycles{billions + 2});
+    app->_process_events();
+    EXPECT_EQ(probe(app->rtu).requests_var.get(), QStringLiteral("5000000001"));
+    EXPECT_EQ(probe(app->rtu).errors_var.get(), QStringLiteral("5000000002"));
+    EXPECT_EQ(probe(app->rtu).cycles_var.get(), QStringLiteral("5000000003"));
+    EXPECT_EQ(last_entry(probe(app->rtu).log),
+              QStringLiteral("Ciclo global 5000000003 completado."));
+    EXPECT_EQ(probe(app->outputs).tcp_requests_var.get(), QStringLiteral("5000000001"));
+    EXPECT_EQ(probe(app->outputs).tcp_errors_var.get(), QStringLiteral("5000000002"));
+    EXPECT_EQ(probe(app->outputs).tcp_cycles_var.get(), QStringLiteral("5000000003"));
+    EXPECT_EQ(last_entry(probe(app->outputs).tcp_log),
+              QStringLiteral("Ciclo 5000000003 completado."));
+}
+
 TEST_F(EventPumpTest, ThePumpRunsByItselfEveryFiftyMilliseconds) {
     app->events.put(ev::Status{"primero"});
     ASSERT_TRUE(wait_until([this] { return probe(app->rtu).status_var.get() == "primero"; }, 2000));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <csignal>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -12,6 +13,9 @@
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"
 #include "tests/support/case_names.h"
+#if VELQUOR_HAVE_REPORT_PDF
+#include "tests/support/pdf_reader.h"
+#endif
 #include "tests/support/small_filesystem.h"
 #include "tests/support/test_helpers.h"
 
@@ -74,6 +78,26 @@ TEST(CliEthReport, ARelayTheCardRefusesIsNoAprobadoWithItsAttempts) {
     EXPECT_EQ(relay_word(only), "OOOOOF--");
     EXPECT_EQ(only["relays"].toArray()[5].toObject()["attempts"].toInt(), 3);
 }
+
+#if VELQUOR_HAVE_REPORT_PDF
+// --cycles takes any number (saturated at the largest it holds): a walk asked for more cycles than
+// any run can reach, stopped as a technician stops it, still gets its page.
+TEST(CliEthReport, AWalkOfTheMostCyclesStoppedBySignalGetsItsPdf) {
+    QTemporaryDir dir;
+    const std::string report = dir.filePath(QStringLiteral("larga.pdf")).toStdString();
+    sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
+    auto args = eth_walk("modbus", card, report);
+    args.insert(args.end(), {"--cycles", "99999999999999999999"});
+    CliProcess cli(args);
+    ASSERT_TRUE(card.wait_for_requests(40, 20s));
+    cli.signal(SIGINT);
+    const auto r = cli.finish(30s);
+    ASSERT_EQ(r.exit_code, 130) << r;
+    EXPECT_THAT(r.out, HasSubstr("] Informe guardado en " + report + ": ")) << r;
+    EXPECT_EQ(pdf_info(report, "Pages"), "1");
+    EXPECT_THAT(pdf_words(report), HasSubstr("9223372036854775807"));
+}
+#endif
 
 // A report name that is not UTF-8 (a script's Latin-1 name, a stray byte) could be neither written
 // under that very name by Qt nor shown as it is: it is refused before the walk.

@@ -6,7 +6,9 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "common/errors.h"
@@ -338,6 +340,46 @@ TEST(WalkReportJson, ACardsTextThatIsNotUtf8StaysValidJson) {
               "Error TCP de texto: respuesta \"OK\xEF\xBF\xBD\xEF\xBF\xBD\"\n\x01 fin");
 }
 
+// A pause-0 walk left running for days confirms billions of writes, and `--cycles` takes any
+// number, saturated at the largest it holds: every such report reads back as it was written, so
+// the PDF helper can draw it.
+TEST(WalkReportJson, ARunOfDaysAndTheLargestCycleLimitReadBackAsWritten) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    WalkReport r = small_report();
+    r.duration_ms = 7 * 24 * 3'600'000LL;
+    r.cycles_requested = most;
+    r.ending = WalkEnding::stopped;
+    r.cycles = 700'000'000;
+    r.confirmed_writes = 9'007'199'254'740'993;  // 2^53 + 1: no double holds it
+    r.failed_attempts = 3'000'000'000;
+    r.cards[0].relays[0].writes = 5'600'000'000;
+    r.cards[0].relays[0].confirmed_writes = 5'600'000'000;
+    r.cards[0].relays[0].attempts = 5'600'000'001;
+    r.cards[0].relays[0].max_attempts = 2;
+    r.cards[0].switch_offs = 700'000'001;
+    r.cards[0].confirmed_switch_offs = 700'000'001;
+    const std::string json = walk_report_json(r);
+    EXPECT_THAT(json, HasSubstr("\"cycles_requested\": 9223372036854775807,"));
+    EXPECT_THAT(json, HasSubstr("\"confirmed_writes\": 9007199254740993,"));
+    EXPECT_THAT(json, HasSubstr("\"failed_attempts\": 3000000000,"));
+    EXPECT_THAT(json, HasSubstr("\"writes\": 5600000000, \"confirmed_writes\": 5600000000, "
+                                "\"attempts\": 5600000001"));
+    EXPECT_EQ(walk_report_from_json(json), r) << json;
+}
+
+TEST(WalkReportFromAWalk, KeepsTheCountsOfARunOfDays) {
+    WalkOutcome o = outcome_over(1s);
+    o.confirmed_writes = 4'000'000'000;
+    o.failed_attempts = 2'500'000'000;
+    o.cards[0].relays[3].writes = o.cards[0].relays[3].confirmed_writes = 3'000'000'000;
+    const TcpSequenceSettings t{
+        {"127.0.0.1", 5000, 1, 1500ms, TEXT_TCP, NETWORK_ETHERNET}, 0ms, true, true};
+    const WalkReport r = walk_report(t, o);
+    EXPECT_EQ(r.confirmed_writes, 4'000'000'000);
+    EXPECT_EQ(r.failed_attempts, 2'500'000'000);
+    EXPECT_EQ(r.cards[0].relays[3].writes, 3'000'000'000);
+}
+
 struct Refusal {
     std::string name;
     std::string from;  // replaced once in a good report's JSON...
@@ -376,6 +418,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"confirmed_writes\" debe ser"},
         Refusal{"HugeNumber", "\"failed_attempts\": 3", "\"failed_attempts\": 1e300",
                 "\"failed_attempts\" debe ser"},
+        Refusal{"BeyondSixtyFourBits", "\"cycles\": 0,", "\"cycles\": 9223372036854775808,",
+                "\"cycles\" debe ser"},
+        Refusal{"Negative", "\"confirmed_writes\": 4,", "\"confirmed_writes\": -4,",
+                "\"confirmed_writes\" debe ser"},
         Refusal{"UnknownEnding", "\"ending\": \"failed\"", "\"ending\": \"exploded\"",
                 "\"ending\" debe ser"},
         Refusal{"MoreConfirmedThanWritten",
