@@ -1,7 +1,9 @@
 #pragma once
 // Saving a document the user asked for (a test report, a log) to a file the user named. The file
-// is written whole or not at all: a failure half way never leaves a cut document in place of an
-// older one. Failures are told in Spanish, the same words from the window and the command line.
+// is written whole or not at all (procedures/file_replace.h): a full disk or a failure half way
+// never leaves an empty or cut document in place of an older one. Failures are told in Spanish,
+// the same words from the window, the command line and the PDF helper, the platform's reasons in
+// the wording of common/system_failures.h.
 
 #include <QIODevice>
 #include <functional>
@@ -17,8 +19,8 @@ namespace velquor {
 std::optional<std::string> save_path_problem(const std::string& path);
 
 // Saves what `write` puts on the device it is handed, replacing any file at `path` only once all
-// of it is written. `write` returns false when it could not write everything. Throws OsError
-// "No se pudo guardar {path}: {reason}".
+// of it is on the disk. `write` returns false when it could not make the whole document. Throws
+// OsError "No se pudo guardar {path}: {reason}".
 void save_file(const std::string& path, const std::function<bool(QIODevice&)>& write);
 void save_file(const std::string& path, std::string_view bytes);
 
