@@ -52,7 +52,9 @@ void write_report_file(const QString& path, const QByteArray& bytes) {
         throw ReportWriteError("cannot write " + QDir::toNativeSeparators(path).toStdString() +
                                ": " + file.errorString().toStdString());
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // The last flush is where a full disk shows, and commit() would put the file in place
+    // regardless of it: it is checked first.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         throw ReportWriteError("cannot write " + QDir::toNativeSeparators(path).toStdString() +
                                ": " + file.errorString().toStdString());
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "selftest/report.h"
+#include "tests/support/small_filesystem.h"
 
 namespace velquor::communication_selftest {
 namespace {
@@ -123,6 +124,19 @@ TEST(ReportFile, AWritableFolderGetsTheReportByRenameNotInPlace) {
     write_report_file(path, "new");
     EXPECT_EQ(written_bytes(path), QByteArray("new"));
     EXPECT_NE(inode_of(path), before);
+}
+
+// A disk with no room left takes the new file's name but not its bytes: the write's last flush is
+// where it fails, and then the old report must still stand, whole.
+TEST(ReportFile, AFullDiskIsAFailureAndKeepsTheOldReport) {
+    velquor::testing::SmallFilesystem disk(128 * 1024);
+    VELQUOR_NEED_SMALL_FILESYSTEM(disk);
+    const QString path = disk.qpath("report.json");
+    write_report_file(path, "old");
+    ASSERT_TRUE(disk.fill());
+    EXPECT_THROW(write_report_file(path, "{\"result\": \"PASS\"}"), ReportWriteError);
+    EXPECT_EQ(written_bytes(path), QByteArray("old"));
+    EXPECT_EQ(disk.names(), QStringList{QStringLiteral("report.json")});
 }
 
 TEST(ReportFile, FailuresLeaveNoReport) {
