@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 
@@ -110,7 +111,9 @@ TEST_P(ReportFileOnAFullDisk, IsRefusedWithTheReasonAndTheOlderFileStaysWhole) {
     const std::string document(d.size, 'x');
     const auto write_in_pieces = [&document](QIODevice& device) {
         for (std::size_t at = 0; at < document.size(); at += 100) {
-            if (device.write(document.data() + at, 100) != 100) {
+            const auto piece =
+                static_cast<qint64>(std::min<std::size_t>(100, document.size() - at));
+            if (device.write(document.data() + at, piece) != piece) {
                 return false;
             }
         }
