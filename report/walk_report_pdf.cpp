@@ -56,7 +56,9 @@ QString when(const std::string& iso) {
 }
 
 QString duration(std::int64_t ms) {
-    const std::int64_t s = (ms + 500) / 1000;
+    // Rounded to the second without adding first: the largest duration a report holds must not
+    // wrap around.
+    const std::int64_t s = ms / 1000 + (ms % 1000 >= 500 ? 1 : 0);
     if (s < 60) {
         return QStringLiteral("%1 s").arg(s);
     }

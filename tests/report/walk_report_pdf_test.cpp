@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,24 @@ TEST_F(WalkReportPdf, AnApprovedEthernetWalkSaysSoAndShowsTheRetries) {
     // K5 needed a second attempt.
     EXPECT_THAT(pdf_text(pdf), ContainsRegex("\n *1 +3 +OK +OK +OK +OK +OK +OK +OK +OK +2/2"));
     EXPECT_THAT(pdf_text(pdf), ContainsRegex("\n +\\(2\\) *\n"));
+}
+
+// Every number the report's JSON can hold is drawn as it is, the largest included.
+TEST_F(WalkReportPdf, TheLargestCountsAndDurationAreDrawnWhole) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    WalkReport r = rtu_report({card(1, 3, "OOOOOOOO")});
+    r.duration_ms = most;
+    r.cycles = most - 1;
+    r.cycles_requested = most;
+    r.confirmed_writes = most;
+    r.failed_attempts = 3'000'000'000;
+    r.cards[0].switch_offs = r.cards[0].confirmed_switch_offs = most;
+    r.ending = WalkEnding::stopped;
+    const std::string words = pdf_words(saved(r));
+    EXPECT_THAT(words, HasSubstr("Duración 2562047788015 h 12 min 56 s"));
+    EXPECT_THAT(words, HasSubstr("Ciclos completos 9223372036854775806 de 9223372036854775807"));
+    EXPECT_THAT(words, HasSubstr("Comandos confirmados 9223372036854775807"));
+    EXPECT_THAT(words, HasSubstr("Intentos fallidos 3000000000"));
 }
 
 TEST_F(WalkReportPdf, AFullBusAndLongFailuresStillFitOnOnePage) {
