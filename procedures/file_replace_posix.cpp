@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 
 #include "common/system_failures.h"
 #include "procedures/file_replace.h"
