@@ -7,7 +7,9 @@
 //   ├── OsError                 operating-system error: socket and name-lookup failures (refused,
 //   │   │                       unreachable, unknown host), in the wording of system_failures.h
 //   │   ├── TimeoutError        time-out: no valid reply in time (RTU scanners, a request's
-//   │   │                       deadline, connect and name-lookup time-outs)
+//   │   │   │                   deadline, connect and name-lookup time-outs)
+//   │   │   └── LateReplyError  an RTU time-out whose reply came after all, while the line was
+//   │   │                       drained: thrown away, and carried here only to be logged
 //   │   └── AbortedError        an Ethernet request cut short by a stop, a close or a signal
 //   │                           (net/request_abort.h)
 //   ├── SerialPortError         serial-port error: any failure of the serial port, its write
@@ -24,6 +26,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace velquor {
 
@@ -46,6 +49,17 @@ class OsError : public Error {
 class TimeoutError : public OsError {
   public:
     using OsError::OsError;
+};
+
+class LateReplyError : public TimeoutError {
+  public:
+    LateReplyError(const std::string& message, std::string late_reply)
+        : TimeoutError(message), late_reply_(std::move(late_reply)) {}
+    // The reply that came too late, as a hex dump.
+    const std::string& late_reply() const { return late_reply_; }
+
+  private:
+    std::string late_reply_;
 };
 
 class AbortedError : public OsError {

@@ -28,6 +28,14 @@ std::string unexpected(const std::exception& e) {
     return "Error inesperado: " + error_text(e);
 }
 
+// A reply that came after its time-out was drained from the line and thrown away; the log names
+// it after the attempt's own line, so a card that lags behind is told from a silent one.
+void log_late_reply(const std::exception& e, const std::string& who, EventChannel& events) {
+    if (const auto* late = dynamic_cast<const LateReplyError*>(&e)) {
+        events.put(ev::Log{who + ": respuesta tardia descartada: " + late->late_reply()});
+    }
+}
+
 void plain_wait(Seconds time) {
     std::this_thread::sleep_for(bounded_wait(time));
 }
@@ -96,10 +104,11 @@ class SequenceRun {
                     ended(false);
                     throw;
                 }
+                const std::string who = description + ", ID " + std::to_string(card.slave_id);
                 events_.put(ev::Errors{tally_.count_failed_attempt()});
-                events_.put(ev::Log{description + ", ID " + std::to_string(card.slave_id) +
-                                    ", intento " + std::to_string(attempt) + "/" +
+                events_.put(ev::Log{who + ", intento " + std::to_string(attempt) + "/" +
                                     std::to_string(MAX_RETRIES) + ": " + error_text(e)});
+                log_late_reply(e, who, events_);
             }
             if (attempt < MAX_RETRIES && stop_.wait(RETRY_DELAY_S) && mask != 0) {
                 return ended(false);
@@ -180,6 +189,7 @@ class SequenceRun {
                 tally_.final_switch_off_done(card.index, false);
                 events_.put(ev::Log{"No se confirmo apagado final del ID " +
                                     std::to_string(card.slave_id) + ": " + error_text(e)});
+                log_late_reply(e, "Apagado final, ID " + std::to_string(card.slave_id), events_);
             }
         }
     }
@@ -325,8 +335,10 @@ void manual_worker(SharedSerialPort& serial, EventChannel& events, const std::st
         events.put(ev::ManualSuccess{card_index, slave_id, mask});
     } catch (const std::exception& e) {
         if (is_bus_failure(e)) {
-            events.put(ev::ManualError{"Tarjeta " + std::to_string(card_index + 1) + ", ID " +
-                                       std::to_string(slave_id) + ": " + error_text(e)});
+            const std::string who =
+                "Tarjeta " + std::to_string(card_index + 1) + ", ID " + std::to_string(slave_id);
+            events.put(ev::ManualError{who + ": " + error_text(e)});
+            log_late_reply(e, who, events);
         } else {
             events.put(ev::ManualError{unexpected(e)});
         }
@@ -357,9 +369,10 @@ int read_code_with_retries(rtu::SerialPort& port, const CardConfig& card, const 
                 throw;
             }
             last_message = error_text(e);
-            events.put(ev::Log{phase + ", ID " + std::to_string(card.slave_id) + ", intento " +
-                               std::to_string(attempt) + "/" + std::to_string(MAX_RETRIES) + ": " +
-                               last_message});
+            const std::string who = phase + ", ID " + std::to_string(card.slave_id);
+            events.put(ev::Log{who + ", intento " + std::to_string(attempt) + "/" +
+                               std::to_string(MAX_RETRIES) + ": " + last_message});
+            log_late_reply(e, who, events);
         }
         if (attempt < MAX_RETRIES) {
             plain_wait(RETRY_DELAY_S);

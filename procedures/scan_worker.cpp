@@ -97,7 +97,11 @@ class ScanRun {
 
 rtu::ReplyWait scan_reply_wait(int baud_rate, Seconds margin_s) {
     const Seconds reply_s = rtu::wire_time_s(READ_REPLY_CHARACTERS, baud_rate) + margin_s;
-    return {rtu::wire_time_s(READ_REQUEST_CHARACTERS, baud_rate) + reply_s, reply_s};
+    // No drain after a silent ID: the scan asks each ID once per rate, so a late reply can only
+    // meet a probe of another ID, which does not take it, and a drain would make every silent ID
+    // cost a whole reply time-out.
+    return {rtu::wire_time_s(READ_REQUEST_CHARACTERS, baud_rate) + reply_s, reply_s,
+            Seconds::zero()};
 }
 
 void scan_worker(const ScanSettings& settings, SharedSerialPort& serial, StopSignal& stop,

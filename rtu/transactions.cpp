@@ -100,14 +100,12 @@ std::optional<Bytes> find_frame(const Bytes& buffer, std::uint8_t slave_id, std:
     return std::nullopt;
 }
 
-// The scan shared by both scanners. Each poll lets the port wait for the first byte up to the
-// deadline, so a reply is taken the moment it is in. A poll that brings nothing is followed by the
-// rest of SCAN_POLL_INTERVAL: a port that waited costs no extra sleep, and one that does not wait
-// cannot turn the scan into a busy loop.
-Bytes scan_for_reply(SerialPort& port, std::uint8_t slave_id, Seconds timeout_s, std::size_t window,
-                     FrameLength frame_length, const std::string& timeout_text) {
-    const auto deadline = Clock::now() + bounded_wait(timeout_s);
-    Bytes buffer;
+// The scan shared by both scanners, until `deadline`, on `buffer`. Each poll lets the port wait
+// for the first byte up to the deadline, so a reply is taken the moment it is in. A poll that
+// brings nothing is followed by the rest of SCAN_POLL_INTERVAL: a port that waited costs no extra
+// sleep, and one that does not wait cannot turn the scan into a busy loop.
+std::optional<Bytes> scan_until(SerialPort& port, std::uint8_t slave_id, Clock::time_point deadline,
+                                std::size_t window, FrameLength frame_length, Bytes& buffer) {
     for (auto poll_start = Clock::now(); poll_start < deadline; poll_start = Clock::now()) {
         const std::size_t waiting = port.bytes_waiting_within(
             std::chrono::floor<std::chrono::milliseconds>(deadline - poll_start));
@@ -118,14 +116,63 @@ Bytes scan_for_reply(SerialPort& port, std::uint8_t slave_id, Seconds timeout_s,
         const Bytes chunk = port.read(waiting);
         buffer.insert(buffer.end(), chunk.begin(), chunk.end());
         if (auto frame = find_frame(buffer, slave_id, window, frame_length)) {
-            return *frame;
+            return frame;
         }
         if (buffer.size() > SCAN_TRIM_THRESHOLD) {
             buffer.erase(buffer.begin(),
                          buffer.end() - static_cast<std::ptrdiff_t>(SCAN_TRIM_KEEP));
         }
     }
-    throw TimeoutError(timeout_text + hex_or_ninguno(buffer));
+    return std::nullopt;
+}
+
+struct Scanner {
+    std::uint8_t slave_id;
+    std::size_t window;
+    FrameLength frame_length;
+    std::string timeout_text;
+};
+
+Bytes scan_for_reply(SerialPort& port, const Scanner& scanner, Seconds timeout_s) {
+    Bytes buffer;
+    if (auto frame = scan_until(port, scanner.slave_id, Clock::now() + bounded_wait(timeout_s),
+                                scanner.window, scanner.frame_length, buffer)) {
+        return *frame;
+    }
+    throw TimeoutError(scanner.timeout_text + hex_or_ninguno(buffer));
+}
+
+// The transactions' scan: after a time-out it listens on for the late reply up to `drain_s`, on
+// the same buffer (a reply cut by the deadline is completed), then clears the input.
+Bytes await_reply(SerialPort& port, const Scanner& scanner, Seconds timeout_s, Seconds drain_s) {
+    Bytes buffer;
+    const auto deadline = Clock::now() + bounded_wait(timeout_s);
+    if (auto frame = scan_until(port, scanner.slave_id, deadline, scanner.window,
+                                scanner.frame_length, buffer)) {
+        return *frame;
+    }
+    const std::string message = scanner.timeout_text + hex_or_ninguno(buffer);
+    if (!(drain_s > Seconds::zero())) {
+        throw TimeoutError(message);
+    }
+    const auto late = scan_until(port, scanner.slave_id, deadline + bounded_wait(drain_s),
+                                 scanner.window, scanner.frame_length, buffer);
+    port.clear_input();
+    if (late) {
+        throw LateReplyError(message, hex_dump(*late));
+    }
+    throw TimeoutError(message);
+}
+
+Scanner fc03_scanner(int slave_id) {
+    return {checked_slave_id(slave_id), FC03_SCAN_WINDOW, fc03_length,
+            "Timeout sin respuesta FC03 valida del ID " + std::to_string(slave_id) +
+                ". Bytes recibidos: "};
+}
+
+Scanner fc15_scanner(int slave_id) {
+    return {checked_slave_id(slave_id), FC15_SCAN_WINDOW, fc15_length,
+            "Timeout sin respuesta FC15 valida. Bytes recibidos: "};
 }
 
 }  // namespace
@@ -143,10 +190,7 @@ void set_serial_baud(SerialPort& port, int baud_rate) {
 }
 
 Bytes read_holding_register_response(SerialPort& port, int slave_id, Seconds timeout_s) {
-    return scan_for_reply(port, checked_slave_id(slave_id), timeout_s, FC03_SCAN_WINDOW,
-                          fc03_length,
-                          "Timeout sin respuesta FC03 valida del ID " + std::to_string(slave_id) +
-                              ". Bytes recibidos: ");
+    return scan_for_reply(port, fc03_scanner(slave_id), timeout_s);
 }
 
 std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register_address) {
@@ -163,8 +207,9 @@ std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register
     const auto handed_over = Clock::now();
     send_request(port, request);
     const Seconds sending_s = Clock::now() - handed_over;
-    const Bytes reply = read_holding_register_response(
-        port, slave_id, std::max(wait.total_s - sending_s, wait.after_sent_s));
+    const Bytes reply =
+        await_reply(port, fc03_scanner(slave_id),
+                    std::max(wait.total_s - sending_s, wait.after_sent_s), wait.drain_s);
     const std::string prefix = "ID " + std::to_string(slave_id) + ": ";
     if (reply[1] == (FC_READ_HOLDING_REGISTERS | EXCEPTION_BIT)) {
         throw RuntimeError(prefix + "excepcion Modbus 0x" + hex2(reply[2]));
@@ -182,15 +227,15 @@ void broadcast_baud_change(SerialPort& port, int baud_rate) {
 }
 
 Bytes read_fc15_response(SerialPort& port, int slave_id, Seconds timeout_s) {
-    return scan_for_reply(port, checked_slave_id(slave_id), timeout_s, FC15_SCAN_WINDOW,
-                          fc15_length, "Timeout sin respuesta FC15 valida. Bytes recibidos: ");
+    return scan_for_reply(port, fc15_scanner(slave_id), timeout_s);
 }
 
 void write_relay_mask(SerialPort& port, int slave_id, unsigned int mask) {
     const std::uint8_t id = checked_slave_id(slave_id);
     const Bytes request = build_write_relay_mask_request(id, mask);
     send_request(port, request);
-    const Bytes reply = read_fc15_response(port, slave_id, RESPONSE_TIMEOUT_S);
+    const Bytes reply =
+        await_reply(port, fc15_scanner(slave_id), RESPONSE_TIMEOUT_S, LATE_REPLY_DRAIN_S);
     if (reply[1] == (FC_WRITE_MULTIPLE_COILS | EXCEPTION_BIT)) {
         throw RuntimeError("Excepcion Modbus 0x" + hex2(reply[2]));
     }

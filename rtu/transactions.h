@@ -8,6 +8,13 @@
 // Errors: TimeoutError (no valid reply in time), RuntimeError (an exception reply or an unexpected
 // body), ValueError (a rate outside RS485_BAUD_CODE, an ID or register outside its byte range);
 // SerialPortError from the port passes through unchanged. No operation retries or closes the port.
+//
+// A reply that comes after its time-out answers that request, not the next one, yet nothing in an
+// RTU reply tells them apart. So after a time-out the read and the write go on listening for the
+// late reply, up to LATE_REPLY_DRAIN_S, stop as soon as it is in, and clear the input: the next
+// request starts on a quiet line. The time-out then comes as LateReplyError when the reply came
+// meanwhile (it was thrown away), as plain TimeoutError when nothing did. A reply in time costs
+// nothing more; a time-out costs up to LATE_REPLY_DRAIN_S more before the caller may retry.
 
 #include <chrono>
 #include <cstdint>
@@ -30,6 +37,9 @@ inline constexpr std::size_t SCAN_TRIM_KEEP = 64;
 inline constexpr std::chrono::milliseconds SCAN_POLL_INTERVAL{1};
 // Wait after an actual change of the port's rate.
 inline constexpr Seconds BAUD_SWITCH_WAIT_S{0.075};
+// How long a read or a write goes on listening after its time-out for a reply that comes late:
+// as long again as the reply had.
+inline constexpr Seconds LATE_REPLY_DRAIN_S = RESPONSE_TIMEOUT_S;
 
 // Clears both buffers, changes the port's rate only when it differs (then waits 0.075 s), and
 // clears both buffers again. ValueError "Baud rate RS485 no admitido: {baud_rate}" before touching
@@ -50,9 +60,11 @@ std::uint16_t read_holding_register(SerialPort& port, int slave_id, int register
 // but never less than `after_sent_s` once the port has sent it (flush returned), so a hand-over
 // that is slow for any reason cannot eat the card's time to answer. An adapter that reports the
 // request sent while it is still on the wire gets the whole of `total_s`.
+// After a time-out the read drains the line for a late reply for `drain_s` (none when 0).
 struct ReplyWait {
     Seconds total_s{0};
     Seconds after_sent_s = RESPONSE_TIMEOUT_S;
+    Seconds drain_s = LATE_REPLY_DRAIN_S;
 };
 
 // read_holding_register with its own reply wait; the plain one waits RESPONSE_TIMEOUT_S once the

@@ -138,6 +138,25 @@ TEST_F(CliRtuTest, AWalkOfOneCycleWalksEveryRelayAndConfirmsTheFinalSwitchOff) {
     expect_log_line(lines[1], "Ciclo global 1 completado.");
 }
 
+// An adapter (or a card) that answers every request only after the reply time-out: each reply
+// answers the attempt before, so none may confirm anything. The walk cannot even prepare the card,
+// and says so, with every late reply named as discarded.
+TEST_F(CliRtuTest, AWalkOnACardThatAnswersLateConfirmsNothingAndLogsTheLateReplies) {
+    bus_.set_adapter_faults({.delay = 900ms});
+    const auto r = run_cli(args({"walk", "--ids", "1", "--pause-ms", "0"}));
+    EXPECT_EQ(r.exit_code, 1) << r;
+    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("confirmado en intento"))) << r;
+    EXPECT_THAT(r.out, HasSubstr("] No se pudo preparar la tarjeta 1, ID 1.\n"));
+    std::size_t late = 0;
+    for (const auto& line : r.out_lines()) {
+        late += line.find("ID 1: respuesta tardia descartada: 01 0F 00 00 00 08 54 0D") !=
+                std::string::npos;
+    }
+    // Three attempts of the initial switch-off and the final one.
+    EXPECT_EQ(late, 4u) << r;
+    EXPECT_EQ(traffic(), std::vector<Write>(4, fc15(1, 0)));
+}
+
 TEST_F(CliRtuTest, CyclesWalksThatManyCyclesAndNoMore) {
     const auto r = run_cli(args({"walk", "--ids", "2", "--pause-ms", "0", "--cycles", "3"}));
     ASSERT_EQ(r.exit_code, 0) << r;

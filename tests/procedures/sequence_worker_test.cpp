@@ -320,6 +320,66 @@ TEST_F(SequenceWorkerTest, AWholeCycleWithARetryIsCompletedAndCountsTheRetry) {
     EXPECT_EQ(card.final_switch_off, FinalSwitchOff::confirmed);
 }
 
+// A card that falls behind: from K2 on it answers each write only after the reply time-out. A
+// late reply belongs to the write before, so it must confirm neither that write nor the next
+// attempt or request to the same card; each one is logged as discarded.
+TEST_F(SequenceWorkerTest, RepliesAfterTheTimeOutConfirmNothingAndAreLoggedAsDiscarded) {
+    bus_.add_card({.slave_id = 1});
+    bus_.set_trace([this](const sim::BusExchange& exchange) {
+        if (writes(exchange, 1, 0x01) && exchange.reply) {
+            bus_.set_card_faults(1, {.delay = 900ms});
+        }
+    });
+    start_walk(settings({{0, 1}}, /*pause_s=*/100ms));
+    const auto events = finish(30s);
+    const WalkOutcome& o = outcome_of(events);
+
+    // Only what the card answered in time is confirmed: the initial switch-off and K1.
+    const auto masks = of_kind<ev::Mask>(events);
+    ASSERT_EQ(masks.size(), 2u);
+    EXPECT_EQ(masks[0].mask, 0);
+    EXPECT_EQ(masks[1].mask, 0x01);
+    EXPECT_THAT(texts<ev::Fatal>(events),
+                ElementsAre("Secuencia detenida: Tarjeta 1, K2/bit 1 fallo tres veces."));
+    EXPECT_EQ(o.confirmed_writes, 2);
+    EXPECT_EQ(o.cards.at(0).relays[1].confirmed_writes, 0);
+    EXPECT_NE(o.cards.at(0).final_switch_off, FinalSwitchOff::confirmed);
+
+    // Three attempts of K2, three of the card's switch-off, one final switch-off: each timed out,
+    // and each reply that came afterwards is named as discarded, right after its attempt.
+    const auto logs = texts<ev::Log>(events);
+    for (const auto& line : logs) {
+        EXPECT_THAT(line, ::testing::Not(HasSubstr("confirmado en intento"))) << line;
+    }
+    const std::string late_k2 =
+        "Tarjeta 1, K2/bit 1, ID 1: respuesta tardia descartada: 01 0F 00 00 00 08 54 0D";
+    const std::string late_off =
+        "Apagado de tarjeta 1, ID 1: respuesta tardia descartada: 01 0F 00 00 00 08 54 0D";
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), late_k2), 3) << ::testing::PrintToString(logs);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), late_off), 3);
+    ASSERT_GE(logs.size(), 2u);
+    EXPECT_THAT(logs[0], StartsWith("Tarjeta 1, K2/bit 1, ID 1, intento 1/3: Timeout"));
+    EXPECT_EQ(logs[1], late_k2);
+}
+
+// A slow card that still answers within the time-out: every write is confirmed at its first
+// attempt and the next request follows its reply at once, with no wait for a late reply.
+TEST_F(SequenceWorkerTest, ASlowCardWithinTheTimeOutIsConfirmedWithoutAnyWaitForLateReplies) {
+    bus_.add_card({.slave_id = 1});
+    bus_.set_card_faults(1, {.delay = 500ms});
+    start_walk(settings({{0, 1}}));
+    const auto events = finish(30s);
+
+    EXPECT_TRUE(texts<ev::Log>(events).empty()) << ::testing::PrintToString(texts<ev::Log>(events));
+    EXPECT_EQ(outcome_of(events).confirmed_writes, 10);
+    const auto frames = bus_.received();
+    ASSERT_EQ(frames.size(), 11u);
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        // The card's 500 ms and the round trip; a wait for a late reply would add 750 ms.
+        EXPECT_LT(frames[i].time - frames[i - 1].time, 500ms + 350ms) << "request " << i;
+    }
+}
+
 TEST_F(SequenceWorkerTest, AStopAfterAWholeCycleEndsTheOutcomeAsStopped) {
     bus_.add_card({.slave_id = 1});
     start_walk(settings({{0, 1}}, /*pause_s=*/50ms, /*repeat=*/true));
