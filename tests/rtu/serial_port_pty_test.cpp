@@ -126,9 +126,10 @@ TEST_F(SerialPortOnPty, SilenceTimesOutAfterTheResponseTimeout) {
     const auto start = Clock::now();
     EXPECT_EQ(message_of<TimeoutError>([&] { rtu::write_relay_mask(*port_, 1, 0x01); }),
               "Timeout sin respuesta FC15 valida. Bytes recibidos: ninguno");
+    // The reply time-out, then as long again listening for a late reply.
     const double elapsed = seconds_since(start);
-    EXPECT_GE(elapsed, 0.74);
-    EXPECT_LT(elapsed, 1.5);
+    EXPECT_GE(elapsed, 1.49);
+    EXPECT_LT(elapsed, 2.25);
     EXPECT_EQ(bus_.card(1).mask, 0x01);  // the card did switch; only its answer was lost
 }
 
@@ -202,6 +203,33 @@ TEST_F(SerialPortOnPty, ALateReplyWithinTheTimeoutIsTaken) {
     const auto start = Clock::now();
     rtu::write_relay_mask(*port_, 1, 0x11);
     EXPECT_GE(seconds_since(start), 0.19);
+}
+
+// A card that answers after the time-out: its reply is drained and named, and the next write,
+// to a card that has gone silent meanwhile, is not confirmed by it.
+TEST_F(SerialPortOnPty, AReplyAfterTheTimeOutIsDrainedAndConfirmsNoLaterWrite) {
+    bus_.set_card_faults(1, {.delay = 900ms});
+    const auto start = Clock::now();
+    try {
+        rtu::write_relay_mask(*port_, 1, 0x01);
+        ADD_FAILURE() << "the late reply confirmed its own write";
+    } catch (const velquor::LateReplyError& e) {
+        EXPECT_EQ(e.message(), "Timeout sin respuesta FC15 valida. Bytes recibidos: ninguno");
+        EXPECT_EQ(e.late_reply(), "01 0F 00 00 00 08 54 0D");
+    }
+    // The drain ends with the reply, not after its whole length.
+    EXPECT_GE(seconds_since(start), 0.89);
+    EXPECT_LT(seconds_since(start), 1.45);
+    bus_.set_card_faults(1, {.silent = true});
+    try {
+        rtu::write_relay_mask(*port_, 1, 0x02);
+        ADD_FAILURE() << "a silent card's write was confirmed";
+    } catch (const velquor::LateReplyError& e) {
+        ADD_FAILURE() << "a reply came for a silent card: " << e.late_reply();
+    } catch (const TimeoutError& e) {
+        EXPECT_EQ(e.message(), "Timeout sin respuesta FC15 valida. Bytes recibidos: ninguno");
+    }
+    EXPECT_EQ(bus_.card(1).mask, 0x02);
 }
 
 TEST_F(SerialPortOnPty, RateOutsideTheTableIsAValueErrorAndSendsNothing) {

@@ -256,6 +256,8 @@ TEST(ScriptedPortScanner, TimeOutIsHonouredAndPollsAreNotBusy) {
     EXPECT_LE(port.polls(), 110);
 }
 
+// The time-out names what was there at RESPONSE_TIMEOUT_S; the write returns once the line has
+// been drained for a late reply as well.
 TEST(ScriptedPortWriteRelayMask, EchoAloneTimesOutAfterTheResponseTimeoutListingTheEcho) {
     ScriptedPort port;
     port.arrive(FC15_REQUEST_ID1_MASK05);
@@ -263,8 +265,81 @@ TEST(ScriptedPortWriteRelayMask, EchoAloneTimesOutAfterTheResponseTimeoutListing
     EXPECT_EQ(message_of<TimeoutError>([&] { rtu::write_relay_mask(port, 1, 0x05); }),
               "Timeout sin respuesta FC15 valida. Bytes recibidos: 01 0F 00 00 00 08 01 05 3E 96");
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_GE(elapsed, rtu::RESPONSE_TIMEOUT_S.count());
-    EXPECT_LT(elapsed, rtu::RESPONSE_TIMEOUT_S.count() + 0.5);
+    const double drained = (rtu::RESPONSE_TIMEOUT_S + rtu::LATE_REPLY_DRAIN_S).count();
+    EXPECT_GE(elapsed, drained);
+    EXPECT_LT(elapsed, drained + 0.5);
+    EXPECT_EQ(port.calls().back(), "clear_input");
+}
+
+// --- A reply after its time-out ------------------------------------------------------------
+
+// More empty polls than fit in SHORT_TIMEOUT_S: each one takes at least a millisecond.
+constexpr int POLLS_PAST_SHORT_TIMEOUT = 80;
+
+TEST(ScriptedPortLateReply, IsDrainedAsSoonAsItIsInThrownAwayAndNamed) {
+    ScriptedPort port;
+    port.arrive_nothing(POLLS_PAST_SHORT_TIMEOUT);
+    port.arrive(FC03_REPLY_ID1_CODE4);
+    const auto start = Clock::now();
+    try {
+        rtu::read_holding_register(port, 1, 8,
+                                   rtu::ReplyWait{SHORT_TIMEOUT_S, SHORT_TIMEOUT_S, Seconds{5}});
+        ADD_FAILURE() << "a late reply was taken";
+    } catch (const velquor::LateReplyError& e) {
+        EXPECT_EQ(e.message(),
+                  "Timeout sin respuesta FC03 valida del ID 1. Bytes recibidos: ninguno");
+        EXPECT_EQ(e.late_reply(), "01 03 02 00 04 B9 87");
+    }
+    // The drain ended with the late reply, far from its 5 s, and the line was cleared after it.
+    EXPECT_LT(velquor::testing::seconds_since(start), 2.5);
+    EXPECT_EQ(port.calls(),
+              (std::vector<std::string>{"clear_input", "write 01 03 00 08 00 01 05 C8", "flush",
+                                        "clear_input"}));
+}
+
+TEST(ScriptedPortLateReply, CutByTheDeadlineIsCompletedInTheDrain) {
+    ScriptedPort port;
+    port.arrive(Bytes(FC03_REPLY_ID1_CODE4.begin(), FC03_REPLY_ID1_CODE4.begin() + 3));
+    port.arrive_nothing(POLLS_PAST_SHORT_TIMEOUT);
+    port.arrive(Bytes(FC03_REPLY_ID1_CODE4.begin() + 3, FC03_REPLY_ID1_CODE4.end()));
+    try {
+        rtu::read_holding_register(port, 1, 8,
+                                   rtu::ReplyWait{SHORT_TIMEOUT_S, SHORT_TIMEOUT_S, Seconds{5}});
+        ADD_FAILURE() << "a late reply was taken";
+    } catch (const velquor::LateReplyError& e) {
+        EXPECT_EQ(e.message(),
+                  "Timeout sin respuesta FC03 valida del ID 1. Bytes recibidos: 01 03 02");
+        EXPECT_EQ(e.late_reply(), "01 03 02 00 04 B9 87");
+    }
+}
+
+TEST(ScriptedPortLateReply, SilenceDrainsTheWholeDrainTimeThenClearsTheInput) {
+    ScriptedPort port;
+    const auto start = Clock::now();
+    try {
+        rtu::read_holding_register(port, 1, 8,
+                                   rtu::ReplyWait{SHORT_TIMEOUT_S, SHORT_TIMEOUT_S, Seconds{0.2}});
+        ADD_FAILURE() << "nothing was thrown";
+    } catch (const velquor::LateReplyError& e) {
+        ADD_FAILURE() << "nothing came, yet: " << e.late_reply();
+    } catch (const TimeoutError&) {
+    }
+    const double elapsed = velquor::testing::seconds_since(start);
+    EXPECT_GE(elapsed, 0.25);
+    EXPECT_LT(elapsed, 0.75);
+    EXPECT_EQ(port.calls().back(), "clear_input");
+}
+
+// Without a drain (the bus scan's probes) the time-out comes at once and leaves the input alone.
+TEST(ScriptedPortLateReply, NoDrainTimeOutLeavesTheLineAsItIs) {
+    ScriptedPort port;
+    port.arrive_nothing(POLLS_PAST_SHORT_TIMEOUT);
+    port.arrive(FC03_REPLY_ID1_CODE4);
+    EXPECT_THROW(rtu::read_holding_register(
+                     port, 1, 8, rtu::ReplyWait{SHORT_TIMEOUT_S, SHORT_TIMEOUT_S, Seconds::zero()}),
+                 TimeoutError);
+    EXPECT_EQ(port.calls(),
+              (std::vector<std::string>{"clear_input", "write 01 03 00 08 00 01 05 C8", "flush"}));
 }
 
 TEST(ScriptedPortScanner, EchoOfTheReadRequestAloneIsListed) {
@@ -519,20 +594,20 @@ class SlowFlushPort : public ScriptedPort {
 TEST(ScriptedPortReadHoldingRegister, AnOwnReplyWaitCountsFromTheHandOverAndKeepsTheRepliesShare) {
     ScriptedPort quick;
     auto start = Clock::now();
-    EXPECT_EQ(
-        message_of<TimeoutError>([&] {
-            rtu::read_holding_register(quick, 7, 8, rtu::ReplyWait{Seconds{0.15}, Seconds{0.02}});
-        }),
-        "Timeout sin respuesta FC03 valida del ID 7. Bytes recibidos: ninguno");
+    EXPECT_EQ(message_of<TimeoutError>([&] {
+                  rtu::read_holding_register(
+                      quick, 7, 8, rtu::ReplyWait{Seconds{0.15}, Seconds{0.02}, Seconds::zero()});
+              }),
+              "Timeout sin respuesta FC03 valida del ID 7. Bytes recibidos: ninguno");
     double elapsed = velquor::testing::seconds_since(start);
     EXPECT_GE(elapsed, 0.15);
     EXPECT_LT(elapsed, 0.6);
 
     SlowFlushPort slow(std::chrono::milliseconds(200));
     start = Clock::now();
-    EXPECT_THROW(
-        rtu::read_holding_register(slow, 7, 8, rtu::ReplyWait{Seconds{0.15}, Seconds{0.1}}),
-        TimeoutError);
+    EXPECT_THROW(rtu::read_holding_register(
+                     slow, 7, 8, rtu::ReplyWait{Seconds{0.15}, Seconds{0.1}, Seconds::zero()}),
+                 TimeoutError);
     elapsed = velquor::testing::seconds_since(start);
     EXPECT_GE(elapsed, 0.3);
     EXPECT_LT(elapsed, 0.8);
