@@ -113,10 +113,14 @@ class CommunicationTesterApp : public QObject {
     void _process_events();
     void _append_to_pane(LogPane* pane, const QString& text);
     void _on_close();
+    // The close request of a terminating signal (a logout, a shutdown, kill): _on_close, except
+    // that nobody may be there to answer a message box, so the last warning goes to standard
+    // error and the window goes without waiting for a click.
+    void _on_close_by_signal();
     bool _any_worker_alive() const;
-    // Once the close has let every worker end: when a walk it stopped could not confirm its final
-    // switch-off, a warning names the cards that may still have a relay on, since the log that
-    // says so goes with the window.
+    // Once the close has let every worker end and the port is closed: when a walk it stopped could
+    // not confirm its final switch-off, a warning names the cards that may still have a relay on,
+    // since the log that says so goes with the window.
     void _warn_of_unconfirmed_switch_off();
     // True once the pump has closed the port and let the window go.
     bool window_released() const { return window_released_; }
@@ -207,6 +211,7 @@ class CommunicationTesterApp : public QObject {
     // The folder of the last file saved, proposed for the next one; forgotten with the window.
     QString save_folder_;
     bool window_released_ = false;
+    bool closing_by_signal_ = false;
     PumpStats pump_stats_;
     // While a pass applies its events, their log lines wait here, per pane, to be written at once.
     bool collecting_log_lines_ = false;

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <tuple>
 #include <type_traits>
@@ -115,7 +116,8 @@ void CommunicationTesterApp::_process_events() {
     // A worker may post its last events after this pass took the queue and still end before the
     // check below; the window goes away only once those were applied too, by one more pass.
     if (closing && !_any_worker_alive() && events.empty() && scan_events.empty()) {
-        _warn_of_unconfirmed_switch_off();
+        // The port is let go first: a warning may wait for a person, and the port must not stay
+        // held meanwhile.
         try {
             auto lease = serial.lock();
             lease.close();
@@ -123,6 +125,7 @@ void CommunicationTesterApp::_process_events() {
             // The port is forgotten either way and the window is going away: nobody is left
             // to tell.
         }
+        _warn_of_unconfirmed_switch_off();
         window_released_ = true;
         root->removeEventFilter(this);
         root->hide();
@@ -236,11 +239,24 @@ void CommunicationTesterApp::_warn_of_unconfirmed_switch_off() {
     if (cards.isEmpty()) {
         return;
     }
-    _show_warning(QStringLiteral("Apagado final sin confirmar"),
-                  QStringLiteral("No se pudo confirmar el apagado final antes de cerrar. Pueden "
-                                 "haber quedado relevadores encendidos en:\n\n%1\n\nRevise las "
-                                 "tarjetas.")
-                      .arg(cards.join(QLatin1Char('\n'))));
+    const QString title = QStringLiteral("Apagado final sin confirmar");
+    const QString text = QStringLiteral(
+                             "No se pudo confirmar el apagado final antes de cerrar. Pueden "
+                             "haber quedado relevadores encendidos en:\n\n%1\n\nRevise las "
+                             "tarjetas.")
+                             .arg(cards.join(QLatin1Char('\n')));
+    if (closing_by_signal_) {
+        const QByteArray line = (title + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8();
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    _show_warning(title, text);
+}
+
+void CommunicationTesterApp::_on_close_by_signal() {
+    closing_by_signal_ = true;
+    _on_close();
 }
 
 void CommunicationTesterApp::_on_close() {

@@ -65,7 +65,7 @@ bool close_on_terminating_signals(CommunicationTesterApp& app) {
         }
         dismiss_modal_dialogs();
         if (!app.window_released()) {
-            app._on_close();
+            app._on_close_by_signal();
         }
     });
     // Once the window is gone nothing is left to close: a signal ends the process again.

@@ -7,8 +7,9 @@
 // The handler itself only writes a byte to a pipe; a socket notifier on the UI thread reads it and
 // makes the close request there. A message box that is open at that moment is dismissed (as with
 // Escape: a question then answers no): nobody may be there to answer it, the close must not wait
-// for it, and the window must not be let go while the box still runs on it. A second signal does
-// the same to a box the closing itself shows.
+// for it, and the window must not be let go while the box still runs on it. For the same reason
+// the closing's own last warning (a final switch-off not confirmed) goes to standard error, not
+// into a box; a signal during a close the window's button started dismisses that box too.
 
 namespace velquor::app {
 

@@ -24,16 +24,19 @@ QString warning_text(const QString& where) {
            where + QStringLiteral("\n\nRevise las tarjetas.");
 }
 
-// What the window showed, and whether it was still there when it did.
+// What the window showed, whether it was still there when it did, and whether the serial port
+// was still held.
 struct Shown {
     RecordedDialog dialog;
     bool window_still_there;
+    bool port_held;
 };
 
 // Records every message with whether the window had been let go by then.
 void record_messages(CommunicationTesterApp& app, std::vector<Shown>& shown) {
     app.dialog = [&app, &shown](DialogKind kind, const QString& title, const QString& text) {
-        shown.push_back({{kind, title, text}, !app.window_released()});
+        shown.push_back(
+            {{kind, title, text}, !app.window_released(), app.serial.lock().port() != nullptr});
         return true;
     };
 }
@@ -73,6 +76,8 @@ TEST_F(RtuCloseWarningTest, AnUnpluggedBusNamesEveryCardAndItsPortBeforeTheWindo
         warning_text(
             QStringLiteral("Bus RTU %1: IDs 1, 2").arg(QString::fromStdString(bus.port_path()))));
     EXPECT_TRUE(shown[0].window_still_there);
+    // The warning may wait for a person: the port is not held meanwhile.
+    EXPECT_FALSE(shown[0].port_held);
     EXPECT_EQ(bus.card(1).mask, 0x01) << "the relay really stayed on";
 }
 

@@ -7,11 +7,13 @@
 //   window_signal_harness --rtu PTY IDS [--pause-ms N]
 //       an RTU relay walk over the cards IDS ("1,3") on the pseudo-terminal PTY, the only port
 //       listed and opened.
+//   --message-boxes (with either): the window's messages are its real message boxes, which wait
+//       for a click as they do for a person.
 //
 // Standard output, one line each, flushed at once: "status: {text}" for every text the RTU and
 // Ethernet status lines show, "dialog: {title} | {text}" for every message the window gives
-// (answered as with Enter, without a box), "released" once the window has gone, and
-// "exit {code}" when the main loop has returned.
+// (answered as with Enter, without a box, unless --message-boxes), "released" once the window has
+// gone, and "exit {code}" when the main loop has returned.
 #include <QApplication>
 #include <QStringList>
 #include <QWidget>
@@ -22,6 +24,7 @@
 
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
+#include "app/dialogs.h"
 #include "app/signal_close.h"
 #include "app/tab_probe.h"
 #include "common/errors.h"
@@ -69,10 +72,14 @@ int main(int argc, char** argv) {
     auto* window = new QWidget();
     QObject::connect(window, &QObject::destroyed, &application, &QApplication::quit);
     CommunicationTesterApp app(window, std::move(options));
-    app.dialog = [](velquor::app::DialogKind, const QString& title, const QString& text) {
-        say(QStringLiteral("dialog: %1 | %2").arg(title, text));
-        return true;
-    };
+    if (args.contains(QStringLiteral("--message-boxes"))) {
+        app.dialog = velquor::app::message_box_dialogs(window);
+    } else {
+        app.dialog = [](velquor::app::DialogKind, const QString& title, const QString& text) {
+            say(QStringLiteral("dialog: %1 | %2").arg(title, text));
+            return true;
+        };
+    }
     probe(app.rtu).status_var.watch(
         [](const QString& text) { say(QStringLiteral("status: ") + text); });
     probe(app.outputs).tcp_status_var.watch([](const QString& text) {

@@ -72,10 +72,15 @@ class HarnessProcess {
         output_ += QString::fromUtf8(process_.readAllStandardOutput());
         return output_.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    QString errors() {
+        errors_ += QString::fromUtf8(process_.readAllStandardError());
+        return errors_;
+    }
 
   private:
     QProcess process_;
     QString output_;
+    QString errors_;
 };
 
 // What the window printed shows the close as the close button makes it: "Cerrando..." on the
@@ -159,6 +164,44 @@ TEST_P(WindowSignalOnRtuWalk, ClosesAfterTheFinalSwitchOffOfEveryCard) {
 INSTANTIATE_TEST_SUITE_P(EverySignal, WindowSignalOnRtuWalk,
                          ::testing::ValuesIn(TERMINATING_SIGNALS),
                          [](const auto& info) { return signal_name(info.param); });
+
+// A signal close whose final switch-off cannot be confirmed (the bus went silent mid-walk): the
+// window has real message boxes, yet nobody may be there to click one after a logout or a
+// shutdown. The warning goes to standard error instead, and the window ends on its own within a
+// second of the walk's end.
+TEST(WindowSignalOnSilentBus, WarnsOnStandardErrorAndEndsWithoutWaitingForAClick) {
+    sim::SimulatedRtuBus bus;
+    for (int id : {1, 3}) {
+        bus.add_card({.slave_id = id});
+    }
+    HarnessProcess window({QStringLiteral("--rtu"), QString::fromStdString(bus.port_path()),
+                           QStringLiteral("1,3"), QStringLiteral("--pause-ms"),
+                           QStringLiteral("60000"), QStringLiteral("--message-boxes")});
+    ASSERT_TRUE(within(20000, [&bus] { return bus.card(1).mask == 0x01; }));
+    bus.set_cards_connected(false);
+    window.signal(SIGTERM);
+    ASSERT_TRUE(window.ended_on_its_own(30000))
+        << window.lines().join(QLatin1Char('\n')).toStdString();
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_EQ(window.exit_code(), 0);
+
+    // The walk ends when the last write on the line, card 3's final switch-off, has timed out and
+    // its line has been drained.
+    const auto frames = bus.received();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().frame[0], 3);
+    const auto walk_end = frames.back().time + std::chrono::milliseconds(1500);
+    EXPECT_LT(ended - walk_end, std::chrono::seconds(1));
+    EXPECT_EQ(bus.card(1).mask, 0x01) << "the relay really stayed on";
+
+    const QString errors = window.errors();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Apagado final sin confirmar")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(
+        QStringLiteral("Bus RTU %1: IDs 1, 3").arg(QString::fromStdString(bus.port_path()))))
+        << errors.toStdString();
+    expect_an_orderly_close(window.lines());
+}
 
 // A signal while one of the window's own message boxes waits for an answer: nobody may be there to
 // give it, so the box goes as with Escape (a question answers no, and nothing starts) and the
