@@ -37,6 +37,29 @@ std::string mask_with_names(std::uint8_t mask, std::string_view prefix) {
     return hex_byte(mask) + " [" + (names.empty() ? "-" : names) + "]";
 }
 
+std::string bit_range(int start, int quantity, std::string_view prefix) {
+    if (start == 0 && quantity == 8) {
+        return "";
+    }
+    const std::string first = std::string(prefix) + std::to_string(start + 1);
+    if (quantity == 1) {
+        return " " + first;
+    }
+    return " " + first + " a " + std::string(prefix) + std::to_string(start + quantity);
+}
+
+std::string bits_with_names(const Bytes& packed, int start, int quantity, std::string_view prefix) {
+    std::string names;
+    for (int i = 0; i < quantity && static_cast<std::size_t>(i / 8) < packed.size(); ++i) {
+        if ((packed[static_cast<std::size_t>(i / 8)] >> (i % 8)) & 1) {
+            names +=
+                (names.empty() ? "" : " ") + std::string(prefix) + std::to_string(start + i + 1);
+        }
+    }
+    const std::string values = packed.size() == 1 ? hex_byte(packed[0]) : hex_dump(packed);
+    return values + " [" + (names.empty() ? "-" : names) + "]";
+}
+
 std::unique_ptr<RunningCard> start_simulated_card(const CardSimOptions& options,
                                                   LinePrinter& printer) {
     if (options.kind == SimulatedCardKind::rtu_bus) {

@@ -42,4 +42,11 @@ std::string mask_with_names(std::uint8_t mask, std::string_view prefix);
 // "0x05".
 std::string hex_byte(unsigned value);
 
+// The eight relays or inputs, or the part of them a request names by its start address (from 0)
+// and quantity: "" for all eight from K1, else " K4 a K5" (" K4" for one).
+std::string bit_range(int start, int quantity, std::string_view prefix);
+// Values of the objects start .. start + quantity - 1, packed from bit 0 of the first byte as
+// Modbus packs them, and the names of those set: "0x03 [K4 K5]" for K4 and K5 from start 3.
+std::string bits_with_names(const Bytes& packed, int start, int quantity, std::string_view prefix);
+
 }  // namespace velquor::sim

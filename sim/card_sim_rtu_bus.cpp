@@ -42,8 +42,13 @@ std::string describe_request(const Bytes& frame) {
         }
         return "FC06 registro " + std::to_string(get_u16(frame, 2)) + " = " + std::to_string(value);
     }
-    if (function == rtu::FC_WRITE_MULTIPLE_COILS && frame.size() == 10) {
-        return "FC15 escribir relés " + mask_with_names(frame[7], "K");
+    if (function == rtu::FC_WRITE_MULTIPLE_COILS && frame.size() >= 9 &&
+        frame.size() == 9u + frame[6]) {
+        const int start = get_u16(frame, 2);
+        const int quantity = get_u16(frame, 4);
+        const std::string range = bit_range(start, quantity, "K");
+        return "FC15 escribir relés" + range + (range.empty() ? " " : ": ") +
+               bits_with_names(Bytes(frame.begin() + 7, frame.end() - 2), start, quantity, "K");
     }
     return "función " + hex_byte(static_cast<unsigned>(function)) + " (" + hex_dump(frame) + ")";
 }

@@ -70,15 +70,48 @@ int rate_of_code(int code) {
     return rtu::RS485_BAUD_RATES[static_cast<std::size_t>(code)];
 }
 
-// Length of the request frame that starts the buffer, or 0 when more bytes are needed to tell.
+// request_length() of a function whose requests have no length of their own to go by.
+constexpr std::size_t UP_TO_THE_GAP = static_cast<std::size_t>(-1);
+
+// Length of the request frame that starts the buffer, by the Modbus length of its function; 0 when
+// more bytes are needed to tell, UP_TO_THE_GAP for a function of no known length, whose frame ends
+// at the silent interval, as a real card frames every request.
 std::size_t request_length(const Bytes& rx) {
     if (rx.size() < 2) {
         return 0;
     }
-    if (rx[1] == rtu::FC_WRITE_MULTIPLE_COILS || rx[1] == 0x10) {
-        return rx.size() < 7 ? 0 : 9 + static_cast<std::size_t>(rx[6]);
+    const auto counted = [&rx](std::size_t at, std::size_t fixed) -> std::size_t {
+        return rx.size() <= at ? 0 : fixed + rx[at];
+    };
+    switch (rx[1]) {
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x05:
+        case 0x06:
+        case 0x08:
+            return 8;
+        case 0x07:
+        case 0x0B:
+        case 0x0C:
+        case 0x11:
+            return 4;  // address, function and CRC alone
+        case 0x0F:
+        case 0x10:
+            return counted(6, 9);
+        case 0x14:
+        case 0x15:
+            return counted(2, 5);
+        case 0x16:
+            return 10;
+        case 0x17:
+            return counted(10, 13);
+        case 0x18:
+            return 6;
+        default:
+            return UP_TO_THE_GAP;
     }
-    return 8;  // 03, 06 and the other single-request functions
 }
 
 }  // namespace
@@ -365,18 +398,22 @@ void SimulatedRtuBus::serve() {
         }
         // Take every complete frame off the front of the buffer.
         for (;;) {
-            const std::size_t length = request_length(rx);
-            if (length == 0 || rx.size() < length) {
+            std::size_t length = request_length(rx);
+            const bool by_gap = length == UP_TO_THE_GAP;
+            if (by_gap || length == 0 || rx.size() < length) {
                 // Silence is judged on the line, not on this thread's clock: on a loaded machine
                 // the thread may come back later than the give-up time to bytes that followed at
                 // once, and a frame cut there is not noise.
                 pollfd more{fd, POLLIN, 0};
                 const bool waiting = ::poll(&more, 1, 0) == 1 && (more.revents & POLLIN) != 0;
-                if (!rx.empty() && !waiting && Clock::now() - last_byte >= PARTIAL_FRAME_GIVE_UP) {
+                if (rx.empty() || waiting || Clock::now() - last_byte < PARTIAL_FRAME_GIVE_UP) {
+                    break;
+                }
+                if (!by_gap || rx.size() < 4 || !rtu::has_valid_crc(rx)) {
                     rx.erase(rx.begin());
                     continue;
                 }
-                break;
+                length = rx.size();  // what came before the silence is the whole frame
             }
             Bytes frame(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(length));
             if (!rtu::has_valid_crc(frame)) {

@@ -42,10 +42,11 @@
 // off the line with what came of it, leave_unanswered() holds back the next replies, and
 // set_cards_connected(false) pulls the cable between the adapter and the cards (the pty stays).
 //
-// Frames on the line are delimited by their Modbus length (functions 03, 06 and 15 of the
-// requests; other functions are framed as 8 bytes) and a good CRC; a byte that starts no frame, or
-// a partial frame followed by 20 ms of silence, is dropped, like a card resynchronising on the
-// silent interval. Every method may be called from any thread.
+// Frames on the line are delimited by the Modbus length of their function (the four-byte
+// requests 07, 11, 12 and 17 included) and a good CRC; a function of no known length ends at 20 ms
+// of silence. A byte that starts no frame, or a partial frame followed by 20 ms of silence, is
+// dropped, like a card resynchronising on the silent interval. A card answers every function it
+// does not have with exception 01. Every method may be called from any thread.
 
 #include <chrono>
 #include <condition_variable>

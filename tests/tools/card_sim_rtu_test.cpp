@@ -3,6 +3,8 @@
 // the link it makes), and changed through standard input.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -105,6 +107,65 @@ TEST_F(RtuBusProgram, TypedCommandsChangeTheCardsAndWhatTheBusAnswers) {
     sim_->close_input();
     ASSERT_TRUE(sim_->wait_for_exit());
     EXPECT_EQ(sim_->exit_code(), 0);
+}
+
+// A request as it is written and the reply read back, whatever its function: the transactions
+// only speak 03, 06 and 15.
+velquor::Bytes exchange_raw(rtu::SerialPort& port, const velquor::Bytes& request,
+                            std::size_t reply_size) {
+    port.clear_input();
+    port.write(request);
+    port.flush();
+    velquor::Bytes reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (reply.size() < reply_size && std::chrono::steady_clock::now() < deadline) {
+        if (const std::size_t waiting = port.bytes_waiting_within(std::chrono::milliseconds(50))) {
+            const velquor::Bytes chunk = port.read(waiting);
+            reply.insert(reply.end(), chunk.begin(), chunk.end());
+        }
+    }
+    return reply;
+}
+
+// A function the cards do not have, of any request length (the four-byte ones included), is
+// answered with exception 01 as a real card answers it, and shows up as a trace line.
+class RtuBusUnknownFunction : public RtuBusProgram,
+                              public ::testing::WithParamInterface<velquor::Bytes> {};
+
+TEST_P(RtuBusUnknownFunction, IsAnsweredWithException01AndTraced) {
+    start({"rtu", "--ids", "1"});
+    const velquor::Bytes request = rtu::add_crc(GetParam());
+    const std::uint8_t function = request[1];
+    EXPECT_EQ(exchange_raw(*port_, request, 5),
+              rtu::add_crc({0x01, static_cast<std::uint8_t>(function | 0x80), 0x01}));
+    char function_text[8];
+    std::snprintf(function_text, sizeof function_text, "0x%02X", function);
+    EXPECT_TRUE(sim_->next_line_starting("ID 1 a 9600: función " + std::string(function_text) +
+                                         " (" + velquor::hex_dump(request) +
+                                         ") -> excepción 0x01"));
+    // The card still serves the functions it has.
+    rtu::write_relay_mask(*port_, 1, 0x01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, RtuBusUnknownFunction,
+                         ::testing::Values(velquor::Bytes{0x01, 0x07}, velquor::Bytes{0x01, 0x0B},
+                                           velquor::Bytes{0x01, 0x0C}, velquor::Bytes{0x01, 0x11},
+                                           velquor::Bytes{0x01, 0x05, 0x00, 0x02, 0xFF, 0x00},
+                                           velquor::Bytes{0x01, 0x10, 0x00, 0x00, 0x00, 0x01, 0x02,
+                                                          0x00, 0x07},
+                                           velquor::Bytes{0x01, 0x2B, 0x0E, 0x01, 0x00},
+                                           velquor::Bytes{0x01, 0x41, 0x12, 0x34, 0x56}),
+                         [](const auto& info) { return "fc" + std::to_string(info.param[1]); });
+
+// A write of coils that do not start at K1 is refused (the card takes its eight relays in one
+// write), and the trace names the relays the request named, not K1 on.
+TEST_F(RtuBusProgram, AnFc15ThatDoesNotStartAtK1IsTracedWithTheRelaysItNames) {
+    start({"rtu", "--ids", "1"});
+    const velquor::Bytes request = rtu::add_crc({0x01, 0x0F, 0x00, 0x03, 0x00, 0x02, 0x01, 0x03});
+    EXPECT_EQ(exchange_raw(*port_, request, 5), rtu::add_crc({0x01, 0x8F, 0x02}));
+    EXPECT_TRUE(sim_->next_line_starting(
+        "ID 1 a 9600: FC15 escribir relés K4 a K5: 0x03 [K4 K5] -> excepción 0x02 | relés 0x00 "
+        "[-]"));
 }
 
 TEST_F(RtuBusProgram, LineFaultsStillLeaveEveryReplyReadable) {
