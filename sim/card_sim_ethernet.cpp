@@ -32,24 +32,29 @@ std::string describe_modbus_request(const Bytes& adu) {
     std::string text = "unidad " + std::to_string(adu[6]) + ": ";
     const int function = pdu[0];
     if (function == 0x01 && pdu.size() == 5) {
-        return text + "FC01 leer relés";
+        return text + "FC01 leer relés" + bit_range(get_u16(pdu, 1), get_u16(pdu, 3), "K");
     }
     if (function == 0x02 && pdu.size() == 5) {
-        return text + "FC02 leer entradas";
+        return text + "FC02 leer entradas" + bit_range(get_u16(pdu, 1), get_u16(pdu, 3), "DI");
     }
     if (function == 0x03 && pdu.size() == 5) {
         const int first = get_u16(pdu, 1);
         return text + "FC03 leer registros " + std::to_string(first) + " a " +
                std::to_string(first + get_u16(pdu, 3) - 1);
     }
-    if (function == 0x0F && pdu.size() == 7) {
-        return text + "FC15 escribir relés " + mask_with_names(pdu[6], "K");
+    if (function == 0x0F && pdu.size() >= 6 && pdu.size() == 6u + pdu[5]) {
+        const int start = get_u16(pdu, 1);
+        const int quantity = get_u16(pdu, 3);
+        const std::string range = bit_range(start, quantity, "K");
+        return text + "FC15 escribir relés" + range + (range.empty() ? " " : ": ") +
+               bits_with_names(Bytes(pdu.begin() + 6, pdu.end()), start, quantity, "K");
     }
     return text + "función " + hex_byte(static_cast<unsigned>(function)) + " (" + hex_dump(pdu) +
            ")";
 }
 
-std::string describe_modbus_reply(const Bytes& adu) {
+// The reply's bits are named by the objects the request asked for.
+std::string describe_modbus_reply(const Bytes& request, const Bytes& adu) {
     if (adu.size() <= kModbusHeader) {
         return "respuesta sin PDU (" + hex_dump(adu) + ")";
     }
@@ -58,8 +63,11 @@ std::string describe_modbus_reply(const Bytes& adu) {
     if ((function & 0x80) != 0) {
         return pdu.size() >= 2 ? "excepción " + hex_byte(pdu[1]) : "excepción sin código";
     }
-    if ((function == 0x01 || function == 0x02) && pdu.size() == 3) {
-        return hex_byte(pdu[2]);
+    if ((function == 0x01 || function == 0x02) && pdu.size() == 3 &&
+        request.size() == kModbusHeader + 5) {
+        return bits_with_names(Bytes(pdu.begin() + 2, pdu.end()),
+                               get_u16(request, kModbusHeader + 1),
+                               get_u16(request, kModbusHeader + 3), function == 0x01 ? "K" : "DI");
     }
     if (function == 0x03 && pdu.size() >= 2) {
         std::string values;
@@ -168,13 +176,14 @@ class RunningEthernetCard : public RunningCard {
     virtual bool healthy() const = 0;
     virtual void store_health(bool ok) = 0;
     virtual std::string describe_request(const Bytes& request) const = 0;
-    virtual std::string describe_reply(const Bytes& reply) const = 0;
+    // The reply to `request`.
+    virtual std::string describe_reply(const Bytes& request, const Bytes& reply) const = 0;
 
     // Called by the subclass once its card exists.
     void start_trace() {
         server().set_trace([this](const ServedRequest& served) {
             printer_.print(describe_request(served.request) + " -> " +
-                           (served.reply ? describe_reply(*served.reply)
+                           (served.reply ? describe_reply(served.request, *served.reply)
                                          : std::string("sin respuesta (quiet)")) +
                            " | " + state());
         });
@@ -226,8 +235,8 @@ class RunningModbusCard final : public RunningEthernetCard {
     std::string describe_request(const Bytes& request) const override {
         return describe_modbus_request(request);
     }
-    std::string describe_reply(const Bytes& reply) const override {
-        return describe_modbus_reply(reply);
+    std::string describe_reply(const Bytes& request, const Bytes& reply) const override {
+        return describe_modbus_reply(request, reply);
     }
 
     ModbusTcpCard card_;
@@ -260,7 +269,7 @@ class RunningTextCard final : public RunningEthernetCard {
     std::string describe_request(const Bytes& request) const override {
         return "\"" + printable(without_line_end(request)) + "\"";
     }
-    std::string describe_reply(const Bytes& reply) const override {
+    std::string describe_reply(const Bytes&, const Bytes& reply) const override {
         return "\"" + printable(without_line_end(reply)) + "\"";
     }
 

@@ -82,13 +82,33 @@ class RawConnection {
     ~RawConnection() { ::close(fd_); }
     bool connected() const { return connected_; }
     // True when the peer ends the connection within two seconds.
-    bool closed_by_peer() const {
+    bool closed_by_peer() const { return closed_by_peer_within(2000); }
+    bool closed_by_peer_within(int limit_ms) const {
         pollfd watched{fd_, POLLIN, 0};
-        if (::poll(&watched, 1, 2000) <= 0) {
+        if (::poll(&watched, 1, limit_ms) <= 0) {
             return false;
         }
         char byte = 0;
         return ::recv(fd_, &byte, 1, 0) <= 0;
+    }
+    // Sends `bytes` and returns what comes back within two seconds, up to `size` bytes.
+    velquor::Bytes exchange(const velquor::Bytes& bytes, std::size_t size) const {
+        if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(bytes.size())) {
+            return {};
+        }
+        velquor::Bytes got(size);
+        std::size_t have = 0;
+        pollfd watched{fd_, POLLIN, 0};
+        while (have<size&& ::poll(&watched, 1, 2000)> 0) {
+            const ssize_t n = ::recv(fd_, got.data() + have, size - have, 0);
+            if (n <= 0) {
+                break;
+            }
+            have += static_cast<std::size_t>(n);
+        }
+        got.resize(have);
+        return got;
     }
 
   private:
@@ -223,6 +243,68 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, EthernetCardProgram,
                              std::erase(name, '-');
                              return name;
                          });
+
+// Reads and writes of some of the eight relays or inputs, not from the first: the trace names the
+// relays or inputs the request and its reply are about, by their place on the card.
+struct PartialBits {
+    const char* sub_command;
+    const char* state_option;
+    velquor::Bytes pdu;
+    velquor::Bytes reply_pdu;
+    const char* trace;
+};
+
+class CardSimPartialBits : public ::testing::TestWithParam<PartialBits> {};
+
+TEST_P(CardSimPartialBits, TraceNamesTheRelaysOrInputsByTheirPlace) {
+    const PartialBits& c = GetParam();
+    CardSimProcess sim({c.sub_command, "--port", "0", c.state_option, "0x24"});
+    ASSERT_TRUE(sim.started());
+    const RawConnection connection(sim.ready_port());
+    ASSERT_TRUE(connection.connected());
+    velquor::Bytes adu = {0x00, 0x01, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(c.pdu.size() + 1),
+                          0x01};
+    adu.insert(adu.end(), c.pdu.begin(), c.pdu.end());
+    velquor::Bytes reply = {
+        0x00, 0x01, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(c.reply_pdu.size() + 1), 0x01};
+    reply.insert(reply.end(), c.reply_pdu.begin(), c.reply_pdu.end());
+    EXPECT_EQ(connection.exchange(adu, reply.size()), reply);
+    EXPECT_TRUE(sim.next_line_starting(c.trace));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, CardSimPartialBits,
+    ::testing::Values(
+        // Coils 2-5 of 0x24 (K3, K6): 0x09.
+        PartialBits{"modbus-relay",
+                    "--mask",
+                    {0x01, 0x00, 0x02, 0x00, 0x04},
+                    {0x01, 0x01, 0x09},
+                    "unidad 1: FC01 leer relés K3 a K6 -> 0x09 [K3 K6] | relés 0x24 [K3 K6]"},
+        PartialBits{"modbus-relay",
+                    "--mask",
+                    {0x01, 0x00, 0x00, 0x00, 0x08},
+                    {0x01, 0x01, 0x24},
+                    "unidad 1: FC01 leer relés -> 0x24 [K3 K6] | relés 0x24 [K3 K6]"},
+        // Inputs 4-7 of 0x24 (DI3, DI6): DI6 alone, 0x02.
+        PartialBits{"modbus-input",
+                    "--inputs",
+                    {0x02, 0x00, 0x04, 0x00, 0x04},
+                    {0x02, 0x01, 0x02},
+                    "unidad 1: FC02 leer entradas DI5 a DI8 -> 0x02 [DI6]"},
+        // Coils 2-4 set to on, off, on: K3 and K5 on, K4 off; K6 stays.
+        PartialBits{"modbus-relay",
+                    "--mask",
+                    {0x0F, 0x00, 0x02, 0x00, 0x03, 0x01, 0x05},
+                    {0x0F, 0x00, 0x02, 0x00, 0x03},
+                    "unidad 1: FC15 escribir relés K3 a K5: 0x05 [K3 K5] -> confirmado | relés "
+                    "0x34 [K3 K5 K6]"}),
+    [](const auto& info) {
+        return std::string(info.param.sub_command == std::string("modbus-input") ? "input"
+                                                                                 : "relay") +
+               "_fc" + std::to_string(info.param.pdu[0]) + "_from" +
+               std::to_string(info.param.pdu[2]);
+    });
 
 TEST(CardSimProgram, TakesNumbersOfAnyLengthByTheirTrueValue) {
     CardSimProcess sim({"modbus-relay", "--port", "000000000000000000000000000000",
