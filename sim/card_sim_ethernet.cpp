@@ -213,6 +213,7 @@ class RunningModbusCard final : public RunningEthernetCard {
         faults.delivery = delivery_of(options);
         faults.exception_code = options.exception;
         card_.set_faults(faults);
+        card_.set_idle_timeout(std::chrono::milliseconds(options.idle_timeout_ms));
         start_trace();
     }
     ~RunningModbusCard() override { card_.stop(); }
@@ -253,6 +254,7 @@ class RunningTextCard final : public RunningEthernetCard {
         faults.delivery = delivery_of(options);
         faults.refusal = options.refusal;
         card_.set_faults(faults);
+        card_.set_idle_timeout(std::chrono::milliseconds(options.idle_timeout_ms));
         start_trace();
     }
     ~RunningTextCard() override { card_.stop(); }

@@ -13,6 +13,8 @@ namespace velquor::sim {
 namespace {
 
 constexpr std::uint64_t kMaxDelayMs = 60000;
+// A day.
+constexpr std::uint64_t kMaxIdleTimeoutMs = 86400000;
 
 // A wrong argument: the message is what the user reads.
 struct ArgumentError : std::runtime_error {
@@ -226,6 +228,8 @@ EthernetCardOptions ethernet_options(Switches& switches, SimulatedCardKind kind)
         } else if (name == "--split") {
             switches.no_value();
             card.split = true;
+        } else if (name == "--idle-timeout") {
+            card.idle_timeout_ms = static_cast<std::int64_t>(switches.number(0, kMaxIdleTimeoutMs));
         } else if (name == "--exception" && modbus) {
             card.exception = static_cast<std::uint8_t>(switches.number(1, 255));
         } else if (name == "--refuse" && !modbus) {
@@ -308,8 +312,10 @@ std::string card_sim_usage() {
            "  velquor-card-sim modbus-relay|modbus-input|text-relay|text-input [--port N]\n"
            "                   [--unit N] [--mask N | --inputs N] [--delay MS] [--split]\n"
            "                   [--exception N (Modbus)] [--refuse PALABRA (texto)]\n"
+           "                   [--idle-timeout MS]\n"
            "      Una tarjeta Ethernet en 127.0.0.1 (--port 0: cualquier puerto libre);\n"
-           "      escribe READY <puerto>.\n"
+           "      escribe READY <puerto>. --idle-timeout: cierra la conexión de un cliente\n"
+           "      que calla tanto tiempo (120000 ms; 0: nunca).\n"
            "  Órdenes por la entrada estándar: escriba help. Fin: Ctrl-C, Ctrl-D o SIGTERM.\n"
            "  velquor-card-sim --help | --version: esta ayuda, o el nombre y la versión.\n";
 }

@@ -5,7 +5,7 @@
 //                        [--delay MS] [--link PATH]
 //   velquor-card-sim modbus-relay|modbus-input|text-relay|text-input [--port N] [--unit N]
 //                        [--mask N | --inputs N] [--delay MS] [--split] [--exception N]
-//                        [--refuse WORD]
+//                        [--refuse WORD] [--idle-timeout MS]
 //
 // Switches take their value as the next word or after '=' (--port=1502). Numbers are decimal or
 // hexadecimal with 0x, of any length, judged by their true value.
@@ -38,6 +38,8 @@ struct EthernetCardOptions {
     std::uint8_t mask = 0;   // relays or inputs at start
     int delay_ms = 0;
     bool split = false;
+    // A client silent this long is let go (0: never); longer than the longest pause of a walk.
+    std::int64_t idle_timeout_ms = 120000;
     std::optional<std::uint8_t> exception{};  // Modbus: answer every request with this exception
     std::optional<std::string> refusal{};     // text: answer every command "ERR {refusal}"
 };

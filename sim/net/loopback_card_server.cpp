@@ -130,6 +130,10 @@ bool LoopbackCardServer::wait_for_card_closes(std::size_t count,
     return changed_.wait_for(lock, timeout, [&] { return closed_by_card_ >= count; });
 }
 
+void LoopbackCardServer::set_idle_timeout(std::chrono::milliseconds timeout) {
+    idle_timeout_ms_ = timeout.count();
+}
+
 void LoopbackCardServer::set_close_on_accept(bool close) {
     close_on_accept_ = close;
 }
@@ -398,9 +402,13 @@ void LoopbackCardServer::serve(Connection& connection) {
     Bytes pending;
     bool closed_by_client = false;
     bool closed_by_card = false;
+    auto last_heard = Clock::now();
     while (!stopping_ && !closed_by_client && !closed_by_card) {
         pollfd watched{fd, POLLIN, 0};
         if (::poll(&watched, 1, kPollSliceMs) <= 0) {
+            const std::chrono::milliseconds idle_timeout{idle_timeout_ms_.load()};
+            closed_by_card =
+                idle_timeout.count() > 0 && Clock::now() - last_heard >= idle_timeout;
             continue;
         }
         std::uint8_t chunk[4096];
@@ -413,6 +421,7 @@ void LoopbackCardServer::serve(Connection& connection) {
             break;
         }
         pending.insert(pending.end(), chunk, chunk + got);
+        last_heard = Clock::now();
         bool keep = true;
         while (keep && !stopping_) {
             const std::size_t length = request_length(pending);
@@ -448,6 +457,8 @@ void LoopbackCardServer::serve(Connection& connection) {
                 trace(ServedRequest{request,
                                     held_back ? std::nullopt : std::optional<Bytes>(reply.bytes)});
             }
+            // A slow delivery is the card's time, not the client's silence.
+            last_heard = Clock::now();
         }
         closed_by_card = !keep || pending.size() > kMaxPending;
     }

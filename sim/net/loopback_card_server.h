@@ -80,6 +80,8 @@ class LoopbackCardServer {
     static constexpr std::size_t kKeptRequests = 1000;
     // How many connections the card serves at once.
     static constexpr std::size_t kMaxConnections = 64;
+    // How long a connection may stay silent, unless set_idle_timeout says otherwise.
+    static constexpr std::chrono::milliseconds kDefaultIdleTimeout{120000};
 
     // Where the card listens: host() is always "127.0.0.1".
     std::string host() const { return "127.0.0.1"; }
@@ -105,6 +107,11 @@ class LoopbackCardServer {
     // Connections that the card ended itself (a cut, a close after a reply, a close on accept).
     std::size_t connections_closed_by_card() const;
     bool wait_for_card_closes(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    // A connection on which nothing arrives for this long, and no reply is on its way, is closed by
+    // the card (counted as its close), as a real card drops a client that went quiet, so idle
+    // clients cannot keep the others out for ever. 0: never.
+    void set_idle_timeout(std::chrono::milliseconds timeout);
 
     // Accept every new connection and close it at once, before any request (a card that is busy
     // with another client, or restarting).
@@ -180,6 +187,7 @@ class LoopbackCardServer {
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> close_on_accept_{false};
+    std::atomic<std::int64_t> idle_timeout_ms_{kDefaultIdleTimeout.count()};
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -190,4 +190,44 @@ TEST(SimulatedCardClients, BeyondTheLimitANewConnectionIsClosedAtOnce) {
     }
 }
 
+// Clients that connect and then say nothing are let go once the card's idle time-out has passed,
+// so a full house of them cannot keep every other client out for ever; a client that keeps asking
+// is served on the same connection all along.
+TEST(SimulatedCardClients, IdleConnectionsAreClosedAfterTheIdleTimeOutAndOthersGetIn) {
+    ModbusTcpCard card(ModbusCardKind::relay);
+    card.set_idle_timeout(400ms);
+    ModbusTcpClient busy(card.host(), card.port(), 1, 2s);
+    busy.connect();
+    std::vector<int> idle;
+    for (std::size_t i = 1; i < ModbusTcpCard::kMaxConnections; ++i) {
+        idle.push_back(connect_to(card.port()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    const auto started = Clock::now();
+    while (Clock::now() - started < 1200ms) {
+        EXPECT_EQ(busy.read_relay_mask(), 0);
+        QThread::msleep(100);
+    }
+    EXPECT_TRUE(card.wait_for_card_closes(ModbusTcpCard::kMaxConnections - 1, 5s));
+    for (const int fd : idle) {
+        EXPECT_TRUE(ended_by_card(fd));
+        ::close(fd);
+    }
+    ModbusTcpClient newcomer(card.host(), card.port(), 1, 2s);
+    EXPECT_NO_THROW({
+        newcomer.connect();
+        EXPECT_EQ(newcomer.read_relay_mask(), 0);
+    });
+    EXPECT_EQ(busy.read_relay_mask(), 0);
+    EXPECT_EQ(card.connections_closed_by_card(), ModbusTcpCard::kMaxConnections - 1);
+    newcomer.close();
+    busy.close();
+}
+
+// By default a connection is kept far longer than the longest pause a walk makes between two
+// requests on it (60 s).
+TEST(SimulatedCardClients, TheDefaultIdleTimeOutOutlastsAWalksLongestPause) {
+    EXPECT_GT(ModbusTcpCard::kDefaultIdleTimeout, 60s);
+}
+
 }  // namespace

@@ -236,6 +236,22 @@ TEST_P(EthernetCardProgram, RefusesACommandThatDoesNotFitTheCardAndKeepsServing)
     EXPECT_EQ(kind.read_mask(port), 0);
 }
 
+// --idle-timeout MS: a client that connects and says nothing is let go after that long; without
+// it, a quiet connection is kept far longer.
+TEST_P(EthernetCardProgram, DropsAnIdleClientAfterTheIdleTimeOut) {
+    CardSimProcess sim({GetParam().sub_command, "--port", "0", "--idle-timeout", "300"});
+    ASSERT_TRUE(sim.started());
+    const RawConnection idle(sim.ready_port());
+    ASSERT_TRUE(idle.connected());
+    EXPECT_TRUE(idle.closed_by_peer());
+
+    CardSimProcess patient({GetParam().sub_command, "--port", "0"});
+    ASSERT_TRUE(patient.started());
+    const RawConnection kept(patient.ready_port());
+    ASSERT_TRUE(kept.connected());
+    EXPECT_FALSE(kept.closed_by_peer_within(1000));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryKind, EthernetCardProgram,
                          ::testing::Values(kModbusRelay, kModbusInput, kTextRelay, kTextInput),
                          [](const auto& info) {
