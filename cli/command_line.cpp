@@ -322,8 +322,9 @@ const char* const EXIT_CODES =
 
 // A scan confirms nothing: what it reports is whether anything answered.
 const char* const SCAN_EXIT_CODES =
-    "    0    respondio al menos una tarjeta\n"
-    "    1    ninguna tarjeta respondio, o fallo el puerto\n"
+    "    0    al menos una tarjeta respondio con su codigo\n"
+    "    1    ninguna tarjeta dio su codigo (ninguna respondio, o las que respondieron no lo\n"
+    "         dieron), o fallo el puerto\n"
     "    2    error de uso o de validacion; no se envio nada\n"
     "    3    el puerto serie esta ocupado por otro programa (la ventana, otra orden, un\n"
     "         terminal serie); no se envio nada\n"

@@ -62,7 +62,8 @@ int rtu_scan(const Invocation& inv, Output& out) {
                        [&](const ScanEvent& e) {
                            out.event(e);
                            if (const auto* end = std::get_if<ev::ScanFinished>(&e)) {
-                               answered = !end->cards.empty() || end->refused > 0;
+                               // An ID that answered without its code is no card to use.
+                               answered = !end->cards.empty();
                                failed = end->failed;
                            }
                        },

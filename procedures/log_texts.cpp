@@ -61,6 +61,11 @@ struct EntryOf {
                             : e.stopped ? "Busqueda detenida"
                                         : "Busqueda terminada";
         entry += ": " + number(e.probes) + " consulta(s); ";
+        if (e.cards.empty() && e.refused > 0) {
+            // Something answered, but nothing the technician can use.
+            return entry + "ninguna tarjeta dio su codigo: " + number(e.refused) +
+                   " ID(s) respondieron sin darlo.";
+        }
         if (e.cards.empty()) {
             entry += "ninguna tarjeta respondio.";
         } else {

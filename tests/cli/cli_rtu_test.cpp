@@ -157,6 +157,22 @@ TEST_F(CliRtuTest, AWalkOnACardThatAnswersLateConfirmsNothingAndLogsTheLateRepli
     EXPECT_EQ(traffic(), std::vector<Write>(4, fc15(1, 0)));
 }
 
+// A scan where a card answers but never gives its baud code (it refuses the read) has found no
+// card the technician can use: the summary says what happened and the exit status is that of
+// no card found.
+TEST_F(CliRtuTest, AScanWhoseOnlyAnswerRefusesTheCodeSaysSoAndExitsOne) {
+    bus_.set_card_faults(2, {.exception_code = 0x02});
+    bus_.remove_card(1);
+    bus_.remove_card(3);
+    const auto r = run_cli(args({"scan", "--ids", "1-3", "--bauds", "9600,19200"}));
+    EXPECT_EQ(r.exit_code, 1) << r;
+    const auto lines = r.out_lines();
+    ASSERT_FALSE(lines.empty()) << r;
+    expect_log_line(lines.back(),
+                    "Busqueda terminada: 5 consulta(s); ninguna tarjeta dio su codigo: 1 ID(s) "
+                    "respondieron sin darlo.");
+}
+
 TEST_F(CliRtuTest, CyclesWalksThatManyCyclesAndNoMore) {
     const auto r = run_cli(args({"walk", "--ids", "2", "--pause-ms", "0", "--cycles", "3"}));
     ASSERT_EQ(r.exit_code, 0) << r;

@@ -179,6 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                   ev::ScanFinished{{{2, 9600, 3}, {7, 115200, 7}}, 1, 200, false, false},
                   "Busqueda terminada: 200 consulta(s); 2 tarjeta(s): ID 2 a 9600 bit/s, ID 7 a "
                   "115200 bit/s. 1 ID(s) respondieron sin dar su codigo."},
+        EntryCase{"finished_with_only_refusals", ev::ScanFinished{{}, 2, 62, false, false},
+                  "Busqueda terminada: 62 consulta(s); ninguna tarjeta dio su codigo: 2 ID(s) "
+                  "respondieron sin darlo."},
         EntryCase{"finished_by_a_stop", ev::ScanFinished{{{2, 9600, 3}}, 0, 12, true, false},
                   "Busqueda detenida: 12 consulta(s); 1 tarjeta(s): ID 2 a 9600 bit/s."},
         EntryCase{"finished_by_a_failure", ev::ScanFinished{{}, 0, 3, false, true},
