@@ -2,9 +2,10 @@
 // side with libmodbus on the same kind of card in the same run.
 //
 //   ModbusTcpWriteVerify/{unpinned,pinned}/{velquor,libmodbus}: one confirmed relay step of the
-//     Ethernet walk, the FC15 write and the FC01 read-back; "pinned" keeps client and card on CPU 0
-//     (sched_setaffinity), where every request is a switch between them. The velquor client
-//     watches an abort, as the walk's relay steps watch the stop.
+//     Ethernet walk, the FC15 write and the FC01 read-back; "pinned" keeps client and card on one
+//     CPU, the first of those the run was given (sched_setaffinity), where every request is a
+//     switch between them. The velquor client watches an abort, as the walk's relay steps watch the
+//     stop.
 //   TextStatusRoundTrip/velquor: one "STATUS" request of the text protocol (no reference).
 //
 //   build/bench/net/velquor_net_bench [--rounds=N] [--benchmark_filter=...]
@@ -20,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/support/pinned_cpu.h"
 #include "bench/support/side_by_side.h"
 #include "net/modbus_tcp_client.h"
 #include "net/request_abort.h"
@@ -31,8 +33,6 @@ namespace {
 
 using velquor::bench::PinnedToOneCpu;
 
-constexpr int kPinnedCpu = 0;
-
 int next_mask(int mask) {
     return (mask << 1) & 0xFF ? (mask << 1) & 0xFF : 1;
 }
@@ -40,7 +40,7 @@ int next_mask(int mask) {
 void velquor_pairs(benchmark::State& state, bool pinned) {
     std::optional<PinnedToOneCpu> pin;
     if (pinned) {
-        pin.emplace(kPinnedCpu);
+        pin.emplace();
     }
     velquor::sim::ModbusTcpCard card(velquor::sim::ModbusCardKind::relay);
     velquor::ModbusTcpClient client(card.host(), card.port(), 1, velquor::Seconds{1.5});
@@ -59,7 +59,7 @@ void velquor_pairs(benchmark::State& state, bool pinned) {
 void libmodbus_pairs(benchmark::State& state, bool pinned) {
     std::optional<PinnedToOneCpu> pin;
     if (pinned) {
-        pin.emplace(kPinnedCpu);
+        pin.emplace();
     }
     velquor::sim::ModbusTcpCard card(velquor::sim::ModbusCardKind::relay);
     modbus_t* ctx = modbus_new_tcp(card.host().c_str(), card.port());

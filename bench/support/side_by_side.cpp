@@ -150,20 +150,4 @@ int run_side_by_side(int argc, char** argv, const std::function<void(int round)>
     return 0;
 }
 
-PinnedToOneCpu::PinnedToOneCpu(int cpu) {
-    if (::sched_getaffinity(0, sizeof previous_, &previous_) != 0) {
-        return;
-    }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    pinned_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
-}
-
-PinnedToOneCpu::~PinnedToOneCpu() {
-    if (pinned_) {
-        ::sched_setaffinity(0, sizeof previous_, &previous_);
-    }
-}
-
 }  // namespace velquor::bench

@@ -11,8 +11,6 @@
 //       return velquor::bench::run_side_by_side(argc, argv, [](int round) { ...Register... });
 //   }
 
-#include <sched.h>
-
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -25,18 +23,5 @@ inline constexpr const char* kReference = "libmodbus";
 // Runs the registered benchmarks with a reporter that adds the ratio table; `rounds` (from
 // --rounds=N, default 5) tells how often register_round is called.
 int run_side_by_side(int argc, char** argv, const std::function<void(int round)>& register_round);
-
-// Keeps the calling thread, and every thread it starts meanwhile, on one CPU for its lifetime.
-class PinnedToOneCpu {
-  public:
-    explicit PinnedToOneCpu(int cpu);
-    ~PinnedToOneCpu();
-    PinnedToOneCpu(const PinnedToOneCpu&) = delete;
-    PinnedToOneCpu& operator=(const PinnedToOneCpu&) = delete;
-
-  private:
-    cpu_set_t previous_{};
-    bool pinned_ = false;
-};
 
 }  // namespace velquor::bench
