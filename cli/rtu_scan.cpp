@@ -68,7 +68,8 @@ int rtu_scan(const Invocation& inv, Output& out) {
                            }
                        },
                        between);
-               });
+               },
+               {&session.events, &scan_events});
     return finish_serial(out, session, answered && !failed);
 }
 

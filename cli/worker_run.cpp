@@ -2,8 +2,10 @@
 
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
+#include "cli/wakeup.h"
 #include "common/terminating_signals.h"
 
 namespace velquor::cli {
@@ -19,13 +21,19 @@ void note_stop(StopCause cause) {
     stop_cause_value.compare_exchange_strong(none, static_cast<int>(cause));
 }
 
+// What the main thread sleeps on while a worker runs, for the signal handler to wake it.
+std::atomic<Wakeup*> running_wakeup{nullptr};
+static_assert(std::atomic<Wakeup*>::is_always_lock_free);
+
 extern "C" void on_stop_signal(int) {
     note_stop(StopCause::signal);
+    if (Wakeup* wakeup = running_wakeup.load()) {
+        wakeup->notify();
+    }
 }
 
-// How long the main thread sleeps between looks at the channel when the worker is quiet: short
-// enough that output keeps pace and a stop is passed on at once, long enough to cost nothing.
-constexpr unsigned long POLL_MS = 5;
+// Only a bound: the main thread wakes for every event, the worker's end and a signal.
+constexpr std::chrono::milliseconds LONGEST_SLEEP{1000};
 
 }  // namespace
 
@@ -47,13 +55,26 @@ bool stop_requested() {
 
 void run_worker(const std::function<void()>& body, EventChannel& events, StopSignal* stop,
                 const std::function<void(const Event&)>& on_event) {
-    run_worker(body, stop, [&](const std::function<void()>& between) {
-        hand_over_snapshot(events, on_event, between);
-    });
+    run_worker(body, stop,
+               [&](const std::function<void()>& between) {
+                   hand_over_snapshot(events, on_event, between);
+               },
+               {&events});
 }
 
-void run_worker(const std::function<void()>& body, StopSignal* stop, const HandOver& hand_over) {
-    std::unique_ptr<QThread> thread(QThread::create(body));
+void run_worker(const std::function<void()>& body, StopSignal* stop, const HandOver& hand_over,
+                std::initializer_list<PutWatch*> channels) {
+    Wakeup wakeup;
+    std::atomic<bool> body_ended{false};
+    for (PutWatch* channel : channels) {
+        channel->on_put([&wakeup] { wakeup.notify(); });
+    }
+    running_wakeup.store(&wakeup);
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        body();
+        body_ended.store(true);
+        wakeup.notify();
+    }));
     thread->start();
     bool stop_passed_on = false;
     // Called between two events as well: a worker that posts faster than the output takes its
@@ -66,12 +87,19 @@ void run_worker(const std::function<void()>& body, StopSignal* stop, const HandO
         }
     };
     for (;;) {
-        const bool ended = thread->wait(POLL_MS);
+        // Read before the hand-over: once the body has ended, this hand-over sees all it posted.
+        const bool ended = body_ended.load();
         pass_on_a_stop();
         hand_over(pass_on_a_stop);
         if (ended) {
             break;
         }
+        wakeup.wait(LONGEST_SLEEP);
+    }
+    thread->wait();
+    running_wakeup.store(nullptr);
+    for (PutWatch* channel : channels) {
+        channel->on_put({});
     }
     // The worker has ended, so nothing is added any more.
     hand_over(pass_on_a_stop);

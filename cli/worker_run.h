@@ -7,6 +7,7 @@
 // reader of a pipe went away) stops the work the same way.
 
 #include <functional>
+#include <initializer_list>
 
 #include "procedures/event_channel.h"
 #include "procedures/stop_signal.h"
@@ -36,8 +37,10 @@ void run_worker(const std::function<void()>& body, EventChannel& events, StopSig
 using HandOver = std::function<void(const std::function<void()>& between)>;
 
 // The same for a body that posts to more than one channel: `hand_over` is called while the body
-// runs and once more after it has ended.
-void run_worker(const std::function<void()>& body, StopSignal* stop, const HandOver& hand_over);
+// runs, whenever one of `channels` had a put or a stop came, and once more after it has ended.
+// Between those the main thread sleeps.
+void run_worker(const std::function<void()>& body, StopSignal* stop, const HandOver& hand_over,
+                std::initializer_list<PutWatch*> channels);
 
 // Shows, in order, what `channel` held when it was looked at, calling `between` after each event.
 template <typename E, typename Show>

@@ -1,8 +1,10 @@
 #pragma once
 // The one road from workers to the window: an unbounded first-in-first-out queue. Any thread puts
-// and a put never waits for the window; only the UI thread takes.
+// and a put never waits for the window; only the UI thread takes. The window looks at it on its
+// timer; the command line sleeps until a put wakes it (on_put).
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -11,12 +13,33 @@
 
 namespace velquor {
 
+// How a taker that sleeps until there is something to take learns of a put.
+class PutWatch {
+  public:
+    // `wake` is called after every put, on the putting thread, outside the channel's lock; empty:
+    // nothing is called. Set it before another thread may put, and clear it only once none does.
+    void on_put(std::function<void()> wake) { wake_ = std::move(wake); }
+
+  protected:
+    void put_done() const {
+        if (wake_) {
+            wake_();
+        }
+    }
+
+  private:
+    std::function<void()> wake_;
+};
+
 template <typename E>
-class BasicEventChannel {
+class BasicEventChannel : public PutWatch {
   public:
     void put(E event) {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(event));
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(event));
+        }
+        put_done();
     }
     // The oldest event, or nothing when the channel is empty; never waits.
     std::optional<E> try_take() {

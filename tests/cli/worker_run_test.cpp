@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/case_names.h"
 
@@ -46,6 +47,33 @@ TEST(WorkerRun, AStopReachesAWorkerWhoseEventsOutpaceTheOutput) {
     EXPECT_EQ(stop_cause(), StopCause::output_closed);
     // Everything the worker posted was still handed over, the events after the stop included.
     EXPECT_TRUE(events.empty());
+}
+
+// While the worker waits (a walk's pause), the main thread sleeps until there is something to hand
+// over or the worker has ended, instead of looking every few milliseconds.
+TEST(WorkerRun, WhileTheWorkerIsQuietTheMainThreadSleepsUntilItPosts) {
+    EventChannel events;
+    StopSignal stop;
+    const auto body = [&] {
+        events.put(ev::Status{"antes"});
+        std::this_thread::sleep_for(1s);
+        events.put(ev::Status{"despues"});
+        std::this_thread::sleep_for(300ms);
+    };
+    std::vector<std::string> shown;
+    int looks = 0;
+    run_worker(body, &stop,
+               [&](const std::function<void()>& between) {
+                   ++looks;
+                   hand_over_snapshot(
+                       events,
+                       [&](const Event& e) { shown.push_back(std::get<ev::Status>(e).text); },
+                       between);
+               },
+               {&events});
+    EXPECT_EQ(shown, (std::vector<std::string>{"antes", "despues"}));
+    // A look per event, one at the end and after it: not one per few milliseconds.
+    EXPECT_LE(looks, 8);
 }
 
 // The bus scan's form of run_worker: the body posts to two channels, the port's texts and the
@@ -98,12 +126,14 @@ TEST_P(WorkerRunTwoChannels, AStopReachesAWorkerWhoseEventsOutpaceTheOutput) {
         }
         std::this_thread::sleep_for(1ms);
     };
-    run_worker(body, &stop, [&](const std::function<void()>& between) {
-        hand_over_snapshot(
-            port_events, [&](const Event&) { show(); }, between);
-        hand_over_snapshot(
-            scan_events, [&](const ScanEvent&) { show(); }, between);
-    });
+    run_worker(body, &stop,
+               [&](const std::function<void()>& between) {
+                   hand_over_snapshot(
+                       port_events, [&](const Event&) { show(); }, between);
+                   hand_over_snapshot(
+                       scan_events, [&](const ScanEvent&) { show(); }, between);
+               },
+               {&port_events, &scan_events});
     EXPECT_TRUE(stopped_by_the_signal);
     EXPECT_EQ(stop_cause(), StopCause::output_closed);
     EXPECT_TRUE(port_events.empty());
