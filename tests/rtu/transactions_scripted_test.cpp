@@ -276,20 +276,28 @@ TEST(ScriptedPortWriteRelayMask, EchoAloneTimesOutAfterTheResponseTimeoutListing
 // More empty polls than fit in SHORT_TIMEOUT_S: each one takes at least a millisecond.
 constexpr int POLLS_PAST_SHORT_TIMEOUT = 80;
 
-TEST(ScriptedPortLateReply, IsDrainedAsSoonAsItIsInThrownAwayAndNamed) {
-    ScriptedPort port;
-    port.arrive_nothing(POLLS_PAST_SHORT_TIMEOUT);
-    port.arrive(FC03_REPLY_ID1_CODE4);
-    const auto start = Clock::now();
+// The read of register 8 from ID 1 with a short reply wait and a long drain, to the late reply it
+// names; a reply taken, or a time-out naming none, fails the test.
+velquor::LateReplyError read_to_a_late_reply(ScriptedPort& port) {
     try {
         rtu::read_holding_register(port, 1, 8,
                                    rtu::ReplyWait{SHORT_TIMEOUT_S, SHORT_TIMEOUT_S, Seconds{5}});
         ADD_FAILURE() << "a late reply was taken";
     } catch (const velquor::LateReplyError& e) {
-        EXPECT_EQ(e.message(),
-                  "Timeout sin respuesta FC03 valida del ID 1. Bytes recibidos: ninguno");
-        EXPECT_EQ(e.late_reply(), "01 03 02 00 04 B9 87");
+        return e;
     }
+    return velquor::LateReplyError("", "");
+}
+
+TEST(ScriptedPortLateReply, IsDrainedAsSoonAsItIsInThrownAwayAndNamed) {
+    ScriptedPort port;
+    port.arrive_nothing(POLLS_PAST_SHORT_TIMEOUT);
+    port.arrive(FC03_REPLY_ID1_CODE4);
+    const auto start = Clock::now();
+    const auto late = read_to_a_late_reply(port);
+    EXPECT_EQ(late.message(),
+              "Timeout sin respuesta FC03 valida del ID 1. Bytes recibidos: ninguno");
+    EXPECT_EQ(late.late_reply(), "01 03 02 00 04 B9 87");
     // The drain ended with the late reply, far from its 5 s, and the line was cleared after it.
     EXPECT_LT(velquor::testing::seconds_since(start), 2.5);
     EXPECT_EQ(port.calls(),
@@ -302,15 +310,10 @@ TEST(ScriptedPortLateReply, CutByTheDeadlineIsCompletedInTheDrain) {
     port.arrive(Bytes(FC03_REPLY_ID1_CODE4.begin(), FC03_REPLY_ID1_CODE4.begin() + 3));
     port.arrive_nothing(POLLS_PAST_SHORT_TIMEOUT);
     port.arrive(Bytes(FC03_REPLY_ID1_CODE4.begin() + 3, FC03_REPLY_ID1_CODE4.end()));
-    try {
-        rtu::read_holding_register(port, 1, 8,
-                                   rtu::ReplyWait{SHORT_TIMEOUT_S, SHORT_TIMEOUT_S, Seconds{5}});
-        ADD_FAILURE() << "a late reply was taken";
-    } catch (const velquor::LateReplyError& e) {
-        EXPECT_EQ(e.message(),
-                  "Timeout sin respuesta FC03 valida del ID 1. Bytes recibidos: 01 03 02");
-        EXPECT_EQ(e.late_reply(), "01 03 02 00 04 B9 87");
-    }
+    const auto late = read_to_a_late_reply(port);
+    EXPECT_EQ(late.message(),
+              "Timeout sin respuesta FC03 valida del ID 1. Bytes recibidos: 01 03 02");
+    EXPECT_EQ(late.late_reply(), "01 03 02 00 04 B9 87");
 }
 
 TEST(ScriptedPortLateReply, SilenceDrainsTheWholeDrainTimeThenClearsTheInput) {
