@@ -72,6 +72,20 @@ OptionSpec mask_option() {
 const char* const STOPPING_SIGNALS =
     "tras Ctrl-C, SIGTERM, SIGHUP o SIGQUIT, que actuan como el boton Detener";
 
+OptionSpec scan_ids_option() {
+    return {"ids", "IDS", "1-31", false,
+            "IDs a probar: lista y rangos de 1 a 31, como 1,2,5-9 (1-31)."};
+}
+OptionSpec scan_bauds_option() {
+    return {"bauds", "BAUDS", "all", false,
+            "Velocidades a probar: all (las ocho) o una lista como 9600,19200 (all)."};
+}
+OptionSpec scan_margin_option() {
+    return {"margin-ms", "MS", "50", false,
+            "Espera de cada consulta ademas del tiempo de la peticion y la respuesta en la linea, "
+            "de 0 a 5000 ms (50)."};
+}
+
 std::vector<CommandSpec> make_specs() {
     return {
         {"rtu",
@@ -129,13 +143,9 @@ std::vector<CommandSpec> make_specs() {
          "escribe ni envia broadcast. Ctrl-C, SIGTERM, SIGHUP o SIGQUIT la detienen entre dos "
          "consultas.",
          {rtu_port(),
-          {"ids", "IDS", "1-31", false,
-           "IDs a probar: lista y rangos de 1 a 31, como 1,2,5-9 (1-31)."},
-          {"bauds", "BAUDS", "all", false,
-           "Velocidades a probar: all (las ocho) o una lista como 9600,19200 (all)."},
-          {"margin-ms", "MS", "50", false,
-           "Espera de cada consulta ademas del tiempo de la peticion y la respuesta en la linea, "
-           "de 0 a 5000 ms (50)."},
+          scan_ids_option(),
+          scan_bauds_option(),
+          scan_margin_option(),
           {"thorough", "", "", false,
            "Prueba cada ID a cada velocidad, tambien los que ya respondieron (encuentra dos "
            "tarjetas con el mismo ID a velocidades distintas)."},
@@ -143,6 +153,25 @@ std::vector<CommandSpec> make_specs() {
          "",
          "",
          "velquor-cli rtu scan --port /dev/ttyUSB0 --ids 1-10 --bauds 9600,19200"},
+        {"rtu",
+         "unify",
+         "lleva todas las tarjetas del bus RS485 a una sola velocidad",
+         "Busca las tarjetas como rtu scan y, para cada otra velocidad a la que respondieron, por "
+         "turno, cambia solo las de esa velocidad como rtu baud: las lee a su velocidad, envia la "
+         "orden broadcast a esa velocidad, pasa el puerto a --to y las vuelve a leer. Al final lee "
+         "todas a --to. Una linea por grupo; el primer fallo lo detiene y nombra las tarjetas ya "
+         "llevadas y las que no. Ctrl-C, SIGTERM, SIGHUP o SIGQUIT lo detienen entre dos grupos. "
+         "Sin --yes no envia nada: explica lo que haria y sale con 2.",
+         {rtu_port(),
+          {"to", "BAUD", "", true, "Velocidad a la que llevar todo el bus."},
+          scan_ids_option(),
+          scan_bauds_option(),
+          scan_margin_option(),
+          {"yes", "", "", false, "Confirma los cambios (la pregunta de la ventana)."},
+          open_wait_option()},
+         "",
+         "",
+         "velquor-cli rtu unify --port /dev/ttyUSB0 --to 9600 --yes"},
         {"eth",
          "status",
          "lee el estado y la mascara de una tarjeta de salidas Ethernet",
@@ -333,8 +362,27 @@ const char* const SCAN_EXIT_CODES =
     "    141  la salida estandar se cerro (por ejemplo con | head): se dejo de escribir y la\n"
     "         busqueda se detuvo como con Ctrl-C, tras encontrar al menos una tarjeta\n";
 
+// The bus is brought to one rate or it is not: a stop counts only where it left no card unsure.
+const char* const UNIFY_EXIT_CODES =
+    "    0    todas las tarjetas encontradas responden a la velocidad pedida\n"
+    "    1    ninguna tarjeta respondio, fallo el puerto, o un grupo o la verificacion final\n"
+    "         fallo (el registro nombra las tarjetas ya llevadas y las que no)\n"
+    "    2    error de uso o de validacion; no se envio nada\n"
+    "    3    el puerto serie esta ocupado por otro programa (la ventana, otra orden, un\n"
+    "         terminal serie); no se envio nada\n"
+    "    130  detenido con Ctrl-C, SIGTERM, SIGHUP o SIGQUIT durante la busqueda o entre dos\n"
+    "         grupos: cada tarjeta quedo llevada y confirmada, o donde se encontro\n"
+    "    141  la salida estandar se cerro (por ejemplo con | head): se dejo de escribir y se\n"
+    "         detuvo como con Ctrl-C\n";
+
 const char* exit_codes_of(const CommandSpec& c) {
-    return c.group == "rtu" && c.name == "scan" ? SCAN_EXIT_CODES : EXIT_CODES;
+    if (c.group == "rtu" && c.name == "scan") {
+        return SCAN_EXIT_CODES;
+    }
+    if (c.group == "rtu" && c.name == "unify") {
+        return UNIFY_EXIT_CODES;
+    }
+    return EXIT_CODES;
 }
 
 std::string command_help(const CommandSpec& c) {

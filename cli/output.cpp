@@ -101,6 +101,22 @@ struct JsonOf {
             .add("stopped", e.stopped)
             .add("failed", e.failed);
     }
+    static void payload(JsonLine& line, const ev::UnifyGroupMoved& e) {
+        line.add("from_baud", e.from_baud).add("to_baud", e.to_baud).add("slave_ids", e.slave_ids);
+    }
+    static void payload(JsonLine& line, const ev::UnifySuccess& e) {
+        line.add("baud_rate", e.baud_rate).add("confirmed_ids", e.confirmed_ids);
+    }
+    static void payload(JsonLine& line, const ev::UnifyFinished& e) {
+        line.add("baud_rate", e.baud_rate)
+            .add("moved_ids", e.moved_ids)
+            .add("unconfirmed_ids", e.unconfirmed_ids)
+            .add("unmoved_ids", e.unmoved_ids);
+        if (e.stopped_before) {
+            line.add("stopped_before", *e.stopped_before);
+        }
+        line.add("failed", e.failed);
+    }
     // No payload.
     static void payload(JsonLine&, const ev::ManualFinished&) {}
     static void payload(JsonLine&, const ev::BaudChangeFinished&) {}
@@ -177,6 +193,10 @@ std::string event_json(const ScanEvent& event, std::string_view time) {
     return std::visit(JsonOf{time}, event);
 }
 
+std::string event_json(const UnifyEvent& event, std::string_view time) {
+    return std::visit(JsonOf{time}, event);
+}
+
 std::string json_timestamp(const QDateTime& moment) {
     // With the UTC offset written out, so a line read elsewhere still says when it happened.
     return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
@@ -234,6 +254,14 @@ void Output::event(const ScanEvent& event) {
     if (const auto* probe = std::get_if<ev::ScanProbe>(&event); probe && progress_) {
         status_ = scan_probe_text(*probe);
         draw_progress();
+    }
+}
+
+void Output::event(const UnifyEvent& event) {
+    if (json_) {
+        write_out(event_json(event, now()) + "\n");
+    } else if (auto text = log_entry(event)) {
+        print_entry(*text);
     }
 }
 

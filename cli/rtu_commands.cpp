@@ -1,11 +1,13 @@
 // rtu set, rtu walk and rtu baud: the RTU tab's manual relay control, relay walk and bus baud-rate
-// change, over the shared serial port, with the RTU tab's field rules. rtu scan is in rtu_scan.cpp.
+// change, over the shared serial port, with the RTU tab's field rules. rtu scan is in rtu_scan.cpp,
+// rtu unify in rtu_unify.cpp.
 #include <string>
 
 #include "cli/cli_rules.h"
 #include "cli/commands.h"
 #include "cli/report_writing.h"
 #include "cli/rtu_scan.h"
+#include "cli/rtu_unify.h"
 #include "cli/serial_session.h"
 #include "cli/worker_run.h"
 #include "procedures/log_texts.h"
@@ -202,6 +204,9 @@ int run_rtu(const Invocation& inv, Output& out) {
     }
     if (inv.command->name == "scan") {
         return rtu_scan(inv, out);
+    }
+    if (inv.command->name == "unify") {
+        return rtu_unify(inv, out);
     }
     return rtu_baud(inv, out);
 }

@@ -2,7 +2,6 @@
 
 #include "cli/cli_rules.h"
 #include "cli/commands.h"
-#include "cli/serial_session.h"
 #include "cli/worker_run.h"
 #include "procedures/log_texts.h"
 #include "procedures/rtu_validation.h"
@@ -19,39 +18,29 @@ constexpr int FRESH_LINE_BAUD = 9600;
 
 }  // namespace
 
-int rtu_scan(const Invocation& inv, Output& out) {
-    const auto port = check_port_name(inv.value("port"));
-    if (!port) {
-        return refuse(out, port.failure());
-    }
+Validated<ScanSettings> scan_settings_of(const Invocation& inv, const std::string& port) {
     const auto ids = check_scan_ids(inv.value("ids"));
     if (!ids) {
-        return refuse(out, ids.failure());
+        return ids.failure();
     }
     const auto rates = check_scan_bauds(inv.value("bauds"));
     if (!rates) {
-        return refuse(out, rates.failure());
+        return rates.failure();
     }
     const auto margin = check_scan_margin_ms(inv.value("margin-ms"));
     if (!margin) {
-        return refuse(out, margin.failure());
+        return margin.failure();
     }
-    const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
-    if (!open_wait) {
-        return refuse(out, open_wait.failure());
-    }
-    if (stop_requested()) {
-        return finish(out, true);
-    }
-    const ScanSettings settings{*port, scan_baud_order(FRESH_LINE_BAUD, *rates), *ids, *margin,
-                                inv.flag("thorough")};
-    out.entry(scan_started_entry(settings));
+    return ScanSettings{port, scan_baud_order(FRESH_LINE_BAUD, *rates), *ids, *margin,
+                        inv.flag("thorough")};
+}
 
-    SerialSession session(*open_wait);
+ev::ScanFinished run_scan(const ScanSettings& settings, SerialSession& session, Output& out) {
+    out.entry(scan_started_entry(settings));
     ScanEventChannel scan_events;
     StopSignal stop;
-    bool answered = false;
-    bool failed = true;
+    ev::ScanFinished end;
+    end.failed = true;
     run_worker([&] { scan_worker(settings, session.serial(), stop, scan_events); }, &stop,
                [&](const std::function<void()>& between) {
                    // The port's own texts come before the first probe, so they go first.
@@ -61,16 +50,36 @@ int rtu_scan(const Invocation& inv, Output& out) {
                        scan_events,
                        [&](const ScanEvent& e) {
                            out.event(e);
-                           if (const auto* end = std::get_if<ev::ScanFinished>(&e)) {
-                               // An ID that answered without its code is no card to use.
-                               answered = !end->cards.empty();
-                               failed = end->failed;
+                           if (const auto* finished = std::get_if<ev::ScanFinished>(&e)) {
+                               end = *finished;
                            }
                        },
                        between);
                },
                {&session.events, &scan_events});
-    return finish_serial(out, session, answered && !failed);
+    return end;
+}
+
+int rtu_scan(const Invocation& inv, Output& out) {
+    const auto port = check_port_name(inv.value("port"));
+    if (!port) {
+        return refuse(out, port.failure());
+    }
+    const auto settings = scan_settings_of(inv, *port);
+    if (!settings) {
+        return refuse(out, settings.failure());
+    }
+    const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
+    if (!open_wait) {
+        return refuse(out, open_wait.failure());
+    }
+    if (stop_requested()) {
+        return finish(out, true);
+    }
+    SerialSession session(*open_wait);
+    const ev::ScanFinished end = run_scan(*settings, session, out);
+    // An ID that answered without its code is no card to use.
+    return finish_serial(out, session, !end.cards.empty() && !end.failed);
 }
 
 }  // namespace velquor::cli

@@ -71,5 +71,7 @@ class BasicEventChannel : public PutWatch {
 using EventChannel = BasicEventChannel<Event>;
 // The bus scan's own events, until the RTU tab shows a scan and they join Event.
 using ScanEventChannel = BasicEventChannel<ScanEvent>;
+// Those of bringing the bus to one rate, likewise.
+using UnifyEventChannel = BasicEventChannel<UnifyEvent>;
 
 }  // namespace velquor

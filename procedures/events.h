@@ -142,6 +142,32 @@ struct ScanFinished {
     bool failed = false;          // a failure ended it (a ScanError came first)
 };
 
+// ---- One rate for the whole bus
+struct UnifyGroupMoved {  // the cards found at one rate now answer at the target
+    static constexpr std::string_view kind = "unify_group_moved";
+    int from_baud = 0;
+    int to_baud = 0;
+    std::vector<int> slave_ids;  // in card order
+};
+struct UnifySuccess {  // every card answered at the target in the final check
+    static constexpr std::string_view kind = "unify_success";
+    int baud_rate = 0;
+    std::vector<int> confirmed_ids;  // in card order
+};
+struct UnifyError {  // the first failure, with the cards moved and not moved named
+    static constexpr std::string_view kind = "unify_error";
+    std::string text;
+};
+struct UnifyFinished {
+    static constexpr std::string_view kind = "unify_finished";
+    int baud_rate = 0;                  // the target
+    std::vector<int> moved_ids;         // confirmed at the target after their group's move
+    std::vector<int> unconfirmed_ids;   // sent the order, not confirmed at the target
+    std::vector<int> unmoved_ids;       // not sent the order: still at the rate they were found at
+    std::optional<int> stopped_before;  // a stop came before the group of this rate
+    bool failed = false;                // a UnifyError came first
+};
+
 // ---- Ethernet relay walk
 struct TcpRelay {
     static constexpr std::string_view kind = "tcp_relay";
@@ -256,6 +282,11 @@ using Event =
 // The bus scan's events travel apart from Event until the RTU tab applies them.
 using ScanEvent =
     std::variant<ev::ScanProbe, ev::ScanFound, ev::ScanRefused, ev::ScanError, ev::ScanFinished>;
+
+// The events of bringing the bus to one rate travel apart from Event until the RTU tab shows
+// them; what the baud change itself posts on the way (its checks, the port's rate) goes to Event.
+using UnifyEvent =
+    std::variant<ev::UnifyGroupMoved, ev::UnifySuccess, ev::UnifyError, ev::UnifyFinished>;
 
 // The kind's short name ("relay", "tcp_manual_success", ...), for logs and tests.
 template <typename... Kinds>

@@ -1,5 +1,6 @@
 #include "procedures/log_texts.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "rtu/frames.h"
@@ -81,6 +82,24 @@ struct EntryOf {
         }
         return entry;
     }
+    std::optional<std::string> operator()(const ev::UnifyGroupMoved& e) const {
+        return "Grupo de " + number(e.from_baud) + " bit/s: IDs " + join_ids(e.slave_ids) +
+               " responden ahora a " + number(e.to_baud) + " bit/s.";
+    }
+    std::optional<std::string> operator()(const ev::UnifySuccess& e) const {
+        return "Bus unificado: IDs " + join_ids(e.confirmed_ids) + " responden a " +
+               number(e.baud_rate) + " bit/s.";
+    }
+    std::optional<std::string> operator()(const ev::UnifyError& e) const {
+        return "Unificacion no completada: " + e.text;
+    }
+    std::optional<std::string> operator()(const ev::UnifyFinished& e) const {
+        if (!e.stopped_before) {
+            return std::nullopt;  // the success or the error has said it all
+        }
+        return unify_failure_text(
+            "Unificacion detenida antes del grupo de " + number(*e.stopped_before) + " bit/s.", e);
+    }
     std::optional<std::string> operator()(const ev::TcpCycles& e) const {
         return "Ciclo " + number(e.count) + " completado.";
     }
@@ -125,6 +144,83 @@ std::optional<std::string> log_entry(const Event& event) {
 
 std::optional<std::string> log_entry(const ScanEvent& event) {
     return std::visit(EntryOf{}, event);
+}
+
+std::optional<std::string> log_entry(const UnifyEvent& event) {
+    return std::visit(EntryOf{}, event);
+}
+
+std::string unify_started_entry(const UnifySettings& settings) {
+    std::string entry = unify_title(settings.target_baud) + " en " + settings.port + ": ";
+    std::string groups;
+    for (const auto& group : unify_groups(settings)) {
+        groups += (groups.empty() ? "IDs " : "; IDs ") + join_ids(group.cards) + " desde " +
+                  number(group.baud_rate) + " bit/s";
+    }
+    std::vector<int> there;
+    for (const auto& found : settings.cards) {
+        if (found.baud_rate == settings.target_baud) {
+            there.push_back(found.card.slave_id);
+        }
+    }
+    if (!there.empty()) {
+        groups += (groups.empty() ? "IDs " : "; IDs ") + join_ids(there) + " ya a " +
+                  number(settings.target_baud) + " bit/s";
+    }
+    return entry + groups + ".";
+}
+
+std::string unify_question(const UnifySettings& settings) {
+    const std::string target = number(settings.target_baud);
+    std::string text = "Se llevaran todas las tarjetas encontradas a " + target +
+                       " bit/s, una velocidad tras otra:\n";
+    for (const auto& group : unify_groups(settings)) {
+        text += "\n- IDs " + join_ids(group.cards) + ": de " + number(group.baud_rate) + " a " +
+                target + " bit/s";
+    }
+    return text +
+           "\n\nCada orden es broadcast a la velocidad de su grupo: cambiaran tambien las "
+           "relevadoras no encontradas que escuchen a esa velocidad.\n\nSe verificaran a " +
+           target + " bit/s estos IDs: " + join_ids(unify_all_cards(settings)) +
+           ".\n\n\u00BFContinuar?";
+}
+
+std::string unify_question_before_scan(const std::string& port, int target_baud) {
+    return "Se buscaran las tarjetas del bus en " + port + " y se llevaran todas a " +
+           number(target_baud) +
+           " bit/s, una velocidad tras otra. Cada orden es broadcast a la velocidad de su grupo: "
+           "cambiaran tambien las relevadoras no encontradas que escuchen a esa velocidad.";
+}
+
+std::string unify_failure_text(const std::string& failure, const ev::UnifyFinished& where) {
+    std::vector<std::string> parts;
+    if (!where.moved_ids.empty()) {
+        parts.push_back("Llevadas a " + number(where.baud_rate) + " bit/s: IDs " +
+                        join_ids(where.moved_ids));
+    }
+    if (!where.unconfirmed_ids.empty()) {
+        parts.push_back("sin confirmar: IDs " + join_ids(where.unconfirmed_ids) +
+                        " (recibieron la orden)");
+    }
+    if (!where.unmoved_ids.empty()) {
+        parts.push_back("sin mover: IDs " + join_ids(where.unmoved_ids));
+    }
+    if (parts.empty()) {
+        return failure;
+    }
+    std::string text = failure;
+    if (!text.empty() && text.back() != '.') {
+        text += ".";
+    }
+    text += " ";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string part = parts[i];
+        if (i == 0) {
+            part[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[0])));
+        }
+        text += (i ? "; " : "") + part;
+    }
+    return text + ".";
 }
 
 namespace {

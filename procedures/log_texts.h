@@ -10,6 +10,7 @@
 #include "procedures/rtu_settings.h"
 #include "procedures/scan_settings.h"
 #include "procedures/tcp_settings.h"
+#include "procedures/unify_settings.h"
 
 namespace velquor {
 
@@ -30,6 +31,24 @@ std::optional<std::string> log_entry(const ScanEvent& event);
 // "Error del puerto COM3: El puerto no existe": a port that failed under a walk or a scan. The
 // port's own errors start with its name, which the prefix already gives, so it is not repeated.
 std::string port_error_entry(const std::string& port, const std::string& message);
+
+// The same for the events of bringing the bus to one rate: a group moved, the outcome, a stop.
+std::optional<std::string> log_entry(const UnifyEvent& event);
+
+// "Llevar todas a 9600 bit/s en COM3: IDs 5 desde 1200 bit/s; IDs 2, 4 desde 19200 bit/s; IDs 1
+// ya a 9600 bit/s."
+std::string unify_started_entry(const UnifySettings& settings);
+
+// The yes/no question asked before the bus is brought to one rate, naming every group.
+std::string unify_question(const UnifySettings& settings);
+
+// What the command line says before a scan it would follow with the moves, since it cannot name
+// the groups yet.
+std::string unify_question_before_scan(const std::string& port, int target_baud);
+
+// `failure`, then where the cards were left: "... Llevadas a 9600 bit/s: IDs 5; sin confirmar:
+// IDs 2 (recibieron la orden); sin mover: IDs 9."
+std::string unify_failure_text(const std::string& failure, const ev::UnifyFinished& where);
 
 // "Busqueda de tarjetas en COM3: IDs 1-31 a 9600, 1200, ... bit/s; margen 50 ms."
 std::string scan_started_entry(const ScanSettings& settings);

@@ -218,11 +218,22 @@ std::string reported_rate(int code) {
 
 void run_baud_change(SharedSerialPort& serial, EventChannel& events, const std::string& port_name,
                      int current_baud, int target_baud, const std::vector<CardConfig>& cards) {
+    auto lease = serial.lock();
+    BusMove move;
+    move_bus_locked(lease, events, port_name, current_baud, target_baud, cards, move);
+    if (!move.check.failures.empty()) {
+        throw RuntimeError(bus_move_failure(move, target_baud));
+    }
+    events.put(ev::BaudChangeSuccess{target_baud, move.check.confirmed_ids});
+}
+
+}  // namespace
+
+void move_bus_locked(SharedSerialPort::Lease& lease, EventChannel& events,
+                     const std::string& port_name, int current_baud, int target_baud,
+                     const std::vector<CardConfig>& cards, BusMove& move) {
     const int current_code = rtu::RS485_BAUD_CODE.at(current_baud);
     const int target_code = rtu::RS485_BAUD_CODE.at(target_baud);
-    bool broadcast_sent = false;
-
-    auto lease = serial.lock();
     rtu::SerialPort& port = lease.open(port_name, current_baud);
 
     for (const auto& card : cards) {
@@ -238,7 +249,7 @@ void run_baud_change(SharedSerialPort& serial, EventChannel& events, const std::
 
     if (current_baud != target_baud) {
         rtu::broadcast_baud_change(port, target_baud);
-        broadcast_sent = true;
+        move.broadcast_sent = true;
         plain_wait(rtu::BAUD_CHANGE_SETTLE_S);
         try {
             rtu::set_serial_baud(port, target_baud);
@@ -255,38 +266,44 @@ void run_baud_change(SharedSerialPort& serial, EventChannel& events, const std::
         events.put(ev::BaudChangeProgress{"Orden enviada; verificando a " +
                                           std::to_string(target_baud) + " baudios..."});
     }
-
-    std::vector<int> confirmed_ids;
-    std::vector<std::string> failures;
-    for (const auto& card : cards) {
-        try {
-            const int code = read_code_with_retries(port, card, "Verificacion posterior", events);
-            if (code == target_code) {
-                confirmed_ids.push_back(card.slave_id);
-            } else {
-                failures.push_back("ID " + std::to_string(card.slave_id) + " devolvio codigo " +
-                                   std::to_string(code));
-            }
-        } catch (const RuntimeError& e) {
-            failures.push_back(error_text(e));
-        }
-    }
-    if (!failures.empty()) {
-        std::string detail;
-        for (std::size_t i = 0; i < failures.size(); ++i) {
-            detail += (i ? "; " : "") + failures[i];
-        }
-        if (broadcast_sent) {
-            throw RuntimeError(
-                "El cambio a " + std::to_string(target_baud) +
-                " fue enviado, pero no pudo confirmarse en todas las tarjetas: " + detail);
-        }
-        throw RuntimeError("No se pudo confirmar el baud: " + detail);
-    }
-    events.put(ev::BaudChangeSuccess{target_baud, confirmed_ids});
+    move.check = check_codes(port, cards, target_code, "Verificacion posterior", events);
 }
 
-}  // namespace
+std::string bus_move_failure(const BusMove& move, int target_baud) {
+    const std::string detail = move.check.failure_detail();
+    if (move.broadcast_sent) {
+        return "El cambio a " + std::to_string(target_baud) +
+               " fue enviado, pero no pudo confirmarse en todas las tarjetas: " + detail;
+    }
+    return "No se pudo confirmar el baud: " + detail;
+}
+
+CodeCheck check_codes(rtu::SerialPort& port, const std::vector<CardConfig>& cards, int code,
+                      const std::string& phase, EventChannel& events) {
+    CodeCheck check;
+    for (const auto& card : cards) {
+        try {
+            const int read = read_code_with_retries(port, card, phase, events);
+            if (read == code) {
+                check.confirmed_ids.push_back(card.slave_id);
+            } else {
+                check.failures.push_back("ID " + std::to_string(card.slave_id) +
+                                         " devolvio codigo " + std::to_string(read));
+            }
+        } catch (const RuntimeError& e) {
+            check.failures.push_back(error_text(e));
+        }
+    }
+    return check;
+}
+
+std::string CodeCheck::failure_detail() const {
+    std::string detail;
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        detail += (i ? "; " : "") + failures[i];
+    }
+    return detail;
+}
 
 void sequence_worker(const SequenceSettings& settings, SharedSerialPort& serial, StopSignal& stop,
                      EventChannel& events) {

@@ -34,6 +34,41 @@ void baud_change_worker(SharedSerialPort& serial, EventChannel& events,
                         const std::string& port_name, int current_baud, int target_baud,
                         const std::vector<CardConfig>& cards);
 
+// The cards of one look at their baud code registers: those that hold the code looked for, and a
+// text for each that did not ("ID 2 devolvio codigo 4", or why it could not be read).
+struct CodeCheck {
+    std::vector<int> confirmed_ids;     // in card order
+    std::vector<std::string> failures;  // in card order
+
+    // The failures joined by "; ".
+    std::string failure_detail() const;
+};
+
+// Reads every card's code with read_code_with_retries under `phase`, whatever the earlier cards
+// gave, and compares it with `code`.
+CodeCheck check_codes(rtu::SerialPort& port, const std::vector<CardConfig>& cards, int code,
+                      const std::string& phase, EventChannel& events);
+
+// How far a move of the bus got. Kept up to date while it runs, so that after a failure the caller
+// still knows whether the broadcast went out.
+struct BusMove {
+    bool broadcast_sent = false;
+    CodeCheck check;  // the post-check, once it ran
+};
+
+// The steps of baud_change_worker on a port the caller has leased: open or reuse the port at
+// `current_baud`, pre-check, broadcast, settle, port switch, post-check. Every failure before the
+// post-check is thrown with the message the baud change shows; the post-check's failures are left
+// in `move.check` for the caller to judge (bus_move_failure).
+void move_bus_locked(SharedSerialPort::Lease& lease, EventChannel& events,
+                     const std::string& port_name, int current_baud, int target_baud,
+                     const std::vector<CardConfig>& cards, BusMove& move);
+
+// What a move whose post-check failed ends with: "El cambio a {target_baud} fue enviado, pero no
+// pudo confirmarse en todas las tarjetas: {detail}", or "No se pudo confirmar el baud: {detail}"
+// when no broadcast went out.
+std::string bus_move_failure(const BusMove& move, int target_baud);
+
 // Reads the card's baud code register, up to MAX_RETRIES attempts with RETRY_DELAY_S between them,
 // logging every failed attempt under `phase`. RuntimeError "ID {slave_id} no pudo verificarse:
 // {message}" after the last failure.

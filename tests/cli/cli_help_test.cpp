@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         UsageCase{"nothing", {}, "Indique un grupo: rtu, eth o inputs."},
         UsageCase{"unknown_group", {"can"}, "Grupo desconocido: can. Use rtu, eth o inputs."},
-        UsageCase{"no_order", {"rtu"}, "Indique una orden de rtu: set, walk, baud o scan."},
+        UsageCase{"no_order", {"rtu"}, "Indique una orden de rtu: set, walk, baud, scan o unify."},
         UsageCase{"unknown_order",
                   {"eth", "get"},
                   "Orden desconocida para eth: get. Use status, set, walk o send."},

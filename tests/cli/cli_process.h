@@ -82,6 +82,17 @@ inline std::ostream& operator<<(std::ostream& os, const CliResult& r) {
     return os << "exit " << r.exit_code << "\n--- stdout\n" << r.out << "--- stderr\n" << r.err;
 }
 
+// "[HH:MM:SS] text" lines without their stamps.
+inline std::vector<std::string> log_texts(const CliResult& r) {
+    static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
+    std::vector<std::string> texts;
+    for (const auto& line : r.out_lines()) {
+        EXPECT_TRUE(stamp.match(QString::fromStdString(line)).hasMatch()) << line;
+        texts.push_back(line.substr(11));
+    }
+    return texts;
+}
+
 class CliProcess {
   public:
     // `program`: another copy of velquor-cli than the one built (an installed layout).

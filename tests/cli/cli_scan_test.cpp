@@ -68,17 +68,6 @@ class CliScanTest : public ::testing::Test {
     std::string pty_;
 };
 
-// "[HH:MM:SS] text" lines without their stamps.
-std::vector<std::string> log_texts(const CliResult& r) {
-    static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
-    std::vector<std::string> texts;
-    for (const auto& line : r.out_lines()) {
-        EXPECT_TRUE(stamp.match(QString::fromStdString(line)).hasMatch()) << line;
-        texts.push_back(line.substr(11));
-    }
-    return texts;
-}
-
 TEST_F(CliScanTest, FindsCardsAtThreeRatesAmongDeadIdsThroughEchoAndNoiseNoneMissedNoneInvented) {
     start_bus({"--ids", "2,5,9,10", "--codes", "5=4,9=7", "--dead", "7", "--echo", "--noise"});
     const auto r = run_cli(scan_args({"--ids", "1-10", "--bauds", "115200,9600,38400,19200"}),
