@@ -224,6 +224,24 @@ std::vector<CommandSpec> make_specs() {
          "",
          "velquor-cli inputs read --protocol modbus --host 192.168.0.20"},
         {"inputs",
+         "watch",
+         "lee las entradas sin parar y muestra cada cambio",
+         "Lee DI1 a DI8 como inputs read, una vez cada --interval-ms, hasta Ctrl-C, SIGTERM, "
+         "SIGHUP o SIGQUIT. Muestra la primera lectura, una linea por cada cambio (\"DI3: "
+         "inactiva \u2192 activa\"), la primera de una serie de lecturas fallidas (se reintenta "
+         "en el intervalo siguiente) y la lectura que vuelve a ser correcta. Nunca escribe en la "
+         "tarjeta.",
+         {protocol_option(),
+          host_option(),
+          eth_port_option(),
+          unit_option(),
+          timeout_option(INPUT_TIMEOUT),
+          {"interval-ms", "MS", "500", false,
+           "Intervalo entre el comienzo de dos lecturas, de 100 a 60000 ms (500)."}},
+         "",
+         "",
+         "velquor-cli inputs watch --protocol modbus --host 192.168.0.20 --interval-ms 200"},
+        {"inputs",
          "send",
          "envia una consulta de texto a la tarjeta de entradas (TCP de texto)",
          "Envia una sola orden ASCII de 1 a 63 caracteres, sin los espacios de los extremos, y "
@@ -375,7 +393,18 @@ const char* const UNIFY_EXIT_CODES =
     "    141  la salida estandar se cerro (por ejemplo con | head): se dejo de escribir y se\n"
     "         detuvo como con Ctrl-C\n";
 
+// A watch ends only when it is stopped: what it reports is whether it ever read the card.
+const char* const WATCH_EXIT_CODES =
+    "    1    ninguna lectura fue correcta\n"
+    "    2    error de uso o de validacion; no se envio nada\n"
+    "    130  detenido con Ctrl-C, SIGTERM, SIGHUP o SIGQUIT tras al menos una lectura correcta\n"
+    "    141  la salida estandar se cerro (por ejemplo con | head): se dejo de escribir y la\n"
+    "         lectura se detuvo como con Ctrl-C, tras al menos una lectura correcta\n";
+
 const char* exit_codes_of(const CommandSpec& c) {
+    if (c.group == "inputs" && c.name == "watch") {
+        return WATCH_EXIT_CODES;
+    }
     if (c.group == "rtu" && c.name == "scan") {
         return SCAN_EXIT_CODES;
     }

@@ -1,5 +1,6 @@
-// eth status|set|walk|send and inputs read|send: the Ethernet outputs tab's manual actions and
-// relay walk, and the inputs tab's read and text queries, with those tabs' field rules.
+// eth status|set|walk|send and inputs read|watch|send: the Ethernet outputs tab's manual actions
+// and relay walk, and the inputs tab's read (once or continuously) and text queries, with those
+// tabs' field rules.
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,6 +9,8 @@
 #include "cli/commands.h"
 #include "cli/report_writing.h"
 #include "cli/worker_run.h"
+#include "procedures/input_watch_settings.h"
+#include "procedures/input_watch_worker.h"
 #include "procedures/input_workers.h"
 #include "procedures/log_texts.h"
 #include "procedures/tcp_settings.h"
@@ -170,15 +173,19 @@ int eth_send(const Invocation& inv, Output& out) {
                                            });
 }
 
+// The inputs tab's read fields as the options give them (read and watch).
+InputReadInput input_read_input(const Invocation& inv) {
+    const std::string protocol = protocol_name(inv.value("protocol"));
+    return {{inv.value("host"), port_text(inv, protocol), inv.value("timeout-ms")},
+            inv.value("unit"),
+            protocol};
+}
+
 int inputs_read(const Invocation& inv, Output& out) {
     if (const auto refusal = protocol_refusal(inv, INPUT_DIALOG_TITLE, INPUT_DIALOG_TITLE)) {
         return refuse(out, *refusal);
     }
-    const std::string protocol = protocol_name(inv.value("protocol"));
-    const auto settings =
-        input_read_settings({{inv.value("host"), port_text(inv, protocol), inv.value("timeout-ms")},
-                             inv.value("unit"),
-                             protocol});
+    const auto settings = input_read_settings(input_read_input(inv));
     if (!settings) {
         return refuse(out, settings.failure());
     }
@@ -186,6 +193,38 @@ int inputs_read(const Invocation& inv, Output& out) {
     return run_until_done<ev::InputMask>(out, [&](EventChannel& events, const RequestAbort& abort) {
         input_read_worker(*settings, events, abort);
     });
+}
+
+// Until a signal or a closed output: one read cannot prove a watch done, so a stop after at least
+// one good read is its normal end.
+int inputs_watch(const Invocation& inv, Output& out) {
+    if (const auto refusal = protocol_refusal(inv, INPUT_DIALOG_TITLE, INPUT_DIALOG_TITLE)) {
+        return refuse(out, *refusal);
+    }
+    const auto settings = input_watch_settings(input_read_input(inv), inv.value("interval-ms"));
+    if (!settings) {
+        return refuse(out, settings.failure());
+    }
+    if (stop_requested()) {
+        return finish(out, true);
+    }
+    InputWatchEventChannel events;
+    StopSignal stop;
+    std::int64_t good_reads = 0;
+    run_worker([&] { input_watch_worker(*settings, stop, events); }, &stop,
+               [&](const std::function<void()>& between) {
+                   hand_over_snapshot(
+                       events,
+                       [&](const InputWatchEvent& e) {
+                           out.event(e);
+                           if (const auto* end = std::get_if<ev::InputWatchFinished>(&e)) {
+                               good_reads = end->reads;
+                           }
+                       },
+                       between);
+               },
+               {&events});
+    return finish(out, good_reads > 0);
 }
 
 int inputs_send(const Invocation& inv, Output& out) {
@@ -223,6 +262,9 @@ int run_eth(const Invocation& inv, Output& out) {
 int run_inputs(const Invocation& inv, Output& out) {
     if (inv.command->name == "read") {
         return inputs_read(inv, out);
+    }
+    if (inv.command->name == "watch") {
+        return inputs_watch(inv, out);
     }
     return inputs_send(inv, out);
 }

@@ -117,6 +117,43 @@ struct JsonOf {
         }
         line.add("failed", e.failed);
     }
+    static void payload(JsonLine& line, const ev::InputWatchRead& e) {
+        line.add("mask", e.mask)
+            .add("read_at", moment(e.read_at))
+            .add("first", e.first)
+            .add("recovered", e.recovered)
+            .add("text", e.text);
+    }
+    static void payload(JsonLine& line, const ev::InputWatchChange& e) {
+        std::vector<JsonLine> changes;
+        for (int bit = 0; bit < 8; ++bit) {
+            if (((e.previous_mask ^ e.mask) >> bit) & 1) {
+                changes.push_back(
+                    JsonLine().add("input", bit + 1).add("active", ((e.mask >> bit) & 1) != 0));
+            }
+        }
+        line.add("previous_mask", e.previous_mask)
+            .add("mask", e.mask)
+            .add("read_at", moment(e.read_at))
+            .add("changes", changes);
+    }
+    static void payload(JsonLine& line, const ev::InputWatchError& e) {
+        line.add("text", e.text).add("failures_in_row", e.failures_in_row);
+        if (e.last_good_read) {
+            line.add("last_good_read", moment(*e.last_good_read));
+        }
+    }
+    static void payload(JsonLine& line, const ev::InputWatchFinished& e) {
+        line.add("reads", e.reads).add("failed_reads", e.failed_reads);
+        if (e.last_mask) {
+            line.add("last_mask", *e.last_mask);
+        }
+    }
+    static std::string moment(std::chrono::system_clock::time_point at) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+        return json_timestamp(QDateTime::fromMSecsSinceEpoch(ms));
+    }
     // No payload.
     static void payload(JsonLine&, const ev::ManualFinished&) {}
     static void payload(JsonLine&, const ev::BaudChangeFinished&) {}
@@ -124,17 +161,6 @@ struct JsonOf {
     static void payload(JsonLine&, const ev::InputReadFinished&) {}
     static void payload(JsonLine&, const ev::InputCommandFinished&) {}
 };
-
-// "DI1, DI8", or "ninguna".
-std::string active_inputs(int mask) {
-    std::string names;
-    for (int bit = 0; bit < 8; ++bit) {
-        if ((mask >> bit) & 1) {
-            names += (names.empty() ? "DI" : ", DI") + std::to_string(bit + 1);
-        }
-    }
-    return names.empty() ? "ninguna" : names;
-}
 
 // The inputs tab has no log pane; the command line prints the texts its labels show instead, and
 // names the active inputs beside the mask, as the tab's indicators show them.
@@ -194,6 +220,10 @@ std::string event_json(const ScanEvent& event, std::string_view time) {
 }
 
 std::string event_json(const UnifyEvent& event, std::string_view time) {
+    return std::visit(JsonOf{time}, event);
+}
+
+std::string event_json(const InputWatchEvent& event, std::string_view time) {
     return std::visit(JsonOf{time}, event);
 }
 
@@ -261,6 +291,20 @@ void Output::event(const UnifyEvent& event) {
     if (json_) {
         write_out(event_json(event, now()) + "\n");
     } else if (auto text = log_entry(event)) {
+        print_entry(*text);
+    }
+}
+
+void Output::event(const InputWatchEvent& event) {
+    // Every read would be a line a second or more: both forms show what the log would, the
+    // changes, the failures and the recoveries.
+    const auto text = log_entry(event);
+    if (!text) {
+        return;
+    }
+    if (json_) {
+        write_out(event_json(event, now()) + "\n");
+    } else {
         print_entry(*text);
     }
 }

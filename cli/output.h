@@ -25,6 +25,7 @@ namespace velquor::cli {
 std::string event_json(const Event& event, std::string_view time);
 std::string event_json(const ScanEvent& event, std::string_view time);
 std::string event_json(const UnifyEvent& event, std::string_view time);
+std::string event_json(const InputWatchEvent& event, std::string_view time);
 
 // The moment as every JSON line carries it: ISO 8601 local time with milliseconds and the offset
 // from UTC, "2025-03-14T09:26:53.589+01:00".
@@ -47,6 +48,7 @@ class Output {
     void event(const Event& event);
     void event(const ScanEvent& event);
     void event(const UnifyEvent& event);
+    void event(const InputWatchEvent& event);
     // The refusal of the command line or of a value: standard error, or a JSON line.
     void rejected(const ValidationFailure& failure);
     // A question the window would ask; the command line needs an explicit option instead.

@@ -73,5 +73,7 @@ using EventChannel = BasicEventChannel<Event>;
 using ScanEventChannel = BasicEventChannel<ScanEvent>;
 // Those of bringing the bus to one rate, likewise.
 using UnifyEventChannel = BasicEventChannel<UnifyEvent>;
+// Those of reading the inputs continuously, likewise.
+using InputWatchEventChannel = BasicEventChannel<InputWatchEvent>;
 
 }  // namespace velquor

@@ -4,6 +4,7 @@
 // window takes them off the EventChannel on its own thread and applies each one; workers never
 // touch widgets.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -264,6 +265,35 @@ struct InputCommandFinished {
     static constexpr std::string_view kind = "input_command_finished";
 };
 
+// ---- Input card, read continuously
+struct InputWatchRead {  // after every good read
+    static constexpr std::string_view kind = "input_watch_read";
+    int mask = 0;
+    std::chrono::system_clock::time_point read_at{};
+    bool first = false;      // the watch's first good read
+    bool recovered = false;  // the read before it failed
+    std::string text;        // "Lectura correcta · {protocol} · máscara 0x{mask:02X}"
+};
+struct InputWatchChange {  // a good read whose mask differs from the last good one
+    static constexpr std::string_view kind = "input_watch_change";
+    int previous_mask = 0;
+    int mask = 0;
+    std::chrono::system_clock::time_point read_at{};
+};
+struct InputWatchError {  // a failed read; the next tick tries again
+    static constexpr std::string_view kind = "input_watch_error";
+    std::string text;         // "Error {protocol}: {message}"
+    int failures_in_row = 0;  // this one included
+    // The last good read: what the indicators still show, now old.
+    std::optional<std::chrono::system_clock::time_point> last_good_read{};
+};
+struct InputWatchFinished {
+    static constexpr std::string_view kind = "input_watch_finished";
+    std::int64_t reads = 0;         // good ones
+    std::int64_t failed_reads = 0;  // requests a stop cut are not counted
+    std::optional<int> last_mask{};
+};
+
 }  // namespace velquor::ev
 
 namespace velquor {
@@ -287,6 +317,10 @@ using ScanEvent =
 // them; what the baud change itself posts on the way (its checks, the port's rate) goes to Event.
 using UnifyEvent =
     std::variant<ev::UnifyGroupMoved, ev::UnifySuccess, ev::UnifyError, ev::UnifyFinished>;
+
+// The continuous read's events travel apart from Event until the inputs tab shows them.
+using InputWatchEvent = std::variant<ev::InputWatchRead, ev::InputWatchChange, ev::InputWatchError,
+                                     ev::InputWatchFinished>;
 
 // The kind's short name ("relay", "tcp_manual_success", ...), for logs and tests.
 template <typename... Kinds>

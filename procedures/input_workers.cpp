@@ -42,25 +42,34 @@ std::string send_one_command(const InputConnectionSettings& c, std::string_view 
 
 }  // namespace
 
+int read_input_mask(const InputReadSettings& settings, const RequestAbort& abort) {
+    if (settings.protocol == MODBUS_TCP) {
+        return read_modbus_inputs(settings, abort);
+    }
+    const InputTextMask status =
+        parse_input_text_mask(send_one_command(settings.connection, "STATUS", abort));
+    if (!status.healthy) {
+        throw NetworkError("STATUS indica IO no disponible");
+    }
+    return status.mask;
+}
+
+std::string input_read_success_text(const std::string& protocol, int mask) {
+    return "Lectura correcta · " + protocol + " · máscara 0x" + hex_number(mask, 2);
+}
+
+std::string input_read_error_text(const std::string& protocol, const std::exception& error) {
+    return "Error " + protocol + ": " + error_text(error);
+}
+
 void input_read_worker(const InputReadSettings& settings, EventChannel& events,
                        const RequestAbort& abort) {
     try {
-        int mask = 0;
-        if (settings.protocol == MODBUS_TCP) {
-            mask = read_modbus_inputs(settings, abort);
-        } else {
-            const InputTextMask status =
-                parse_input_text_mask(send_one_command(settings.connection, "STATUS", abort));
-            if (!status.healthy) {
-                throw NetworkError("STATUS indica IO no disponible");
-            }
-            mask = status.mask;
-        }
+        const int mask = read_input_mask(settings, abort);
         events.put(ev::InputMask{mask});
-        events.put(ev::InputStatus{"Lectura correcta · " + settings.protocol + " · máscara 0x" +
-                                   hex_number(mask, 2)});
+        events.put(ev::InputStatus{input_read_success_text(settings.protocol, mask)});
     } catch (const std::exception& e) {
-        events.put(ev::InputStatus{"Error " + settings.protocol + ": " + error_text(e)});
+        events.put(ev::InputStatus{input_read_error_text(settings.protocol, e)});
     }
     events.put(ev::InputReadFinished{});
 }

@@ -5,6 +5,7 @@
 // happened. The time-out of these requests has no upper bound; `abort` (a close request, a
 // signal) ends them all the same, within its grace.
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,15 @@
 #include "procedures/tcp_settings.h"
 
 namespace velquor {
+
+// One read of the eight inputs, as input_read_worker makes it: the input mask of a healthy card,
+// or the error that ended the read (a card reporting its inputs unavailable included).
+int read_input_mask(const InputReadSettings& settings, const RequestAbort& abort);
+
+// "Lectura correcta · {protocol} · máscara 0x{mask:02X}" and "Error {protocol}: {message}": what
+// the inputs tab's status shows after a read.
+std::string input_read_success_text(const std::string& protocol, int mask);
+std::string input_read_error_text(const std::string& protocol, const std::exception& error);
 
 // "Modbus TCP": FC02 inputs 0 to 7 and FC03 registers 0 to 3, refusing a card whose register 3 is
 // not 1; any other protocol: "STATUS" over the text protocol, refusing a card without "IO=OK".

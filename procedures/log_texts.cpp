@@ -3,6 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include <QDateTime>
+
+#include "procedures/input_watch_worker.h"
 #include "rtu/frames.h"
 
 namespace velquor {
@@ -100,6 +103,32 @@ struct EntryOf {
         return unify_failure_text(
             "Unificacion detenida antes del grupo de " + number(*e.stopped_before) + " bit/s.", e);
     }
+    std::optional<std::string> operator()(const ev::InputWatchRead& e) const {
+        if (!e.first && !e.recovered) {
+            return std::nullopt;
+        }
+        return e.text + "; activas: " + active_inputs(e.mask);
+    }
+    std::optional<std::string> operator()(const ev::InputWatchChange& e) const {
+        std::string entry;
+        for (const auto& change : input_changes(e.previous_mask, e.mask)) {
+            entry += (entry.empty() ? "" : "; ") + change;
+        }
+        return entry;
+    }
+    std::optional<std::string> operator()(const ev::InputWatchError& e) const {
+        if (e.failures_in_row != 1) {
+            return std::nullopt;
+        }
+        if (!e.last_good_read) {
+            return e.text;
+        }
+        return e.text + " (\u00FAltima lectura correcta " + clock_text(*e.last_good_read) + ")";
+    }
+    std::optional<std::string> operator()(const ev::InputWatchFinished& e) const {
+        return "Lectura continua detenida: " + std::to_string(e.reads) +
+               " lectura(s) correcta(s), " + std::to_string(e.failed_reads) + " fallida(s).";
+    }
     std::optional<std::string> operator()(const ev::TcpCycles& e) const {
         return "Ciclo " + number(e.count) + " completado.";
     }
@@ -115,6 +144,16 @@ struct EntryOf {
 };
 
 }  // namespace
+
+std::string active_inputs(int mask) {
+    std::string names;
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((mask >> bit) & 1) {
+            names += (names.empty() ? "DI" : ", DI") + std::to_string(bit + 1);
+        }
+    }
+    return names.empty() ? "ninguna" : names;
+}
 
 std::string hex2(int value) {
     char text[3];
@@ -144,6 +183,16 @@ std::optional<std::string> log_entry(const Event& event) {
 
 std::optional<std::string> log_entry(const ScanEvent& event) {
     return std::visit(EntryOf{}, event);
+}
+
+std::optional<std::string> log_entry(const InputWatchEvent& event) {
+    return std::visit(EntryOf{}, event);
+}
+
+std::string clock_text(std::chrono::system_clock::time_point moment) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")).toStdString();
 }
 
 std::optional<std::string> log_entry(const UnifyEvent& event) {

@@ -2,6 +2,7 @@
 // The entries the program writes to its two logs: for each worker event that adds one, and for the
 // starts of the RTU relay walk and the bus baud-rate change. Every front end shows the same words.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace velquor {
 
 // "0x05" style, two upper-case hex digits of the low byte.
 std::string hex2(int value);
+
+// "DI1, DI8": the active inputs of an input mask, or "ninguna".
+std::string active_inputs(int mask);
 
 // "1, 2, 3": slave IDs in decimal joined by a comma and a blank.
 std::string join_ids(const std::vector<int>& ids);
@@ -34,6 +38,14 @@ std::string port_error_entry(const std::string& port, const std::string& message
 
 // The same for the events of bringing the bus to one rate: a group moved, the outcome, a stop.
 std::optional<std::string> log_entry(const UnifyEvent& event);
+
+// The same for reading the inputs continuously: the first good read and the first after
+// failures, each change, the first failure of a run of them (the others only change the status),
+// the end.
+std::optional<std::string> log_entry(const InputWatchEvent& event);
+
+// "HH:MM:SS" in local time, as the logs stamp their lines.
+std::string clock_text(std::chrono::system_clock::time_point moment);
 
 // "Llevar todas a 9600 bit/s en COM3: IDs 5 desde 1200 bit/s; IDs 2, 4 desde 19200 bit/s; IDs 1
 // ya a 9600 bit/s."
