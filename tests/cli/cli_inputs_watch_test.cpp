@@ -11,7 +11,7 @@
 
 #include "cli_process.h"
 #include "sim/net/modbus_tcp_card.h"
-#include "sim/net/text_tcp_card.h"
+#include "tests/support/simulated_input_cards.h"
 
 namespace velquor::testing {
 namespace {
@@ -20,48 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
-struct WatchedCard {
-    std::string word;  // --protocol
-    std::string protocol;
-    std::size_t requests_per_read = 1;
-    std::unique_ptr<sim::LoopbackCardServer> server;
-    std::function<void(std::uint8_t)> set_inputs;
-    std::function<void(bool)> set_healthy;
-};
-
-struct WatchCase {
-    std::string name;
-    std::function<WatchedCard()> make;
-};
-
-void PrintTo(const WatchCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-WatchedCard modbus_card() {
-    auto card = std::make_unique<sim::ModbusTcpCard>(sim::ModbusCardKind::input);
-    auto* raw = card.get();
-    // FC02 for the inputs, then FC03 for their health.
-    return {"modbus",
-            "Modbus TCP",
-            2,
-            std::move(card),
-            [raw](std::uint8_t m) { raw->set_discrete_inputs(m); },
-            [raw](bool ok) { raw->set_holding_register(3, ok ? 1 : 0); }};
-}
-
-WatchedCard text_card() {
-    auto card = std::make_unique<sim::TextTcpCard>(sim::TextCardKind::input);
-    auto* raw = card.get();
-    return {"text",
-            "TCP de texto",
-            1,
-            std::move(card),
-            [raw](std::uint8_t m) { raw->set_mask(m); },
-            [raw](bool ok) { raw->set_io_ok(ok); }};
-}
-
-class CliInputsWatch : public ::testing::TestWithParam<WatchCase> {
+class CliInputsWatch : public ::testing::TestWithParam<InputCardCase> {
   protected:
     CliInputsWatch() : card_(GetParam().make()) {}
 
@@ -97,7 +56,7 @@ class CliInputsWatch : public ::testing::TestWithParam<WatchCase> {
         return cli.finish();
     }
 
-    WatchedCard card_;
+    SimulatedInputCard card_;
 };
 
 TEST_P(CliInputsWatch, SeesTwoChangesMadeWhileItRunsAndExits130OnASignal) {
@@ -152,9 +111,7 @@ TEST_P(CliInputsWatch, ACardThatNeverReadsWellExitsOneAndTellsTheFailureOnce) {
     EXPECT_THAT(texts[1], StartsWith("Lectura continua detenida: 0 lectura(s) correcta(s), "));
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, CliInputsWatch,
-                         ::testing::Values(WatchCase{"Modbus", modbus_card},
-                                           WatchCase{"Text", text_card}),
+INSTANTIATE_TEST_SUITE_P(Protocols, CliInputsWatch, both_input_cards(),
                          [](const auto& info) { return info.param.name; });
 
 TEST(CliInputsWatchValues, AnIntervalOutOfRangeExitsTwoWithNothingSent) {

@@ -6,13 +6,13 @@
 
 #include <QJsonArray>
 
-#include <atomic>
 #include <csignal>
 #include <string>
 #include <vector>
 
 #include "cli_process.h"
 #include "sim/rtu/simulated_rtu_bus.h"
+#include "tests/support/bus_rates.h"
 
 namespace velquor::testing {
 namespace {
@@ -22,10 +22,10 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-constexpr int CODE_1200 = 0;
-constexpr int CODE_9600 = 3;
-constexpr int CODE_19200 = 4;
-constexpr int CODE_38400 = 5;
+constexpr int CODE_1200 = code_of(1200);
+constexpr int CODE_9600 = code_of(9600);
+constexpr int CODE_19200 = code_of(19200);
+constexpr int CODE_38400 = code_of(38400);
 
 class CliUnifyTest : public ::testing::Test {
   protected:
@@ -57,15 +57,6 @@ class CliUnifyTest : public ::testing::Test {
         return out;
     }
 
-    // Runs `action` once, on the bus's thread, after the first broadcast it carries out.
-    void after_first_broadcast(std::function<void()> action) {
-        bus_.set_trace([this, action = std::move(action)](const sim::BusExchange& exchange) {
-            if (exchange.request.at(0) == 0 && !acted_.exchange(true)) {
-                action();
-            }
-        });
-    }
-
     int broadcasts() const {
         int count = 0;
         for (const auto& logged : bus_.received()) {
@@ -75,7 +66,6 @@ class CliUnifyTest : public ::testing::Test {
     }
 
     sim::SimulatedRtuBus bus_;
-    std::atomic<bool> acted_{false};
 };
 
 TEST_F(CliUnifyTest, ABusAtFourRatesEndsWithEveryCardAt9600AndOneLinePerGroup) {
@@ -111,7 +101,7 @@ TEST_F(CliUnifyTest, ABusAtFourRatesEndsWithEveryCardAt9600AndOneLinePerGroup) {
 
 TEST_F(CliUnifyTest, ACardThatStopsAnsweringInTheMiddleExitsOneNamingTheMovedAndUnmovedCards) {
     // Card 2 answered the scan and goes quiet once the first group has been sent its order.
-    after_first_broadcast([this] { bus_.set_card_faults(2, {.silent = true}); });
+    after_first_broadcast(bus_, [this] { bus_.set_card_faults(2, {.silent = true}); });
     const auto r = run_cli(args({"--yes", "--json"}), std::chrono::seconds(60));
     ASSERT_EQ(r.exit_code, 1) << r;
     EXPECT_EQ(bus_.card(5).baud_code, CODE_9600);
@@ -137,7 +127,7 @@ TEST_F(CliUnifyTest, ACardThatStopsAnsweringInTheMiddleExitsOneNamingTheMovedAnd
 
 TEST_F(CliUnifyTest, ASignalDuringAGroupLetsItFinishAndStopsBeforeTheNext) {
     CliProcess* running = nullptr;
-    after_first_broadcast([&running] { running->signal(SIGTERM); });
+    after_first_broadcast(bus_, [&running] { running->signal(SIGTERM); });
     CliProcess cli(args({"--yes"}));
     running = &cli;
     const auto r = cli.finish(std::chrono::seconds(60));

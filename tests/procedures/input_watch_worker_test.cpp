@@ -10,8 +10,7 @@
 #include "procedures/input_watch_settings.h"
 #include "procedures/input_watch_worker.h"
 #include "procedures/log_texts.h"
-#include "sim/net/modbus_tcp_card.h"
-#include "sim/net/text_tcp_card.h"
+#include "tests/support/simulated_input_cards.h"
 #include "worker_fixture.h"
 
 namespace velquor::testing {
@@ -22,41 +21,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
-// One simulated input card of either protocol, reached the same way.
-struct InputCard {
-    std::string protocol;
-    std::unique_ptr<sim::LoopbackCardServer> server;
-    std::function<void(std::uint8_t)> set_inputs;
-    std::function<void(bool)> set_healthy;
-    std::function<void()> go_silent;
-};
-
-struct ProtocolCase {
-    std::string name;
-    std::function<InputCard()> make;
-};
-
-void PrintTo(const ProtocolCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-InputCard modbus_card() {
-    auto card = std::make_unique<sim::ModbusTcpCard>(sim::ModbusCardKind::input);
-    auto* raw = card.get();
-    return {MODBUS_TCP, std::move(card), [raw](std::uint8_t m) { raw->set_discrete_inputs(m); },
-            [raw](bool ok) { raw->set_holding_register(3, ok ? 1 : 0); },
-            [raw] { raw->set_faults({.delivery = {.silent = true}}); }};
-}
-
-InputCard text_card() {
-    auto card = std::make_unique<sim::TextTcpCard>(sim::TextCardKind::input);
-    auto* raw = card.get();
-    return {TEXT_TCP, std::move(card), [raw](std::uint8_t m) { raw->set_mask(m); },
-            [raw](bool ok) { raw->set_io_ok(ok); },
-            [raw] { raw->set_faults({.delivery = {.silent = true}}); }};
-}
-
-class InputWatchTest : public WorkerTest, public ::testing::WithParamInterface<ProtocolCase> {
+class InputWatchTest : public WorkerTest, public ::testing::WithParamInterface<InputCardCase> {
   protected:
     InputWatchTest() : card_(GetParam().make()) {}
 
@@ -101,7 +66,7 @@ class InputWatchTest : public WorkerTest, public ::testing::WithParamInterface<P
         return lines;
     }
 
-    InputCard card_;
+    SimulatedInputCard card_;
     InputWatchSettings settings_;
     InputWatchEventChannel watch_events_;
     std::vector<InputWatchEvent> seen_;
@@ -183,9 +148,7 @@ TEST_P(InputWatchTest, AStopCutsAReadThatWaitsAndIsNotCountedAsAFailure) {
     EXPECT_TRUE(of_kind<ev::InputWatchError>(seen_).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, InputWatchTest,
-                         ::testing::Values(ProtocolCase{"ModbusTcp", modbus_card},
-                                           ProtocolCase{"TextTcp", text_card}),
+INSTANTIATE_TEST_SUITE_P(Protocols, InputWatchTest, both_input_cards(),
                          [](const auto& info) { return info.param.name; });
 
 TEST(InputWatchSettings, TheIntervalIsJudgedAfterTheReadsOwnFields) {

@@ -4,12 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "procedures/log_texts.h"
 #include "procedures/unify_worker.h"
 #include "rtu/frames.h"
 #include "rtu_worker_fixture.h"
+#include "tests/support/bus_rates.h"
 
 namespace velquor::testing {
 namespace {
@@ -19,10 +18,10 @@ using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::Optional;
 
-constexpr int CODE_1200 = 0;
-constexpr int CODE_9600 = 3;
-constexpr int CODE_19200 = 4;
-constexpr int CODE_38400 = 5;
+constexpr int CODE_1200 = code_of(1200);
+constexpr int CODE_9600 = code_of(9600);
+constexpr int CODE_19200 = code_of(19200);
+constexpr int CODE_38400 = code_of(38400);
 
 class UnifyWorkerTest : public RtuWorkerTest {
   protected:
@@ -69,20 +68,10 @@ class UnifyWorkerTest : public RtuWorkerTest {
         return lines;
     }
 
-    // Runs `action` once, on the bus's thread, after the first broadcast it carries out.
-    void after_first_broadcast(std::function<void()> action) {
-        bus_.set_trace([this, action = std::move(action)](const sim::BusExchange& exchange) {
-            if (exchange.request.at(0) == 0 && !acted_.exchange(true)) {
-                action();
-            }
-        });
-    }
-
     std::vector<ev::ScanCard> found_;
     UnifySettings settings_;
     UnifyEventChannel unify_events_;
     std::vector<UnifyEvent> unify_;
-    std::atomic<bool> acted_{false};
 };
 
 TEST_F(UnifyWorkerTest, ABusAtFourRatesIsMovedGroupByGroupAndCheckedAtTheTarget) {
@@ -116,7 +105,7 @@ TEST_F(UnifyWorkerTest, ABusAtFourRatesIsMovedGroupByGroupAndCheckedAtTheTarget)
 
 TEST_F(UnifyWorkerTest, ACardThatStopsAnsweringBeforeItsGroupEndsTheRunWithNothingSentToIt) {
     // Card 5 answered the scan, then went quiet.
-    after_first_broadcast([this] { bus_.set_card_faults(5, {.silent = true}); });
+    after_first_broadcast(bus_, [this] { bus_.set_card_faults(5, {.silent = true}); });
     const auto events = unify(9600);
 
     // The 19200 group moved; the 1200 group's check failed three times, so no broadcast went out
@@ -142,7 +131,7 @@ TEST_F(UnifyWorkerTest, ACardThatStopsAnsweringBeforeItsGroupEndsTheRunWithNothi
 
 TEST_F(UnifyWorkerTest, ACardThatStopsAnsweringAfterTheBroadcastIsNamedAsSentButUnconfirmed) {
     // Card 6 takes the order of the first broadcast and is not heard from again.
-    after_first_broadcast([this] { bus_.set_card_faults(6, {.silent = true}); });
+    after_first_broadcast(bus_, [this] { bus_.set_card_faults(6, {.silent = true}); });
     unify(9600);
 
     EXPECT_EQ(bus_.card(6).baud_code, CODE_9600) << "it obeyed, its answers are lost";
@@ -161,7 +150,7 @@ TEST_F(UnifyWorkerTest, ACardThatStopsAnsweringAfterTheBroadcastIsNamedAsSentBut
 }
 
 TEST_F(UnifyWorkerTest, AStopDuringAGroupLetsItFinishAndEndsBeforeTheNext) {
-    after_first_broadcast([this] { stop_.set(); });
+    after_first_broadcast(bus_, [this] { stop_.set(); });
     unify(9600);
 
     EXPECT_THAT(traffic(), ElementsAre(fc03(2, 19200), fc03(6, 19200), fc06(CODE_9600, 19200),
