@@ -41,6 +41,24 @@ OptionSpec report_option() {
             "pagina para la orden de servicio (necesita el paquete velquor-communication-tester), "
             "o ARCHIVO.json, los mismos datos para otros programas."};
 }
+// Who and what the report is for; plain text, each optional, only with --report.
+OptionSpec operator_option() {
+    return {"operator", "TEXTO", "", false,
+            "Con --report: el tecnico que firma el informe (hasta 64 caracteres)."};
+}
+OptionSpec work_order_option() {
+    return {"work-order", "TEXTO", "", false,
+            "Con --report: la orden de trabajo (hasta 64 caracteres)."};
+}
+OptionSpec serial_option() {
+    return {"serial",
+            "[ID=]TEXTO",
+            "",
+            false,
+            "Con --report: el numero de serie de una tarjeta (hasta 64 caracteres); con varias "
+            "tarjetas, una vez por tarjeta con su ID delante (--serial 3=VQ-0042).",
+            /*repeatable=*/true};
+}
 OptionSpec protocol_option() {
     return {"protocol", "modbus|text", "", true,
             "Protocolo: modbus (Modbus TCP) o text (TCP de texto)."};
@@ -112,7 +130,7 @@ std::vector<CommandSpec> make_specs() {
          {rtu_port(), rtu_baud(),
           ids_option("IDs de las tarjetas, en el orden del recorrido (1 a 31, sin repetir)."),
           cycles_option(), pause_option(), keep_on_stop_option(), report_option(),
-          open_wait_option()},
+          operator_option(), work_order_option(), serial_option(), open_wait_option()},
          "",
          "",
          "velquor-cli rtu walk --port /dev/ttyUSB0 --ids 1,2,3 --pause-ms 200"},
@@ -200,7 +218,7 @@ std::vector<CommandSpec> make_specs() {
              std::string(STOPPING_SIGNALS) + ") apaga todo salvo con --keep-on-stop.",
          {protocol_option(), host_option(), eth_port_option(), unit_option(),
           timeout_option(OUTPUT_TIMEOUT), cycles_option(), pause_option(), keep_on_stop_option(),
-          report_option()},
+          report_option(), operator_option(), work_order_option(), serial_option()},
          "",
          "",
          "velquor-cli eth walk --protocol modbus --host 192.168.0.10 --cycles 0"},
@@ -316,7 +334,7 @@ std::string synopsis(const CommandSpec& c) {
         if (!o.value_name.empty()) {
             part += " " + (o.default_value.empty() ? o.value_name : o.default_value);
         }
-        out += " " + (o.required ? part : "[" + part + "]");
+        out += " " + (o.required ? part : "[" + part + "]") + (o.repeatable ? "..." : "");
     }
     out += " [--json]";
     if (!c.operand.empty()) {
@@ -550,7 +568,7 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             }
             inv.given.insert(name);
             const bool seen = inv.flags.count(name) || inv.values.count(name);
-            if (seen) {
+            if (seen && !option->repeatable) {
                 fail("La opcion --" + name + " se dio mas de una vez.");
             }
             if (option->value_name.empty()) {
@@ -572,6 +590,7 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             if (!seen) {
                 inv.values[name] = *inline_value;
             }
+            inv.every_value[name].push_back(*inline_value);
             continue;
         }
         if (inv.group.empty()) {

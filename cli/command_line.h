@@ -1,8 +1,8 @@
 #pragma once
 // The command line of velquor-cli: the groups and orders with their options, the parser, and the
 // Spanish help of every level. The parser only reads the shape of the line (which order, which
-// options, required ones present, nothing given twice); the values are judged afterwards by the
-// same rules the window applies to its fields.
+// options, required ones present, nothing given twice unless it may be); the values are judged
+// afterwards by the same rules the window applies to its fields.
 
 #include <map>
 #include <optional>
@@ -18,6 +18,7 @@ struct OptionSpec {
     std::string default_value;
     bool required = false;
     std::string help;
+    bool repeatable = false;  // may be given more than once; Invocation::all_values keeps each
 };
 
 struct CommandSpec {
@@ -42,6 +43,7 @@ struct Invocation {
     std::map<std::string, std::string> values;  // options with a value, defaults filled in
     std::set<std::string> flags;
     std::set<std::string> given;  // the options the line wrote, before any default was filled in
+    std::map<std::string, std::vector<std::string>> every_value;  // as written, in order
     std::string operand;
     std::optional<std::string> usage_error;  // what is wrong with the line, if anything
 
@@ -49,6 +51,11 @@ struct Invocation {
     bool has_value(const std::string& option) const { return values.count(option) != 0; }
     bool flag(const std::string& option) const { return flags.count(option) != 0; }
     bool was_given(const std::string& option) const { return given.count(option) != 0; }
+    // Every value the line gave the option, in order (a repeatable option's several).
+    std::vector<std::string> all_values(const std::string& option) const {
+        const auto found = every_value.find(option);
+        return found == every_value.end() ? std::vector<std::string>{} : found->second;
+    }
 };
 
 // `args` without the program name. --json and --help count wherever they stand before "--".

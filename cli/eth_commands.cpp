@@ -7,6 +7,7 @@
 
 #include "cli/cli_rules.h"
 #include "cli/commands.h"
+#include "cli/report_field_options.h"
 #include "cli/report_writing.h"
 #include "cli/worker_run.h"
 #include "procedures/input_watch_settings.h"
@@ -134,6 +135,10 @@ int eth_walk(const Invocation& inv, Output& out) {
     if (!report) {
         return refuse(out, report.failure());
     }
+    const auto fields = check_report_fields(inv, report_card_ids(*settings));
+    if (!fields) {
+        return refuse(out, fields.failure());
+    }
     if (stop_requested()) {
         return finish(out, true);
     }
@@ -151,7 +156,9 @@ int eth_walk(const Invocation& inv, Output& out) {
                        end = *finished;
                    }
                });
-    const bool reported = !*report || write_report(out, **report, walk_report(walk, end.outcome));
+    WalkReport record = walk_report(walk, end.outcome);
+    record.fields = *fields;
+    const bool reported = !*report || write_report(out, **report, record);
     // An unconfirmed final switch-off makes the walk itself a failure.
     return finish(out, !end.failed && reported);
 }

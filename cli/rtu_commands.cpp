@@ -5,6 +5,7 @@
 
 #include "cli/cli_rules.h"
 #include "cli/commands.h"
+#include "cli/report_field_options.h"
 #include "cli/report_writing.h"
 #include "cli/rtu_scan.h"
 #include "cli/rtu_unify.h"
@@ -105,9 +106,6 @@ int rtu_walk(const Invocation& inv, Output& out) {
     if (!report) {
         return refuse(out, report.failure());
     }
-    if (stop_requested()) {
-        return finish(out, true);
-    }
     SequenceSettings settings{*port,
                               *baud,
                               *pause,
@@ -115,6 +113,13 @@ int rtu_walk(const Invocation& inv, Output& out) {
                               /*turn_off_on_stop=*/!inv.flag("keep-on-stop"),
                               *cards,
                               /*cycle_limit=*/*cycles > 1 ? *cycles : 0};
+    const auto fields = check_report_fields(inv, report_card_ids(settings));
+    if (!fields) {
+        return refuse(out, fields.failure());
+    }
+    if (stop_requested()) {
+        return finish(out, true);
+    }
     out.entry(sequence_started_entry(settings));
 
     SerialSession session(*open_wait);
@@ -128,7 +133,8 @@ int rtu_walk(const Invocation& inv, Output& out) {
                        end = *finished;
                    }
                });
-    const WalkReport walk = walk_report(settings, end.outcome);
+    WalkReport walk = walk_report(settings, end.outcome);
+    walk.fields = *fields;
     const bool reported = !*report || write_report(out, **report, walk);
     // A final switch-off asked for and not confirmed on every card makes the walk a failure.
     const bool switched_off = final_switch_off(walk) != FinalSwitchOff::not_confirmed;

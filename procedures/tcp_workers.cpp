@@ -11,6 +11,7 @@
 #include "procedures/log_texts.h"
 #include "procedures/rtu_settings.h"
 #include "procedures/tcp_client_factory.h"
+#include "procedures/walk_report.h"
 
 namespace velquor {
 
@@ -277,10 +278,8 @@ ev::TcpManualSuccess relay_action(RelayClient& client, const TcpManualAction& ac
 
 void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
                          EventChannel& events) {
-    const TcpConnectionSettings& connection = settings.connection;
-    WalkTally tally(
-        {{.index = 0, .id = connection.protocol == MODBUS_TCP ? connection.unit_id : 0}},
-        settings.turn_off_on_stop);
+    WalkTally tally({{.index = 0, .id = report_card_ids(settings).front()}},
+                    settings.turn_off_on_stop);
     bool fatal = true;
     bool ended_on_stop = false;
     // The walk connects to its one card at once.
@@ -290,7 +289,7 @@ void tcp_sequence_worker(const TcpSequenceSettings& settings, StopSignal& stop,
         fatal = run.run();
         ended_on_stop = run.ended_on_stop;
     } catch (const std::exception& e) {
-        const std::string text = failure_text(connection.protocol, e);
+        const std::string text = failure_text(settings.connection.protocol, e);
         tally.failure(text);
         events.put(ev::TcpFatal{text});
     }

@@ -73,6 +73,19 @@ WalkReport walk_report(const TcpSequenceSettings& settings, const WalkOutcome& o
     return r;
 }
 
+std::vector<int> report_card_ids(const SequenceSettings& settings) {
+    std::vector<int> ids;
+    for (const auto& card : settings.cards) {
+        ids.push_back(card.slave_id);
+    }
+    return ids;
+}
+
+std::vector<int> report_card_ids(const TcpSequenceSettings& settings) {
+    const TcpConnectionSettings& c = settings.connection;
+    return {c.protocol == MODBUS_TCP ? c.unit_id : 0};
+}
+
 FinalSwitchOff final_switch_off(const WalkReport& report) {
     if (!report.turn_off_on_stop) {
         return FinalSwitchOff::not_requested;

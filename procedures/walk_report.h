@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "procedures/report_fields.h"
 #include "procedures/rtu_settings.h"
 #include "procedures/tcp_settings.h"
 #include "procedures/walk_outcome.h"
@@ -30,6 +31,9 @@ enum class WalkKind { rtu, ethernet };
 struct WalkReport {
     std::string version;  // of the program that walked
     WalkKind walk = WalkKind::rtu;
+    // Who and what for, as the technician typed them (none by default): the serial numbers by the
+    // ID each card has in `cards`.
+    ReportFields fields;
     // Local time with its offset from UTC, ISO 8601: "2026-12-14T15:30:12+01:00".
     std::string started_at;
     std::string ended_at;
@@ -62,6 +66,11 @@ struct WalkReport {
 
 WalkReport walk_report(const SequenceSettings& settings, const WalkOutcome& outcome);
 WalkReport walk_report(const TcpSequenceSettings& settings, const WalkOutcome& outcome);
+
+// The ID each card has in the report, in card order: the slave IDs of an RTU walk; for the
+// Ethernet card its unit ID on Modbus TCP, 0 on the text protocol, which has none.
+std::vector<int> report_card_ids(const SequenceSettings& settings);
+std::vector<int> report_card_ids(const TcpSequenceSettings& settings);
 
 // The final switch-off of the walk as a whole: confirmed only when it was on every card.
 FinalSwitchOff final_switch_off(const WalkReport& report);

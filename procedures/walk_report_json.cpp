@@ -89,13 +89,19 @@ std::string relay_json(int bit, const RelayOutcome& relay) {
                         {"max_attempts", number(relay.max_attempts)}});
 }
 
-std::string card_json(const CardOutcome& card, int level) {
+// A typed text, or null when it was not given.
+std::string optional_text(const std::string& value) {
+    return value.empty() ? "null" : text(value);
+}
+
+std::string card_json(const CardOutcome& card, const ReportFields& fields, int level) {
     std::vector<std::string> relays;
     for (int bit = 0; bit < RELAY_COUNT; ++bit) {
         relays.push_back(relay_json(bit, card.relays[static_cast<std::size_t>(bit)]));
     }
     return object({{"row", number(card.index + 1)},
                    {"id", card.id > 0 ? number(card.id) : "null"},
+                   {"serial", optional_text(fields.serial_of(card.id))},
                    {"final_switch_off", text(name_of(card.final_switch_off, FINAL_NAMES))},
                    {"switch_offs", number(card.switch_offs)},
                    {"confirmed_switch_offs", number(card.confirmed_switch_offs)},
@@ -121,6 +127,14 @@ class Fields {
             invalid("falta \"" + std::string(key) + "\"" + where_ + ".");
         }
         return v;
+    }
+    // A text, or empty when it is null or missing.
+    std::string optional_text(const char* key) const {
+        const QJsonValue v = object_.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull()) {
+            return {};
+        }
+        return text(key);
     }
     std::string text(const char* key) const {
         const QJsonValue v = value(key);
@@ -240,6 +254,8 @@ std::string walk_report_json(const WalkReport& r) {
         {"program", text(PRODUCT_NAME)},
         {"version", text(r.version)},
         {"walk", text(name_of(r.walk, WALK_NAMES))},
+        {"operator", optional_text(r.fields.operator_name)},
+        {"work_order", optional_text(r.fields.work_order)},
         {"verdict", text(verdict(r))},
         {"ending", text(name_of(r.ending, ENDING_NAMES))},
         {"started_at", text(r.started_at)},
@@ -261,7 +277,7 @@ std::string walk_report_json(const WalkReport& r) {
     }
     std::vector<std::string> cards;
     for (const auto& card : r.cards) {
-        cards.push_back(card_json(card, 2));
+        cards.push_back(card_json(card, r.fields, 2));
     }
     const std::vector<Member> rest = {
         {"pause_ms", number(r.pause_ms)},
@@ -292,6 +308,8 @@ WalkReport walk_report_from_json(std::string_view json) {
     WalkReport r;
     r.version = f.text("version");
     r.walk = f.choice<WalkKind>("walk", WALK_NAMES);
+    r.fields.operator_name = f.optional_text("operator");
+    r.fields.work_order = f.optional_text("work_order");
     r.ending = f.choice<WalkEnding>("ending", ENDING_NAMES);
     r.started_at = f.text("started_at");
     r.ended_at = f.text("ended_at");
@@ -323,8 +341,12 @@ WalkReport walk_report_from_json(std::string_view json) {
         invalid("debe haber de 1 a " + std::to_string(CARD_COUNT) + " tarjetas.");
     }
     for (qsizetype i = 0; i < cards.size(); ++i) {
-        r.cards.push_back(card_from(object_at(cards, i, "La tarjeta"),
-                                    " de la tarjeta " + std::to_string(i + 1)));
+        const std::string where = " de la tarjeta " + std::to_string(i + 1);
+        const QJsonObject card = object_at(cards, i, "La tarjeta");
+        r.cards.push_back(card_from(card, where));
+        if (std::string serial = Fields(card, where).optional_text("serial"); !serial.empty()) {
+            r.fields.serials.push_back({r.cards.back().id, std::move(serial)});
+        }
     }
     return r;
 }

@@ -8,6 +8,8 @@
 //     "program": "Velquor Communication Tester",
 //     "version": "2.7.4",
 //     "walk": "rtu",                     rtu | ethernet
+//     "operator": "Ana Pérez",           as typed, or null when not given
+//     "work_order": "OT-2291",           as typed, or null
 //     "verdict": "NO APROBADO",          APROBADO | NO APROBADO
 //     "ending": "failed",                completed | stopped | failed
 //     "started_at": "2026-12-14T15:30:12+01:00",
@@ -29,6 +31,7 @@
 //       {
 //         "row": 2,                      the card row of the RTU tab, 1 for the Ethernet card
 //         "id": 7,                       slave ID, Modbus TCP unit ID, null on the text protocol
+//         "serial": "VQ-0042",           the card's serial number as typed, or null
 //         "final_switch_off": "not_confirmed",
 //         "switch_offs": 2,
 //         "confirmed_switch_offs": 1,
@@ -52,7 +55,8 @@ namespace velquor {
 std::string walk_report_json(const WalkReport& report);
 
 // Reads back what walk_report_json wrote. Throws ValueError, in Spanish, for anything else. The
-// verdict is not read: it always follows from the facts (approved()).
+// verdict is not read: it always follows from the facts (approved()). A report written before it
+// named a technician, a work order and serial numbers reads as one without them.
 WalkReport walk_report_from_json(std::string_view json);
 
 }  // namespace velquor

@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QStringList>
 #include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
@@ -107,6 +108,33 @@ QString detail(const QString& name, const QString& value, int span = 1) {
         .arg(TEXT_MUTED, name, QString::number(span), value);
 }
 
+// The technician, the work order and the serial numbers, as typed, when any was given: the
+// first rows of the details.
+QStringList who_and_what(const WalkReport& r) {
+    const ReportFields& f = r.fields;
+    QStringList rows;
+    const auto typed = [](const std::string& text) {
+        return text.empty() ? QStringLiteral("—") : html(text);
+    };
+    if (!f.operator_name.empty() || !f.work_order.empty()) {
+        rows << detail(QStringLiteral("Técnico"), typed(f.operator_name)) +
+                    detail(QStringLiteral("Orden de trabajo"), typed(f.work_order));
+    }
+    if (f.serials.empty()) {
+        return rows;
+    }
+    if (r.cards.size() == 1) {
+        rows << detail(QStringLiteral("Número de serie"), html(f.serials.front().serial), 3);
+        return rows;
+    }
+    QStringList serials;
+    for (const CardSerial& card : f.serials) {
+        serials << QStringLiteral("ID %1: %2").arg(number(card.slave_id), html(card.serial));
+    }
+    rows << detail(QStringLiteral("Números de serie"), serials.join(QStringLiteral(" · ")), 3);
+    return rows;
+}
+
 QString details_table(const WalkReport& r) {
     // One call of arg() each: a port or host name holding "%1" stays as it is.
     const QString where =
@@ -120,7 +148,8 @@ QString details_table(const WalkReport& r) {
                          .arg(html(r.host), number(r.port), html(r.protocol), number(r.timeout_ms)),
                      3);
     const auto [final_word, final_colour] = final_text(final_switch_off(r));
-    const QString rows[] = {
+    QStringList rows = who_and_what(r);
+    rows << QStringList{
         detail(QStringLiteral("Inicio"), when(r.started_at)) +
             detail(QStringLiteral("Fin"), when(r.ended_at)),
         detail(QStringLiteral("Duración"), duration(r.duration_ms)) +

@@ -275,6 +275,8 @@ TEST(WalkReportJson, WritesEveryMemberInItsFixedOrder) {
   "program": "Velquor Communication Tester",
   "version": "2.7.4",
   "walk": "ethernet",
+  "operator": null,
+  "work_order": null,
   "verdict": "NO APROBADO",
   "ending": "failed",
   "started_at": "2026-12-14T15:30:12+01:00",
@@ -298,6 +300,7 @@ TEST(WalkReportJson, WritesEveryMemberInItsFixedOrder) {
     {
       "row": 1,
       "id": null,
+      "serial": null,
       "final_switch_off": "confirmed",
       "switch_offs": 1,
       "confirmed_switch_offs": 1,
@@ -316,6 +319,31 @@ TEST(WalkReportJson, WritesEveryMemberInItsFixedOrder) {
 }
 )";
     EXPECT_EQ(walk_report_json(small_report()), expected);
+}
+
+TEST(WalkReportJson, TheTechnicianTheWorkOrderAndEachSerialAreWrittenAsTypedAndReadBack) {
+    WalkReport r = good_walk();
+    ASSERT_EQ(r.cards.size(), 2u);
+    r.fields = {
+        "<b>Ana</b> \"la jefa\" & Co", "OT\\2291 </td>", {{r.cards[1].id, "<script>x</script>"}}};
+    const std::string json = walk_report_json(r);
+    EXPECT_THAT(json, HasSubstr("  \"operator\": \"<b>Ana</b> \\\"la jefa\\\" & Co\",\n"
+                                "  \"work_order\": \"OT\\\\2291 </td>\",\n"));
+    EXPECT_THAT(json, HasSubstr("\"serial\": null,"));
+    EXPECT_THAT(json, HasSubstr("\"serial\": \"<script>x</script>\","));
+    EXPECT_EQ(walk_report_from_json(json), r) << json;
+}
+
+TEST(WalkReportJson, AReportWrittenBeforeItNamedWhoAndWhatReadsAsOneWithoutThem) {
+    WalkReport r = small_report();
+    std::string json = walk_report_json(r);
+    for (const std::string member :
+         {"  \"operator\": null,\n", "  \"work_order\": null,\n", "      \"serial\": null,\n"}) {
+        const auto at = json.find(member);
+        ASSERT_NE(at, std::string::npos) << member;
+        json.erase(at, member.size());
+    }
+    EXPECT_EQ(walk_report_from_json(json), r);
 }
 
 TEST(WalkReportJson, ReadsBackWhatItWroteForBothKindsOfWalk) {

@@ -147,6 +147,35 @@ TEST_F(WalkReportPdf, AnApprovedEthernetWalkSaysSoAndShowsTheRetries) {
     EXPECT_THAT(pdf_text(pdf), ContainsRegex("\n +\\(2\\) *\n"));
 }
 
+TEST_F(WalkReportPdf, TheHeaderNamesTheTechnicianTheWorkOrderAndEachCardsSerial) {
+    WalkReport r = silent_card_report();
+    r.fields = {"Ana Pérez", "OT-2291", {{1, "VQ-0001"}, {12, "VQ-0012"}}};
+    const std::string pdf = saved(r);
+    const std::string words = pdf_words(pdf);
+    EXPECT_THAT(pdf_text(pdf),
+                ContainsRegex("\n *Técnico +Ana Pérez +Orden de trabajo +OT-2291 *\n"));
+    EXPECT_THAT(words, HasSubstr("Números de serie ID 1: VQ-0001 · ID 12: VQ-0012"));
+    // Before the details of the walk: the ticket's own line comes first.
+    EXPECT_LT(words.find("Técnico"), words.find("Inicio"));
+}
+
+TEST_F(WalkReportPdf, MarkupTypedInTheFieldsIsShownAsTyped) {
+    WalkReport r = rtu_report({card(1, 3, "OOOOOOOO")});
+    r.fields = {"<b>Ana</b> & %1", "</td></tr></table><h1>OT</h1>", {{3, "<i>VQ</i>&amp;"}}};
+    const std::string pdf = saved(r);
+    const std::string words = pdf_words(pdf);
+    EXPECT_THAT(words, HasSubstr("Técnico <b>Ana</b> & %1"));
+    EXPECT_THAT(words, HasSubstr("</td></tr></table><h1>OT</h1>"));
+    EXPECT_THAT(pdf_text(pdf), ContainsRegex("Orden de trabajo +</td></tr></table><h1>OT</h1>"));
+    EXPECT_THAT(words, HasSubstr("Número de serie <i>VQ</i>&amp;"));
+}
+
+TEST_F(WalkReportPdf, AReportWithoutTheFieldsHasNoRowsForThem) {
+    const std::string words = pdf_words(saved(silent_card_report()));
+    EXPECT_THAT(words, Not(HasSubstr("Técnico")));
+    EXPECT_THAT(words, Not(HasSubstr("serie")));
+}
+
 // Every number the report's JSON can hold is drawn as it is, the largest included.
 TEST_F(WalkReportPdf, TheLargestCountsAndDurationAreDrawnWhole) {
     constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
