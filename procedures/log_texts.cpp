@@ -170,11 +170,7 @@ std::string join_ids(const std::vector<int>& ids) {
 }
 
 std::string join_ids(const std::vector<CardConfig>& cards) {
-    std::vector<int> ids;
-    for (const auto& card : cards) {
-        ids.push_back(card.slave_id);
-    }
-    return join_ids(ids);
+    return join_ids(slave_ids(cards));
 }
 
 std::optional<std::string> log_entry(const Event& event) {

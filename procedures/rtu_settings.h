@@ -23,6 +23,15 @@ struct CardConfig {
     bool operator==(const CardConfig&) const = default;
 };
 
+// The slave IDs of the cards, in card order.
+inline std::vector<int> slave_ids(const std::vector<CardConfig>& cards) {
+    std::vector<int> ids;
+    for (const auto& card : cards) {
+        ids.push_back(card.slave_id);
+    }
+    return ids;
+}
+
 // One relay walk.
 struct SequenceSettings {
     std::string port;

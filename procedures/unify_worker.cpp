@@ -22,14 +22,6 @@ bool is_expected_failure(const std::exception& e) {
            dynamic_cast<const ValueError*>(&e) != nullptr;
 }
 
-std::vector<int> slave_ids(const std::vector<CardConfig>& cards) {
-    std::vector<int> ids;
-    for (const auto& card : cards) {
-        ids.push_back(card.slave_id);
-    }
-    return ids;
-}
-
 class UnifyRun {
   public:
     UnifyRun(const UnifySettings& settings, StopSignal& stop, EventChannel& events,

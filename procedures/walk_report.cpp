@@ -74,11 +74,7 @@ WalkReport walk_report(const TcpSequenceSettings& settings, const WalkOutcome& o
 }
 
 std::vector<int> report_card_ids(const SequenceSettings& settings) {
-    std::vector<int> ids;
-    for (const auto& card : settings.cards) {
-        ids.push_back(card.slave_id);
-    }
-    return ids;
+    return slave_ids(settings.cards);
 }
 
 std::vector<int> report_card_ids(const TcpSequenceSettings& settings) {
