@@ -269,6 +269,11 @@ void move_bus_locked(SharedSerialPort::Lease& lease, EventChannel& events,
     move.check = check_codes(port, cards, target_code, "Verificacion posterior", events);
 }
 
+std::string baud_change_failure_text(const std::exception& e) {
+    const bool expected = is_bus_failure(e) || dynamic_cast<const ValueError*>(&e) != nullptr;
+    return expected ? error_text(e) : unexpected(e);
+}
+
 std::string bus_move_failure(const BusMove& move, int target_baud) {
     const std::string detail = move.check.failure_detail();
     if (move.broadcast_sent) {
@@ -369,8 +374,7 @@ void baud_change_worker(SharedSerialPort& serial, EventChannel& events,
     try {
         run_baud_change(serial, events, port_name, current_baud, target_baud, cards);
     } catch (const std::exception& e) {
-        const bool expected = is_bus_failure(e) || dynamic_cast<const ValueError*>(&e) != nullptr;
-        events.put(ev::BaudChangeError{expected ? error_text(e) : unexpected(e)});
+        events.put(ev::BaudChangeError{baud_change_failure_text(e)});
     }
     events.put(ev::BaudChangeFinished{});
 }

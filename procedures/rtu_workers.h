@@ -4,6 +4,7 @@
 // lock, talks to the cards and reports only through the event channel; the last event of every run
 // is its finish event, whatever happened.
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ void move_bus_locked(SharedSerialPort::Lease& lease, EventChannel& events,
 // pudo confirmarse en todas las tarjetas: {detail}", or "No se pudo confirmar el baud: {detail}"
 // when no broadcast went out.
 std::string bus_move_failure(const BusMove& move, int target_baud);
+
+// What a bus move that ended on `e` tells: the error's own message for the failures a move meets
+// on a real bus (time-out, verification, port, a value out of range), "Error inesperado:
+// {message}" for any other.
+std::string baud_change_failure_text(const std::exception& e);
 
 // Reads the card's baud code register, up to MAX_RETRIES attempts with RETRY_DELAY_S between them,
 // logging every failed attempt under `phase`. RuntimeError "ID {slave_id} no pudo verificarse:

@@ -15,13 +15,6 @@ namespace {
 
 enum class Left { in_place, moved, unconfirmed };
 
-bool is_expected_failure(const std::exception& e) {
-    return dynamic_cast<const TimeoutError*>(&e) != nullptr ||
-           dynamic_cast<const RuntimeError*>(&e) != nullptr ||
-           dynamic_cast<const SerialPortError*>(&e) != nullptr ||
-           dynamic_cast<const ValueError*>(&e) != nullptr;
-}
-
 class UnifyRun {
   public:
     UnifyRun(const UnifySettings& settings, StopSignal& stop, EventChannel& events,
@@ -117,7 +110,7 @@ void unify_worker(const UnifySettings& settings, SharedSerialPort& serial, StopS
         auto lease = serial.lock();
         run.run(lease);
     } catch (const std::exception& e) {
-        failure = is_expected_failure(e) ? error_text(e) : "Error inesperado: " + error_text(e);
+        failure = baud_change_failure_text(e);
     }
     run.tell_where_cards_are();
     if (!failure.empty()) {
