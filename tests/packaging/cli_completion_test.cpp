@@ -119,6 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"bus_baud", {"rtu", "set", "--baud", ""}, kBaudRates},
         ValueCase{"baud_to", {"rtu", "baud", "--from", "9600", "--to", ""}, kBaudRates},
         ValueCase{"baud_prefix", {"rtu", "walk", "--baud", "1"}, {"1200", "19200", "115200"}},
+        ValueCase{"unify_to", {"rtu", "unify", "--to", ""}, kBaudRates},
+        // A serial number is free text, and the option may come again after it.
+        ValueCase{"serial", {"rtu", "walk", "--serial", ""}, {}},
+        ValueCase{"after_serial", {"rtu", "walk", "--serial", "1=VQ-1", "--ser"}, {"--serial"}},
         // Numbers and free text have nothing to offer.
         ValueCase{"mask", {"eth", "set", "--mask", ""}, {}},
         ValueCase{"timeout", {"eth", "walk", "--timeout-ms", ""}, {}}),
@@ -155,7 +159,7 @@ std::set<std::string> serial_adapters() {
 }
 
 TEST(CliCompletion, AnEmptyPortIsOfferedTheSerialAdaptersOnly) {
-    for (const std::string order : {"set", "walk", "baud", "scan"}) {
+    for (const std::string order : {"set", "walk", "baud", "scan", "unify"}) {
         const auto offers = cli_offers({"rtu", order, "--port", ""});
         EXPECT_EQ(offers, serial_adapters()) << order;
         for (const auto& offer : offers) {
