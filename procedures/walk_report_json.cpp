@@ -80,8 +80,16 @@ std::string array(const std::vector<std::string>& items, int level) {
     return out + indent(level) + "]";
 }
 
+// "K1" for bit 0. Appended rather than written "K" + std::to_string(...): GCC 12 at -O2 and above
+// warns falsely (-Wrestrict) about the copy inside that operator+ once it is inlined here.
+std::string relay_name(std::int64_t bit) {
+    std::string name(1, 'K');
+    name += std::to_string(bit + 1);
+    return name;
+}
+
 std::string relay_json(int bit, const RelayOutcome& relay) {
-    return line_object({{"relay", text("K" + std::to_string(bit + 1))},
+    return line_object({{"relay", text(relay_name(bit))},
                         {"confirmed", flag(relay.confirmed())},
                         {"writes", number(relay.writes)},
                         {"confirmed_writes", number(relay.confirmed_writes)},
@@ -217,10 +225,10 @@ CardOutcome card_from(const QJsonObject& object, const std::string& where) {
                 " relevadores.");
     }
     for (qsizetype i = 0; i < relays.size(); ++i) {
-        const std::string relay_name = "K" + std::to_string(i + 1);
-        const Fields r(object_at(relays, i, "El relevador"), " en " + relay_name + where);
-        if (r.text("relay") != relay_name) {
-            invalid("se esperaba " + relay_name + where + ".");
+        const std::string name = relay_name(i);
+        const Fields r(object_at(relays, i, "El relevador"), " en " + name + where);
+        if (r.text("relay") != name) {
+            invalid("se esperaba " + name + where + ".");
         }
         RelayOutcome& relay = card.relays[static_cast<std::size_t>(i)];
         relay.writes = r.integer("writes");
