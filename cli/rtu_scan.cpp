@@ -14,37 +14,24 @@ namespace velquor::cli {
 namespace {
 
 // Each run opens the port afresh, so there is no rate the line is known to run at; the cards leave
-// the factory at 9600, which is where the scan starts when it is among the rates asked for.
-constexpr int FRESH_LINE_BAUD = 9600;
+// the factory at the default rate, which is where the scan starts when it is among the rates asked
+// for.
+constexpr int FRESH_LINE_BAUD = RTU_DEFAULT_BAUD_RATE;
 
 }  // namespace
 
 int rtu_scan(const Invocation& inv, Output& out) {
-    const auto port = check_port_name(inv.value("port"));
-    if (!port) {
-        return refuse(out, port.failure());
-    }
-    const auto ids = check_scan_ids(inv.value("ids"));
-    if (!ids) {
-        return refuse(out, ids.failure());
-    }
-    const auto rates = check_scan_bauds(inv.value("bauds"));
-    if (!rates) {
-        return refuse(out, rates.failure());
-    }
-    const auto margin = check_scan_margin_ms(inv.value("margin-ms"));
-    if (!margin) {
-        return refuse(out, margin.failure());
-    }
+    const auto scan = scan_settings({inv.value("port"), inv.value("ids"), inv.value("bauds"),
+                                     inv.value("margin-ms"), inv.flag("thorough")},
+                                    FRESH_LINE_BAUD);
     const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
-    if (!open_wait) {
-        return refuse(out, open_wait.failure());
+    if (const auto failure = first_failure(scan, open_wait)) {
+        return refuse(out, *failure);
     }
     if (stop_requested()) {
         return finish(out, true);
     }
-    const ScanSettings settings{*port, scan_baud_order(FRESH_LINE_BAUD, *rates), *ids, *margin,
-                                inv.flag("thorough")};
+    const ScanSettings& settings = *scan;
     out.entry(scan_started_entry(settings));
 
     SerialSession session(*open_wait);
