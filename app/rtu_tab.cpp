@@ -622,8 +622,9 @@ void RtuTab::apply(const ev::ManualSuccess& e) {
 }
 
 void RtuTab::apply(const ev::ManualError& e) {
-    status_var.set(qs(e.text));
-    _append_log(log_entry_text(e));
+    const QString text = log_entry_text(e);
+    status_var.set(text);
+    _append_log(text);
 }
 
 void RtuTab::apply(const ev::ManualFinished&) {

@@ -27,17 +27,6 @@ ValidationFailure missing_serial_component() {
 const ValidationFailure NO_WALK_IDS{"Secuencia", "Indique al menos un ID en --ids."};
 const ValidationFailure NO_BAUD_IDS{"Cambiar baud", "Indique en --ids al menos un ID a verificar."};
 
-// The worker names the window's card row ("Tarjeta 1, ID 3: ..."); the command line has none.
-Event without_card_row(Event event, int slave_id) {
-    if (auto* error = std::get_if<ev::ManualError>(&event)) {
-        const std::string id = "ID " + std::to_string(slave_id) + ": ";
-        if (error->text.rfind("Tarjeta 1, " + id, 0) == 0) {
-            error->text = id + error->text.substr(std::string("Tarjeta 1, ").size() + id.size());
-        }
-    }
-    return event;
-}
-
 RtuLineInput line_input(const Invocation& inv, const char* baud_option) {
     return {inv.value("port"), inv.value(baud_option)};
 }
@@ -62,7 +51,7 @@ int rtu_set(const Invocation& inv, Output& out) {
         },
         session.events, nullptr,
         [&](const Event& e) {
-            out.event(without_card_row(e, manual->slave_id));
+            out.event(e);
             confirmed = confirmed || std::holds_alternative<ev::ManualSuccess>(e);
         });
     return finish_serial(out, session, confirmed);

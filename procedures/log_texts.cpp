@@ -30,7 +30,12 @@ struct EntryOf {
         return "Control manual tarjeta " + number(e.card_index + 1) + ", ID " + number(e.slave_id) +
                ": 0x" + hex2(e.mask) + ".";
     }
-    std::optional<std::string> operator()(const ev::ManualError& e) const { return e.text; }
+    std::optional<std::string> operator()(const ev::ManualError& e) const {
+        if (!e.names_card) {
+            return e.text;
+        }
+        return "Tarjeta " + number(e.card_index + 1) + ", ID " + number(e.slave_id) + ": " + e.text;
+    }
     std::optional<std::string> operator()(const ev::BaudChangeSuccess& e) const {
         return "Confirmado: IDs " + join_ids(e.confirmed_ids) + " guardaron y responden a " +
                number(e.baud_rate) + " baudios, 8E1.";

@@ -330,13 +330,13 @@ void manual_worker(SharedSerialPort& serial, EventChannel& events, const std::st
         }
         events.put(ev::ManualSuccess{card_index, slave_id, mask});
     } catch (const std::exception& e) {
-        if (is_bus_failure(e)) {
-            const std::string who =
-                "Tarjeta " + std::to_string(card_index + 1) + ", ID " + std::to_string(slave_id);
-            events.put(ev::ManualError{who + ": " + error_text(e)});
-            log_late_reply(e, who, events);
-        } else {
-            events.put(ev::ManualError{unexpected(e)});
+        const bool on_the_bus = is_bus_failure(e);
+        events.put(ev::ManualError{card_index, slave_id, on_the_bus ? error_text(e) : unexpected(e),
+                                   on_the_bus});
+        if (on_the_bus) {
+            log_late_reply(
+                e, "Tarjeta " + std::to_string(card_index + 1) + ", ID " + std::to_string(slave_id),
+                events);
         }
     }
     events.put(ev::ManualFinished{});
