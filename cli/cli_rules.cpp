@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "common/ascii_digits.h"
 #include "common/numbers.h"
 
 namespace velquor::cli {
@@ -17,25 +18,14 @@ const std::string ID_BOUNDS = std::to_string(CARD_ID_MIN) + " y " + std::to_stri
 // "0x05" (or "0X05") as 5: hexadecimal digits of any length, judged by their true value (a value
 // beyond int64 saturates, so a range check still calls it out of range). No sign.
 std::optional<std::int64_t> parse_hexadecimal(std::string_view digits) {
-    if (digits.empty()) {
+    const auto value = parse_hex_digits(digits);
+    if (!value) {
         return std::nullopt;
     }
     constexpr auto limit = std::numeric_limits<std::int64_t>::max();
-    std::int64_t value = 0;
-    for (const char c : digits) {
-        int digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
-        value = value > (limit - digit) / 16 ? limit : value * 16 + digit;
-    }
-    return value;
+    return value->saturated > static_cast<std::uint64_t>(limit)
+               ? limit
+               : static_cast<std::int64_t>(value->saturated);
 }
 
 // A mask as typed: decimal as the window takes whole numbers, or hexadecimal after "0x".

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/json_line.h"
+#include "common/hex_number.h"
 #include "common/numbers.h"
 #include "procedures/log_texts.h"
 

@@ -1,7 +1,6 @@
 #include "procedures/log_texts.h"
 
-#include <cstdio>
-
+#include "common/hex_number.h"
 #include "rtu/frames.h"
 
 namespace velquor {
@@ -101,12 +100,6 @@ struct EntryOf {
 };
 
 }  // namespace
-
-std::string hex2(int value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value) & 0xFFu);
-    return text;
-}
 
 std::string join_ids(const std::vector<int>& ids) {
     std::string out;

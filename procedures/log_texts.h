@@ -13,9 +13,6 @@
 
 namespace velquor {
 
-// "0x05" style, two upper-case hex digits of the low byte.
-std::string hex2(int value);
-
 // "1, 2, 3": slave IDs in decimal joined by a comma and a blank.
 std::string join_ids(const std::vector<int>& ids);
 std::string join_ids(const std::vector<CardConfig>& cards);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "common/hex_number.h"
 #include "net/relay_client.h"
 #include "net/scoped_connection.h"
 #include "net/text_client.h"
