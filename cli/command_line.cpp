@@ -149,13 +149,16 @@ std::vector<CommandSpec> make_specs() {
         {"rtu",
          "scan",
          "busca las tarjetas del bus RS485 y la velocidad de cada una",
-         "A cada velocidad, empezando por 9600, lee el registro de baud (funcion 03, registro 8) "
-         "de cada ID, y espera solo lo que tardan la peticion y la respuesta en la linea mas el "
-         "margen. Muestra cada tarjeta que responde con su velocidad y su codigo (y si ese "
-         "codigo es de otra velocidad, a la que pasara al reiniciarse), y al final un resumen. Un "
-         "ID que respondio no se prueba a las demas velocidades, salvo con --thorough. Nunca "
-         "escribe ni envia broadcast. Ctrl-C, SIGTERM, SIGHUP o SIGQUIT la detienen entre dos "
-         "consultas.",
+         "A cada velocidad, empezando por " + number(RTU_DEFAULT_BAUD_RATE) +
+             ", lee el registro de baud (funcion 03, registro 8) "
+             "de cada ID, y espera solo lo que tardan la peticion y la respuesta en la linea mas "
+             "el "
+             "margen. Muestra cada tarjeta que responde con su velocidad y su codigo (y si ese "
+             "codigo es de otra velocidad, a la que pasara al reiniciarse), y al final un resumen. "
+             "Un "
+             "ID que respondio no se prueba a las demas velocidades, salvo con --thorough. Nunca "
+             "escribe ni envia broadcast. Ctrl-C, SIGTERM, SIGHUP o SIGQUIT la detienen entre dos "
+             "consultas.",
          {rtu_port(),
           {"ids", "IDS", SCAN_DEFAULT_IDS, false,
            "IDs a probar: lista y rangos de " + number(CARD_ID_MIN) + " a " + number(CARD_ID_MAX) +
