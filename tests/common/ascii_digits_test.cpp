@@ -17,16 +17,18 @@ struct DigitsCase {
     std::uint8_t low_byte = 0;
 };
 
-class ParseAsciiDigits : public ::testing::TestWithParam<DigitsCase> {};
-
-TEST_P(ParseAsciiDigits, JudgesTheTrueValue) {
-    const auto& param = GetParam();
-    const auto parsed = velquor::parse_ascii_digits(param.text);
+void expect_parsed(const std::optional<velquor::DigitValue>& parsed, const DigitsCase& param) {
     ASSERT_EQ(parsed.has_value(), param.value.has_value()) << "text: '" << param.text << "'";
     if (parsed) {
         EXPECT_EQ(parsed->saturated, *param.value);
         EXPECT_EQ(parsed->low_byte, param.low_byte);
     }
+}
+
+class ParseAsciiDigits : public ::testing::TestWithParam<DigitsCase> {};
+
+TEST_P(ParseAsciiDigits, JudgesTheTrueValue) {
+    expect_parsed(velquor::parse_ascii_digits(GetParam().text), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,13 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ParseHexDigits : public ::testing::TestWithParam<DigitsCase> {};
 
 TEST_P(ParseHexDigits, JudgesTheTrueValue) {
-    const auto& param = GetParam();
-    const auto parsed = velquor::parse_hex_digits(param.text);
-    ASSERT_EQ(parsed.has_value(), param.value.has_value()) << "text: '" << param.text << "'";
-    if (parsed) {
-        EXPECT_EQ(parsed->saturated, *param.value);
-        EXPECT_EQ(parsed->low_byte, param.low_byte);
-    }
+    expect_parsed(velquor::parse_hex_digits(GetParam().text), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
