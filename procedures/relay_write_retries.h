@@ -11,9 +11,9 @@
 //                                          as an attempt); throws on a failure
 //   bool retried(const std::exception&)    whether a failure is one the walk retries (else it is
 //                                          passed on, after ended)
-//   void confirmed(int confirmed_writes, const std::optional<std::string>& log)
+//   void confirmed(WalkCount confirmed_writes, const std::optional<std::string>& log)
 //                                          posts the success, and `log` when it took a retry
-//   void failed(int failed_attempts, const std::string& log, const std::exception& failure)
+//   void failed(WalkCount failed_attempts, const std::string& log, const std::exception& failure)
 //                                          posts the failed attempt
 //   void ended(bool confirmed, int attempts)
 //                                          records the write's end in the tally, however it ended

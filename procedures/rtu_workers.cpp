@@ -94,14 +94,14 @@ class SequenceRun {
                 return true;
             }
             bool retried(const std::exception& e) { return is_bus_failure(e); }
-            void confirmed(int writes, const std::optional<std::string>& log) {
+            void confirmed(WalkCount writes, const std::optional<std::string>& log) {
                 run.events_.put(ev::Successful{writes});
                 run.events_.put(ev::Mask{card.index, mask});
                 if (log) {
                     run.events_.put(ev::Log{*log});
                 }
             }
-            void failed(int errors, const std::string& log, const std::exception& e) {
+            void failed(WalkCount errors, const std::string& log, const std::exception& e) {
                 run.events_.put(ev::Errors{errors});
                 run.events_.put(ev::Log{log});
                 log_late_reply(e, who, run.events_);

@@ -196,14 +196,14 @@ class TcpSequenceRun {
                 }
             }
             bool retried(const std::exception& e) { return is_tcp_failure(e); }
-            void confirmed(int writes, const std::optional<std::string>& log) {
+            void confirmed(WalkCount writes, const std::optional<std::string>& log) {
                 run.events_.put(ev::TcpSuccessful{writes});
                 run.events_.put(ev::TcpMask{read_back});
                 if (log) {
                     run.events_.put(ev::TcpLog{*log});
                 }
             }
-            void failed(int errors, const std::string& log, const std::exception&) {
+            void failed(WalkCount errors, const std::string& log, const std::exception&) {
                 run.events_.put(ev::TcpErrors{errors});
                 run.events_.put(ev::TcpLog{log});
                 run.close_client();

@@ -26,8 +26,8 @@ struct ScriptedWrite {
     StopSignal* stop_on_failure = nullptr;  // set after the first failure, when given
     int attempts_made = 0;
     std::vector<std::string> logs;
-    std::vector<int> confirmed_counts;
-    std::vector<int> failed_counts;
+    std::vector<velquor::WalkCount> confirmed_counts;
+    std::vector<velquor::WalkCount> failed_counts;
     std::optional<std::pair<bool, int>> end;  // confirmed, attempts
 
     bool attempt() {
@@ -47,13 +47,13 @@ struct ScriptedWrite {
         return false;
     }
     bool retried(const std::exception& e) { return dynamic_cast<const TimeoutError*>(&e); }
-    void confirmed(int writes, const std::optional<std::string>& log) {
+    void confirmed(WalkCount writes, const std::optional<std::string>& log) {
         confirmed_counts.push_back(writes);
         if (log) {
             logs.push_back(*log);
         }
     }
-    void failed(int errors, const std::string& log, const std::exception&) {
+    void failed(WalkCount errors, const std::string& log, const std::exception&) {
         failed_counts.push_back(errors);
         logs.push_back(log);
         if (stop_on_failure != nullptr) {
@@ -78,8 +78,8 @@ TEST_F(RelayWriteRetries, AWriteConfirmedAtTheThirdAttemptLogsEachFailureAndTheC
     EXPECT_TRUE(write(0b100, w));
     EXPECT_EQ(w.attempts_made, 3);
     EXPECT_EQ(w.end, (std::pair{true, 3}));
-    EXPECT_EQ(w.failed_counts, (std::vector<int>{1, 2}));
-    EXPECT_EQ(w.confirmed_counts, (std::vector<int>{1}));
+    EXPECT_EQ(w.failed_counts, (std::vector<WalkCount>{1, 2}));
+    EXPECT_EQ(w.confirmed_counts, (std::vector<WalkCount>{1}));
     EXPECT_EQ(w.logs,
               (std::vector<std::string>{"Tarjeta 1, K3/bit 2, ID 4, intento 1/3: Sin respuesta",
                                         "Tarjeta 1, K3/bit 2, ID 4, intento 2/3: Sin respuesta",
@@ -130,7 +130,7 @@ TEST_F(RelayWriteRetries, AnAttemptCutByTheStopIsNotCounted) {
     EXPECT_FALSE(write(0b1, w));
     EXPECT_EQ(w.attempts_made, 2);
     EXPECT_EQ(w.end, (std::pair{false, 1}));
-    EXPECT_EQ(w.failed_counts, (std::vector<int>{1}));
+    EXPECT_EQ(w.failed_counts, (std::vector<WalkCount>{1}));
 }
 
 TEST_F(RelayWriteRetries, ASurpriseIsPassedOnAfterTheWriteIsRecorded) {
