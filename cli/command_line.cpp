@@ -303,7 +303,10 @@ std::string synopsis(const CommandSpec& c) {
         if (!o.value_name.empty()) {
             part += " " + (o.default_value.empty() ? o.value_name : o.default_value);
         }
-        out += " " + (o.required ? part : "[" + part + "]");
+        // Appended in two steps: " " + a temporary string makes GCC 12 warn falsely (-Wrestrict)
+        // at -O2 and above.
+        out += ' ';
+        out += o.required ? part : "[" + part + "]";
     }
     out += " [--json]";
     if (!c.operand.empty()) {

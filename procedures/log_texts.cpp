@@ -101,6 +101,14 @@ struct EntryOf {
 
 }  // namespace
 
+// Appended rather than written "K" + std::to_string(...): GCC 12 at -O2 and above warns falsely
+// (-Wrestrict) about the copy inside that operator+ wherever it is inlined into a caller.
+std::string relay_name(std::int64_t bit) {
+    std::string name(1, 'K');
+    name += std::to_string(bit + 1);
+    return name;
+}
+
 std::string join_ids(const std::vector<int>& ids) {
     std::string out;
     for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -2,6 +2,7 @@
 // The entries the program writes to its two logs: for each worker event that adds one, and for the
 // starts of the RTU relay walk and the bus baud-rate change. Every front end shows the same words.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "procedures/tcp_settings.h"
 
 namespace velquor {
+
+// "K1" for bit 0: a relay as the logs, the reports and the window name it.
+std::string relay_name(std::int64_t bit);
 
 // "1, 2, 3": slave IDs in decimal joined by a comma and a blank.
 std::string join_ids(const std::vector<int>& ids);

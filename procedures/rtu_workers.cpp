@@ -146,9 +146,8 @@ class SequenceRun {
                     break;
                 }
                 ++step;
-                const std::string description = "Tarjeta " + row(card) + ", K" +
-                                                std::to_string(bit + 1) + "/bit " +
-                                                std::to_string(bit);
+                const std::string description =
+                    "Tarjeta " + row(card) + ", " + relay_name(bit) + "/bit " + std::to_string(bit);
                 events_.put(ev::Relay{card.index, card.slave_id, bit, step, total});
                 if (!send_with_retries(card, 1 << bit, description)) {
                     if (!stop_.is_set()) {

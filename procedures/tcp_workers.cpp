@@ -110,7 +110,7 @@ class TcpSequenceRun {
                     break;
                 }
                 events_.put(ev::TcpRelay{bit, bit + 1, RELAY_COUNT});
-                const std::string relay = "K" + std::to_string(bit + 1);
+                const std::string relay = relay_name(bit);
                 if (!send_with_retries(1 << bit, relay + "/bit " + std::to_string(bit))) {
                     if (!stop_.is_set()) {
                         throw ModbusTcpError(relay + " fallo despues de " +
@@ -246,7 +246,7 @@ ev::TcpManualSuccess relay_action(RelayClient& client, const TcpManualAction& ac
             const int target = mask ^ (1 << *action.bit);
             client.write_relay_mask(target);
             mask = client.verify_relay_mask(target);
-            description = "K" + std::to_string(*action.bit + 1) + " conmutado";
+            description = relay_name(*action.bit) + " conmutado";
             break;
         }
         case TcpManualAction::Kind::off:

@@ -17,6 +17,7 @@
 #include "common/errors.h"
 #include "common/json_object.h"
 #include "common/project_version.h"
+#include "procedures/log_texts.h"
 
 namespace velquor {
 
@@ -56,14 +57,6 @@ std::string line_object(std::vector<JsonMember> members) {
 // One item per line.
 std::string array(const std::vector<std::string>& items, int level) {
     return json_array_block(items, level);
-}
-
-// "K1" for bit 0. Appended rather than written "K" + std::to_string(...): GCC 12 at -O2 and above
-// warns falsely (-Wrestrict) about the copy inside that operator+ once it is inlined here.
-std::string relay_name(std::int64_t bit) {
-    std::string name(1, 'K');
-    name += std::to_string(bit + 1);
-    return name;
 }
 
 std::string relay_json(int bit, const RelayOutcome& relay) {
