@@ -3,11 +3,14 @@
 // shell: the look, header and footer, the notebook, the event pump that hands each event to the
 // tab it belongs to, the logs' shared writing, the orderly shutdown, the dialog seam and the
 // worker bookkeeping. Each tab is an object of its own that owns its bound values, widgets,
-// enabling rules and operations, and reaches the shell only through TabHost:
+// enabling rules and operations, and reaches the shell only through TabHost. The tabs' operations
+// are public; what a tab shows is private, and tests read it through TabProbe (tab_probe.h):
 //
-//   rtu      RtuTab      "RTU · Salidas"        app.rtu.port_var, app.rtu.start_sequence()...
-//   outputs  OutputsTab  "Ethernet · Salidas"   app.outputs.tcp_status_var, ...
-//   inputs   InputsTab   "Ethernet · Entradas"  app.inputs.input_mask, ...
+//   rtu      RtuTab      "RTU · Salidas"        app.rtu.start_sequence(), probe(app.rtu).port_var
+//   outputs  OutputsTab  "Ethernet · Salidas"   app.outputs.read_tcp_status(),
+//                                               probe(app.outputs).tcp_status_var
+//   inputs   InputsTab   "Ethernet · Entradas"  app.inputs.read_input_indicators(),
+//                                               probe(app.inputs).input_mask
 //
 // The shell's own fields keep the names the workers, the self-test and the tests use (events,
 // scan_events, closing, stop_event, tcp_stop_event, close_abort, serial, dialog); they are public

@@ -1,5 +1,6 @@
 #include "app/number_texts.h"
 
+#include "common/hex_number.h"
 #include "procedures/log_texts.h"
 
 namespace velquor::app {

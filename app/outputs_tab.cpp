@@ -245,7 +245,7 @@ QWidget* OutputsTab::_build_walk_frame(QWidget* parent) {
     QGroupBox* frame = titled_frame(QStringLiteral("Prueba automatica"), parent);
     QGridLayout* g = frame_grid(frame);
     place(g, label(QStringLiteral("Pausa por relevador (ms):"), frame), 0, 0, {}, LEFT);
-    tcp_pause_spin = new TextSpinBox(0, 60000, 1, 8, frame);
+    tcp_pause_spin = new TextSpinBox(WALK_PAUSE_MIN_MS, WALK_PAUSE_MAX_MS, 1, 8, frame);
     bind(tcp_pause_spin, tcp_pause_var);
     place(g, tcp_pause_spin, 0, 1, Gaps{6, 14, 0, 0}, LEFT);
     tcp_repeat_check = new QCheckBox(QStringLiteral("Repetir continuamente"), frame);

@@ -51,7 +51,7 @@ struct OutputsTabParts {
     BoundText tcp_timeout_var{QString::number(TCP_DEFAULT_TIMEOUT_MS)};
 
     // ---- walk settings
-    BoundText tcp_pause_var{QString::number(TCP_DEFAULT_PAUSE_MS)};
+    BoundText tcp_pause_var{QString::number(WALK_PAUSE_DEFAULT_MS)};
     BoundFlag tcp_repeat_var{true};
     BoundFlag tcp_turn_off_var{true};
 

@@ -97,7 +97,7 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     QObject::connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_ports(); });
     place(c, refresh_button, 0, 2, Gaps{0, 14, 0, 0});
     place(c, label(QStringLiteral("Pausa por relevador (ms):"), connection), 0, 3, {}, left);
-    pause_spin = new TextSpinBox(0, 60000, 1, 8, connection);
+    pause_spin = new TextSpinBox(WALK_PAUSE_MIN_MS, WALK_PAUSE_MAX_MS, 1, 8, connection);
     bind(pause_spin, pause_var);
     place(c, pause_spin, 0, 4, Gaps{6, 14, 0, 0}, left);
     repeat_check = new QCheckBox(QStringLiteral("Repetir continuamente"), connection);
@@ -296,7 +296,7 @@ void RtuTab::add_rtu_card(bool initial) {
     place(rows, number, index, 1, gaps(2), Qt::AlignCenter);
     widgets[1] = number;
 
-    auto* id = new TextSpinBox(1, 31, 1, 5, manual_rows_frame);
+    auto* id = new TextSpinBox(CARD_ID_MIN, CARD_ID_MAX, 1, 5, manual_rows_frame);
     id->setAlignment(Qt::AlignCenter);
     bind(id, card_id_vars[index]);
     place(rows, id, index, 2, gaps(2), Qt::AlignCenter);
@@ -622,8 +622,9 @@ void RtuTab::apply(const ev::ManualSuccess& e) {
 }
 
 void RtuTab::apply(const ev::ManualError& e) {
-    status_var.set(qs(e.text));
-    _append_log(log_entry_text(e));
+    const QString text = log_entry_text(e);
+    status_var.set(text);
+    _append_log(text);
 }
 
 void RtuTab::apply(const ev::ManualFinished&) {

@@ -50,10 +50,10 @@ inline constexpr std::array<int, 13> RTU_MANUAL_COLUMN_WIDTHS = {60, 72, 82, 64,
 struct RtuTabParts {
     // ---- bound values
     BoundText port_var{QString()};
-    BoundText baud_var{QStringLiteral("9600")};
-    BoundText target_baud_var{QStringLiteral("19200")};
+    BoundText baud_var{QString::number(RTU_DEFAULT_BAUD_RATE)};
+    BoundText target_baud_var{QString::number(RTU_DEFAULT_TARGET_BAUD_RATE)};
     BoundText baud_change_status_var{QStringLiteral("Baud de las tarjetas sin verificar")};
-    BoundText pause_var{QStringLiteral("500")};
+    BoundText pause_var{QString::number(WALK_PAUSE_DEFAULT_MS)};
     BoundFlag repeat_var{true};
     BoundFlag turn_off_var{true};
     std::array<BoundFlag, CARD_COUNT> card_enabled_vars;
@@ -177,24 +177,27 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
 
     // ---- what the operations validate (rtu_tab_operations.cpp)
     void _on_baud_selected();
-    std::optional<QString> _selected_port();
-    std::optional<int> _selected_baud_rate();
-    std::optional<int> _selected_target_baud_rate();
-    std::optional<int> _card_id(int index);
+    // Without the serial-port component, says so in a dialog and gives false.
+    bool _serial_component_present();
+    // The port and the rate as the fields hold them, and the enabled rows' ID texts.
+    RtuLineInput _line_input() const;
+    std::vector<CardIdText> _enabled_rows() const;
     std::optional<SequenceSettings> _sequence_settings();
     void _start_manual_command(int index, int mask);
-    std::optional<std::vector<CardConfig>> _baud_change_cards();
-    std::optional<int> _validated_rate(const BoundText& var, const char* title);
     std::optional<ScanSettings> _scan_settings();
     // After a scan: asks whether the cards found go in the rows, and puts them there on a yes.
     void _offer_found_cards(std::vector<ev::ScanCard> cards);
     // Shows exactly `count` rows, adding or taking away rows at the end.
     void _show_card_rows(int count);
     void _remove_last_rtu_card();
-    // The enabled rows with their validated, distinct IDs, or nothing after a dialog.
-    using CardListRule = Validated<std::vector<CardConfig>> (*)(const std::vector<CardIdText>&);
-    std::optional<std::vector<CardConfig>> _enabled_cards(CardListRule rule);
-    // Shows the refusal's error dialog.
+    // The validated record, or nothing after the refusal's error dialog.
+    template <class T>
+    std::optional<T> _accepted(const Validated<T>& result) {
+        if (!result) {
+            return _refused(result.failure());
+        }
+        return *result;
+    }
     std::nullopt_t _refused(const ValidationFailure& failure);
 
     TabHost& host_;

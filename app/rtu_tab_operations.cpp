@@ -97,55 +97,27 @@ void RtuTab::_on_baud_selected() {
             .arg(baud_var.get()));
 }
 
-std::optional<QString> RtuTab::_selected_port() {
+bool RtuTab::_serial_component_present() {
     if (!host_.options().serial_available) {
         host_.show_error(QStringLiteral("Falta el componente de puerto serie"),
                          missing_serial_component_text());
-        return std::nullopt;
+        return false;
     }
-    const auto port = check_port_name(port_var.get().toStdString());
-    if (!port) {
-        return _refused(port.failure());
-    }
-    return QString::fromStdString(*port);
+    return true;
 }
 
-std::optional<int> RtuTab::_selected_baud_rate() {
-    return _validated_rate(baud_var, BAUD_RATE_TITLE);
+RtuLineInput RtuTab::_line_input() const {
+    return {port_var.get().toStdString(), baud_var.get().toStdString()};
 }
 
-std::optional<int> RtuTab::_selected_target_baud_rate() {
-    return _validated_rate(target_baud_var, TARGET_BAUD_RATE_TITLE);
-}
-
-std::optional<int> RtuTab::_validated_rate(const BoundText& var, const char* title) {
-    const auto rate = check_baud_rate(var.get().toStdString(), title);
-    if (!rate) {
-        return _refused(rate.failure());
-    }
-    return *rate;
-}
-
-std::optional<int> RtuTab::_card_id(int index) {
-    const auto id = check_card_id(card_id_vars[index].get().toStdString(), index + 1);
-    if (!id) {
-        return _refused(id.failure());
-    }
-    return *id;
-}
-
-std::optional<std::vector<CardConfig>> RtuTab::_enabled_cards(CardListRule rule) {
+std::vector<CardIdText> RtuTab::_enabled_rows() const {
     std::vector<CardIdText> rows;
     for (int index = 0; index < CARD_COUNT; ++index) {
         if (card_enabled_vars[index].get()) {
             rows.push_back({index, card_id_vars[index].get().toStdString()});
         }
     }
-    const auto cards = rule(rows);
-    if (!cards) {
-        return _refused(cards.failure());
-    }
-    return *cards;
+    return rows;
 }
 
 std::nullopt_t RtuTab::_refused(const ValidationFailure& failure) {
@@ -156,24 +128,12 @@ std::nullopt_t RtuTab::_refused(const ValidationFailure& failure) {
 // ---- Relay walk
 
 std::optional<SequenceSettings> RtuTab::_sequence_settings() {
-    const auto port = _selected_port();
-    if (!port) {
+    if (!_serial_component_present()) {
         return std::nullopt;
     }
-    const auto baud_rate = _selected_baud_rate();
-    if (!baud_rate) {
-        return std::nullopt;
-    }
-    const auto pause = check_pause_ms(pause_var.get().toStdString());
-    if (!pause) {
-        return _refused(pause.failure());
-    }
-    auto cards = _enabled_cards(check_sequence_cards);
-    if (!cards) {
-        return std::nullopt;
-    }
-    return SequenceSettings{port->toStdString(), *baud_rate,         *pause,
-                            repeat_var.get(),    turn_off_var.get(), std::move(*cards)};
+    return _accepted(rtu_sequence_settings(
+        {_line_input(), pause_var.get().toStdString(), repeat_var.get(), turn_off_var.get()},
+        check_sequence_cards(_enabled_rows())));
 }
 
 void RtuTab::start_sequence() {
@@ -249,33 +209,25 @@ void RtuTab::_start_manual_command(int index, int mask) {
         host_.worker_alive(manual_thread) || host_.worker_alive(scan_thread)) {
         return;
     }
-    const auto port = _selected_port();
-    if (!port) {
+    if (!_serial_component_present()) {
         return;
     }
-    const auto baud_rate = _selected_baud_rate();
-    if (!baud_rate) {
-        return;
-    }
-    const auto slave_id = _card_id(index);
-    if (!slave_id) {
+    const auto settings = _accepted(rtu_manual_settings(
+        _line_input(), check_card_id(card_id_vars[index].get().toStdString(), index + 1)));
+    if (!settings) {
         return;
     }
     _set_manual_controls(false);
     status_var.set(QStringLiteral("Enviando control manual a tarjeta %1, ID %2...")
                        .arg(index + 1)
-                       .arg(*slave_id));
-    host_.start_worker(manual_thread,
-                       [&serial = host_.serial(), &events = host_.events(),
-                        port = port->toStdString(), baud = *baud_rate, index, id = *slave_id,
-                        mask] { manual_worker(serial, events, port, baud, index, id, mask); });
+                       .arg(settings->slave_id));
+    host_.start_worker(manual_thread, [&serial = host_.serial(), &events = host_.events(),
+                                       s = *settings, index, mask] {
+        manual_worker(serial, events, s.port, s.baud_rate, index, s.slave_id, mask);
+    });
 }
 
 // ---- Bus baud-rate change
-
-std::optional<std::vector<CardConfig>> RtuTab::_baud_change_cards() {
-    return _enabled_cards(check_baud_change_cards);
-}
 
 void RtuTab::start_baud_change() {
     if (must_not_start(
@@ -285,25 +237,20 @@ void RtuTab::start_baud_change() {
              {scan_thread, SCAN_BUSY_TEXT}})) {
         return;
     }
-    const auto port = _selected_port();
-    if (!port) {
+    if (!_serial_component_present()) {
         return;
     }
-    const auto current = _selected_baud_rate();
-    if (!current) {
+    auto settings =
+        _accepted(baud_change_settings({_line_input(), target_baud_var.get().toStdString()},
+                                       check_baud_change_cards(_enabled_rows())));
+    if (!settings) {
         return;
     }
-    const auto target = _selected_target_baud_rate();
-    if (!target) {
-        return;
-    }
-    auto cards = _baud_change_cards();
-    if (!cards) {
-        return;
-    }
-    const QString ids = QString::fromStdString(velquor::join_ids(*cards));
-    if (*current != *target) {
-        const auto question = baud_change_question(*current, *target, *cards);
+    const int current = settings->current_baud_rate;
+    const int target = settings->target_baud_rate;
+    const QString ids = QString::fromStdString(velquor::join_ids(settings->cards));
+    if (current != target) {
+        const auto question = baud_change_question(current, target, settings->cards);
         if (!host_.ask_yes_no(QString::fromUtf8(BAUD_CHANGE_QUESTION_TITLE),
                               QString::fromStdString(question))) {
             return;
@@ -311,32 +258,32 @@ void RtuTab::start_baud_change() {
     }
     baud_change_running = true;
     baud_change_status_var.set(
-        QStringLiteral("Comprobando IDs %1 a %2 baudios...").arg(ids).arg(*current));
+        QStringLiteral("Comprobando IDs %1 a %2 baudios...").arg(ids).arg(current));
     status_var.set(QStringLiteral("Preparando cambio de baud del bus RS485..."));
     _set_baud_change_controls(true);
-    _append_log(QString::fromStdString(baud_change_requested_entry(*current, *target, *cards)));
+    _append_log(
+        QString::fromStdString(baud_change_requested_entry(current, target, settings->cards)));
     host_.start_worker(baud_change_thread, [&serial = host_.serial(), &events = host_.events(),
-                                            port = port->toStdString(), current = *current,
-                                            target = *target, cards = std::move(*cards)] {
-        baud_change_worker(serial, events, port, current, target, cards);
+                                            s = std::move(*settings)] {
+        baud_change_worker(serial, events, s.port, s.current_baud_rate, s.target_baud_rate,
+                           s.cards);
     });
 }
 
 // ---- Bus scan
 
 std::optional<ScanSettings> RtuTab::_scan_settings() {
-    const auto port = _selected_port();
-    if (!port) {
+    if (!_serial_component_present()) {
         return std::nullopt;
     }
     // The scan starts at the rate the tab's commands use: that costs no rate change, and the cards
     // the technician already talks to answer first.
-    const auto line_baud = _selected_baud_rate();
-    if (!line_baud) {
+    const auto line = _accepted(rtu_line(_line_input()));
+    if (!line) {
         return std::nullopt;
     }
     const std::vector<int> every_rate(rtu::RS485_BAUD_RATES.begin(), rtu::RS485_BAUD_RATES.end());
-    return ScanSettings{port->toStdString(), scan_baud_order(*line_baud, every_rate), scan_ids_,
+    return ScanSettings{line->port, scan_baud_order(line->baud_rate, every_rate), scan_ids_,
                         std::chrono::milliseconds(scan_margin_ms_), false};
 }
 

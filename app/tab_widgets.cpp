@@ -92,9 +92,9 @@ QString log_entry_text(const Event& event) {
 DestinationSpins place_destination_spins(QGridLayout* grid, QWidget* parent, BoundText& port,
                                          BoundText& unit_id, BoundText& timeout) {
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    DestinationSpins spins{new TextSpinBox(1, 65535, 1, 7, parent),
-                           new TextSpinBox(1, 247, 1, 5, parent),
-                           new TextSpinBox(100, 10000, 100, 7, parent)};
+    DestinationSpins spins{new TextSpinBox(TCP_PORT_MIN, TCP_PORT_MAX, 1, 7, parent),
+                           new TextSpinBox(TCP_UNIT_ID_MIN, TCP_UNIT_ID_MAX, 1, 5, parent),
+                           new TextSpinBox(TCP_TIMEOUT_MIN_MS, TCP_TIMEOUT_MAX_MS, 100, 7, parent)};
     place(grid, label(QStringLiteral("Puerto:"), parent), 0, 2, {}, left);
     bind(spins.port, port);
     place(grid, spins.port, 0, 3, Gaps{6, 14, 0, 0}, left);

@@ -5,35 +5,27 @@
 #include <set>
 #include <string>
 
+#include "common/ascii_digits.h"
 #include "common/numbers.h"
-#include "rtu/frames.h"
 
 namespace velquor::cli {
 
 namespace {
 
+// "1 y 31".
+const std::string ID_BOUNDS = std::to_string(CARD_ID_MIN) + " y " + std::to_string(CARD_ID_MAX);
+
 // "0x05" (or "0X05") as 5: hexadecimal digits of any length, judged by their true value (a value
 // beyond int64 saturates, so a range check still calls it out of range). No sign.
 std::optional<std::int64_t> parse_hexadecimal(std::string_view digits) {
-    if (digits.empty()) {
+    const auto value = parse_hex_digits(digits);
+    if (!value) {
         return std::nullopt;
     }
     constexpr auto limit = std::numeric_limits<std::int64_t>::max();
-    std::int64_t value = 0;
-    for (const char c : digits) {
-        int digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
-        value = value > (limit - digit) / 16 ? limit : value * 16 + digit;
-    }
-    return value;
+    return value->saturated > static_cast<std::uint64_t>(limit)
+               ? limit
+               : static_cast<std::int64_t>(value->saturated);
 }
 
 // A mask as typed: decimal as the window takes whole numbers, or hexadecimal after "0x".
@@ -66,14 +58,8 @@ Validated<int> check_mask(std::string_view text) {
 Validated<int> check_bus_baud(std::string_view text, const std::string& title) {
     auto rate = check_baud_rate(text, title);
     if (!rate) {
-        std::string rates;
-        for (std::size_t i = 0; i < rtu::RS485_BAUD_RATES.size(); ++i) {
-            rates += (i == 0                                  ? ""
-                      : i + 1 == rtu::RS485_BAUD_RATES.size() ? " o "
-                                                              : ", ") +
-                     std::to_string(rtu::RS485_BAUD_RATES[i]);
-        }
-        return ValidationFailure{rate.failure().title, rate.failure().text + " Use " + rates + "."};
+        return ValidationFailure{rate.failure().title,
+                                 rate.failure().text + " Use " + bus_rates_text("o") + "."};
     }
     return rate;
 }
@@ -90,14 +76,13 @@ Validated<std::int64_t> check_cycles(std::string_view text) {
 }
 
 Validated<std::chrono::milliseconds> check_open_wait_ms(std::string_view text) {
-    constexpr std::int64_t most = 10000;
     const auto wait = parse_whole_number(text);
     if (!wait) {
         return ValidationFailure{"Espera al abrir", "La espera debe ser un numero entero."};
     }
-    if (*wait < 0 || *wait > most) {
-        return ValidationFailure{"Espera al abrir",
-                                 "La espera debe estar entre 0 y " + std::to_string(most) + " ms."};
+    if (*wait < 0 || *wait > OPEN_WAIT_MAX_MS) {
+        return ValidationFailure{"Espera al abrir", "La espera debe estar entre 0 y " +
+                                                        std::to_string(OPEN_WAIT_MAX_MS) + " ms."};
     }
     return std::chrono::milliseconds(*wait);
 }
@@ -105,10 +90,10 @@ Validated<std::chrono::milliseconds> check_open_wait_ms(std::string_view text) {
 Validated<int> check_id(std::string_view text) {
     const auto id = check_card_id(text, 1);
     if (!id) {
-        return ValidationFailure{id.failure().title, parse_whole_number(text)
-                                                         ? "El ID debe estar entre 1 y " +
-                                                               std::to_string(CARD_COUNT) + "."
-                                                         : std::string("El ID no es valido.")};
+        return ValidationFailure{id.failure().title,
+                                 parse_whole_number(text)
+                                     ? "El ID debe estar entre " + ID_BOUNDS + "."
+                                     : std::string("El ID no es valido.")};
     }
     return *id;
 }
@@ -130,9 +115,8 @@ Validated<std::vector<CardConfig>> check_ids(const std::string& ids,
                 "El ID en la posicion " + std::to_string(index + 1) + " de --ids ";
             return ValidationFailure{
                 id.failure().title,
-                where + (parse_whole_number(text)
-                             ? "debe estar entre 1 y " + std::to_string(CARD_COUNT) + "."
-                             : std::string("no es valido."))};
+                where + (parse_whole_number(text) ? "debe estar entre " + ID_BOUNDS + "."
+                                                  : std::string("no es valido."))};
         }
         if (!taken.insert(*id).second) {
             return ValidationFailure{"ID duplicado",

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "cli/cli_rules.h"
 #include "common/project_version.h"
+#include "procedures/rtu_validation.h"
+#include "procedures/scan_validation.h"
+#include "procedures/shared_serial_port.h"
+#include "procedures/tcp_settings.h"
 
 namespace velquor::cli {
 
@@ -10,17 +15,26 @@ namespace {
 
 const char* const PROGRAM = "velquor-cli";
 
+std::string number(int value) {
+    return std::to_string(value);
+}
+
+// "1 a 31".
+const std::string ID_FROM_TO = number(CARD_ID_MIN) + " a " + number(CARD_ID_MAX);
+
 OptionSpec rtu_port() {
     return {"port", "RUTA", "", true, "Puerto serie del adaptador RS485 (COM3, /dev/ttyUSB0...)."};
 }
 OptionSpec open_wait_option() {
-    return {"open-wait-ms", "MS", "2000", false,
-            "Espera tras abrir el puerto, de 0 a 10000 ms (2000), para que arranque un adaptador "
-            "que se reinicia al abrirse; 0 si no lo necesita."};
+    return {"open-wait-ms", "MS", number(SERIAL_OPEN_WAIT_MS), false,
+            "Espera tras abrir el puerto, de 0 a " + number(OPEN_WAIT_MAX_MS) + " ms (" +
+                number(SERIAL_OPEN_WAIT_MS) +
+                "), para que arranque un adaptador que se reinicia al abrirse; 0 si no lo "
+                "necesita."};
 }
 OptionSpec rtu_baud() {
-    return {"baud", "BAUD", "9600", false,
-            "Baud del bus: 1200, 2400, 4800, 9600, 19200, 38400, 57600 o 115200 (9600)."};
+    return {"baud", "BAUD", number(RTU_DEFAULT_BAUD_RATE), false,
+            "Baud del bus: " + bus_rates_text("o") + " (" + number(RTU_DEFAULT_BAUD_RATE) + ")."};
 }
 OptionSpec ids_option(const std::string& help) {
     return {"ids", "ID,ID,...", "", true, help};
@@ -29,7 +43,9 @@ OptionSpec cycles_option() {
     return {"cycles", "N", "1", false, "Ciclos completos a recorrer (1); 0 repite hasta detener."};
 }
 OptionSpec pause_option() {
-    return {"pause-ms", "MS", "500", false, "Pausa tras cada relevador, de 0 a 60000 ms (500)."};
+    return {"pause-ms", "MS", number(WALK_PAUSE_DEFAULT_MS), false,
+            "Pausa tras cada relevador, de " + number(WALK_PAUSE_MIN_MS) + " a " +
+                number(WALK_PAUSE_MAX_MS) + " ms (" + number(WALK_PAUSE_DEFAULT_MS) + ")."};
 }
 OptionSpec keep_on_stop_option() {
     return {"keep-on-stop", "", "", false,
@@ -67,19 +83,28 @@ OptionSpec host_option() {
     return {"host", "HOST", "", true, "IP o nombre del equipo; no hay valor por omision."};
 }
 OptionSpec eth_port_option() {
-    return {"port", "PUERTO", "", false, "Puerto TCP (502 con modbus, 5000 con text)."};
+    return {"port", "PUERTO", "", false,
+            "Puerto TCP (" + number(TCP_DEFAULT_PORT) + " con modbus, " +
+                number(TEXT_TCP_DEFAULT_PORT) + " con text)."};
 }
 OptionSpec text_port_option() {
-    return {"port", "PUERTO", "5000", false, "Puerto TCP (5000)."};
+    return {"port", "PUERTO", number(TEXT_TCP_DEFAULT_PORT), false,
+            "Puerto TCP (" + number(TEXT_TCP_DEFAULT_PORT) + ")."};
 }
 OptionSpec unit_option() {
-    return {"unit", "N", "1", false, "Unit ID de Modbus, de 1 a 247 (1); solo con modbus."};
+    return {"unit", "N", number(TCP_DEFAULT_UNIT_ID), false,
+            "Unit ID de Modbus, de " + number(TCP_UNIT_ID_MIN) + " a " + number(TCP_UNIT_ID_MAX) +
+                " (" + number(TCP_DEFAULT_UNIT_ID) + "); solo con modbus."};
 }
 OptionSpec timeout_option(const std::string& help) {
-    return {"timeout-ms", "MS", "1500", false, help};
+    return {"timeout-ms", "MS", number(TCP_DEFAULT_TIMEOUT_MS), false, help};
 }
-const char* const OUTPUT_TIMEOUT = "Tiempo de espera por respuesta, de 100 a 10000 ms (1500).";
-const char* const INPUT_TIMEOUT = "Tiempo de espera por respuesta en ms, minimo 100 (1500).";
+const std::string OUTPUT_TIMEOUT = "Tiempo de espera por respuesta, de " +
+                                   number(TCP_TIMEOUT_MIN_MS) + " a " + number(TCP_TIMEOUT_MAX_MS) +
+                                   " ms (" + number(TCP_DEFAULT_TIMEOUT_MS) + ").";
+const std::string INPUT_TIMEOUT = "Tiempo de espera por respuesta en ms, minimo " +
+                                  number(TCP_TIMEOUT_MIN_MS) + " (" +
+                                  number(TCP_DEFAULT_TIMEOUT_MS) + ").";
 OptionSpec mask_option() {
     return {"mask", "M", "", true,
             "Mascara de relevadores, de 0 a 255 en decimal o de 0x00 a 0xFF en hexadecimal (bit 0 "
@@ -91,17 +116,20 @@ const char* const STOPPING_SIGNALS =
     "tras Ctrl-C, SIGTERM, SIGHUP o SIGQUIT, que actuan como el boton Detener";
 
 OptionSpec scan_ids_option() {
-    return {"ids", "IDS", "1-31", false,
-            "IDs a probar: lista y rangos de 1 a 31, como 1,2,5-9 (1-31)."};
+    return {"ids", "IDS", SCAN_DEFAULT_IDS, false,
+            "IDs a probar: lista y rangos de " + number(CARD_ID_MIN) + " a " + number(CARD_ID_MAX) +
+                ", como 1,2,5-9 (" + SCAN_DEFAULT_IDS + ")."};
 }
 OptionSpec scan_bauds_option() {
-    return {"bauds", "BAUDS", "all", false,
-            "Velocidades a probar: all (las ocho) o una lista como 9600,19200 (all)."};
+    return {"bauds", "BAUDS", SCAN_ALL_BAUDS, false,
+            std::string("Velocidades a probar: ") + SCAN_ALL_BAUDS +
+                " (las ocho) o una lista como 9600,19200 (" + SCAN_ALL_BAUDS + ")."};
 }
 OptionSpec scan_margin_option() {
-    return {"margin-ms", "MS", "50", false,
+    return {"margin-ms", "MS", number(SCAN_MARGIN_MS), false,
             "Espera de cada consulta ademas del tiempo de la peticion y la respuesta en la linea, "
-            "de 0 a 5000 ms (50)."};
+            "de 0 a " +
+                number(SCAN_MARGIN_MAX_MS) + " ms (" + number(SCAN_MARGIN_MS) + ")."};
 }
 
 std::vector<CommandSpec> make_specs() {
@@ -114,7 +142,9 @@ std::vector<CommandSpec> make_specs() {
          "RTU.",
          {rtu_port(),
           rtu_baud(),
-          {"id", "N", "", true, "ID Modbus de la tarjeta, de 1 a 31."},
+          {"id", "N", "", true,
+           "ID Modbus de la tarjeta, de " + number(CARD_ID_MIN) + " a " + number(CARD_ID_MAX) +
+               "."},
           mask_option(),
           open_wait_option()},
          "",
@@ -128,7 +158,8 @@ std::vector<CommandSpec> make_specs() {
          "terminar (tambien " +
              std::string(STOPPING_SIGNALS) + ") apaga todas las tarjetas salvo con --keep-on-stop.",
          {rtu_port(), rtu_baud(),
-          ids_option("IDs de las tarjetas, en el orden del recorrido (1 a 31, sin repetir)."),
+          ids_option("IDs de las tarjetas, en el orden del recorrido (" + ID_FROM_TO +
+                     ", sin repetir)."),
           cycles_option(), pause_option(), keep_on_stop_option(), report_option(),
           operator_option(), work_order_option(), serial_option(), open_wait_option()},
          "",
@@ -144,7 +175,7 @@ std::vector<CommandSpec> make_specs() {
          {rtu_port(),
           {"from", "BAUD", "", true, "Baud actual del bus."},
           {"to", "BAUD", "", true, "Baud nuevo del bus."},
-          ids_option("IDs de las tarjetas a verificar (1 a 31, sin repetir)."),
+          ids_option("IDs de las tarjetas a verificar (" + ID_FROM_TO + ", sin repetir)."),
           {"yes", "", "", false, "Confirma el cambio (la pregunta de la ventana)."},
           open_wait_option()},
          "",
@@ -153,13 +184,16 @@ std::vector<CommandSpec> make_specs() {
         {"rtu",
          "scan",
          "busca las tarjetas del bus RS485 y la velocidad de cada una",
-         "A cada velocidad, empezando por 9600, lee el registro de baud (funcion 03, registro 8) "
-         "de cada ID, y espera solo lo que tardan la peticion y la respuesta en la linea mas el "
-         "margen. Muestra cada tarjeta que responde con su velocidad y su codigo (y si ese "
-         "codigo es de otra velocidad, a la que pasara al reiniciarse), y al final un resumen. Un "
-         "ID que respondio no se prueba a las demas velocidades, salvo con --thorough. Nunca "
-         "escribe ni envia broadcast. Ctrl-C, SIGTERM, SIGHUP o SIGQUIT la detienen entre dos "
-         "consultas.",
+         "A cada velocidad, empezando por " + number(RTU_DEFAULT_BAUD_RATE) +
+             ", lee el registro de baud (funcion 03, registro 8) "
+             "de cada ID, y espera solo lo que tardan la peticion y la respuesta en la linea mas "
+             "el "
+             "margen. Muestra cada tarjeta que responde con su velocidad y su codigo (y si ese "
+             "codigo es de otra velocidad, a la que pasara al reiniciarse), y al final un resumen. "
+             "Un "
+             "ID que respondio no se prueba a las demas velocidades, salvo con --thorough. Nunca "
+             "escribe ni envia broadcast. Ctrl-C, SIGTERM, SIGHUP o SIGQUIT la detienen entre dos "
+             "consultas.",
          {rtu_port(),
           scan_ids_option(),
           scan_bauds_option(),
@@ -334,7 +368,13 @@ std::string synopsis(const CommandSpec& c) {
         if (!o.value_name.empty()) {
             part += " " + (o.default_value.empty() ? o.value_name : o.default_value);
         }
-        out += " " + (o.required ? part : "[" + part + "]") + (o.repeatable ? "..." : "");
+        // Appended in steps: " " + a temporary string makes GCC 12 warn falsely (-Wrestrict)
+        // at -O2 and above.
+        out += ' ';
+        out += o.required ? part : "[" + part + "]";
+        if (o.repeatable) {
+            out += "...";
+        }
     }
     out += " [--json]";
     if (!c.operand.empty()) {

@@ -7,12 +7,18 @@
 #include <vector>
 
 #include "cli/json_line.h"
+#include "common/hex_number.h"
 #include "common/numbers.h"
 #include "procedures/log_texts.h"
 
 namespace velquor::cli {
 
 namespace {
+
+// The command line has no card rows: a manual write's failure names the ID alone.
+std::string manual_error_text(const ev::ManualError& e) {
+    return e.names_card ? "ID " + std::to_string(e.slave_id) + ": " + e.text : e.text;
+}
 
 struct JsonOf {
     std::string_view time;
@@ -53,6 +59,9 @@ struct JsonOf {
     }
     static void payload(JsonLine& line, const ev::Mask& e) {
         line.add("card_index", e.card_index).add("mask", e.mask);
+    }
+    static void payload(JsonLine& line, const ev::ManualError& e) {
+        line.add("value", manual_error_text(e));
     }
     // The command line has no card rows: rtu set names its one card by its ID.
     static void payload(JsonLine& line, const ev::ManualSuccess& e) {
@@ -188,11 +197,14 @@ std::string health_line(const std::string& health_text) {
 }
 
 // What the command line prints for an event in text mode: the window's log entry, with these
-// differences. The command line has no card rows, so the manual write names the ID alone; the
-// card's health, which the window shows beside its buttons, gets a line of its own.
+// differences. The command line has no card rows, so the manual write and its failure name the ID
+// alone; the card's health, which the window shows beside its buttons, gets a line of its own.
 std::vector<std::string> text_entries(const Event& event) {
     if (const auto* e = std::get_if<ev::ManualSuccess>(&event)) {
         return {"Control manual ID " + std::to_string(e->slave_id) + ": 0x" + hex2(e->mask) + "."};
+    }
+    if (const auto* e = std::get_if<ev::ManualError>(&event)) {
+        return {manual_error_text(*e)};
     }
     if (const auto* e = std::get_if<ev::TcpHealth>(&event)) {
         return {health_line(e->text)};

@@ -30,37 +30,17 @@ ValidationFailure missing_serial_component() {
 const ValidationFailure NO_WALK_IDS{"Secuencia", "Indique al menos un ID en --ids."};
 const ValidationFailure NO_BAUD_IDS{"Cambiar baud", "Indique en --ids al menos un ID a verificar."};
 
-// The worker names the window's card row ("Tarjeta 1, ID 3: ..."); the command line has none.
-Event without_card_row(Event event, int slave_id) {
-    if (auto* error = std::get_if<ev::ManualError>(&event)) {
-        const std::string id = "ID " + std::to_string(slave_id) + ": ";
-        if (error->text.rfind("Tarjeta 1, " + id, 0) == 0) {
-            error->text = id + error->text.substr(std::string("Tarjeta 1, ").size() + id.size());
-        }
-    }
-    return event;
+RtuLineInput line_input(const Invocation& inv, const char* baud_option) {
+    return {inv.value("port"), inv.value(baud_option)};
 }
 
 int rtu_set(const Invocation& inv, Output& out) {
-    const auto port = check_port_name(inv.value("port"));
-    if (!port) {
-        return refuse(out, port.failure());
-    }
-    const auto baud = check_bus_baud(inv.value("baud"), BAUD_RATE_TITLE);
-    if (!baud) {
-        return refuse(out, baud.failure());
-    }
-    const auto id = check_id(inv.value("id"));
-    if (!id) {
-        return refuse(out, id.failure());
-    }
+    const auto manual =
+        rtu_manual_settings(line_input(inv, "baud"), check_id(inv.value("id")), check_bus_baud);
     const auto mask = check_mask(inv.value("mask"));
-    if (!mask) {
-        return refuse(out, mask.failure());
-    }
     const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
-    if (!open_wait) {
-        return refuse(out, open_wait.failure());
+    if (const auto failure = first_failure(manual, mask, open_wait)) {
+        return refuse(out, *failure);
     }
     if (stop_requested()) {
         return finish(out, true);
@@ -68,51 +48,32 @@ int rtu_set(const Invocation& inv, Output& out) {
     SerialSession session(*open_wait);
     bool confirmed = false;
     run_worker(
-        [&] { manual_worker(session.serial(), session.events, *port, *baud, 0, *id, *mask); },
+        [&] {
+            manual_worker(session.serial(), session.events, manual->port, manual->baud_rate, 0,
+                          manual->slave_id, *mask);
+        },
         session.events, nullptr,
         [&](const Event& e) {
-            out.event(without_card_row(e, *id));
+            out.event(e);
             confirmed = confirmed || std::holds_alternative<ev::ManualSuccess>(e);
         });
     return finish_serial(out, session, confirmed);
 }
 
 int rtu_walk(const Invocation& inv, Output& out) {
-    const auto port = check_port_name(inv.value("port"));
-    if (!port) {
-        return refuse(out, port.failure());
-    }
-    const auto baud = check_bus_baud(inv.value("baud"), BAUD_RATE_TITLE);
-    if (!baud) {
-        return refuse(out, baud.failure());
-    }
-    const auto pause = check_pause_ms(inv.value("pause-ms"));
-    if (!pause) {
-        return refuse(out, pause.failure());
-    }
-    auto cards = check_ids(inv.value("ids"), NO_WALK_IDS);
-    if (!cards) {
-        return refuse(out, cards.failure());
-    }
+    const auto checked =
+        rtu_sequence_settings({line_input(inv, "baud"), inv.value("pause-ms"), /*repeat=*/true,
+                               /*turn_off_on_stop=*/!inv.flag("keep-on-stop")},
+                              check_ids(inv.value("ids"), NO_WALK_IDS), check_bus_baud);
     const auto cycles = check_cycles(inv.value("cycles"));
-    if (!cycles) {
-        return refuse(out, cycles.failure());
-    }
     const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
-    if (!open_wait) {
-        return refuse(out, open_wait.failure());
-    }
     const auto report = check_report_request(inv);
-    if (!report) {
-        return refuse(out, report.failure());
+    if (const auto failure = first_failure(checked, cycles, open_wait, report)) {
+        return refuse(out, *failure);
     }
-    SequenceSettings settings{*port,
-                              *baud,
-                              *pause,
-                              /*repeat=*/*cycles != 1,
-                              /*turn_off_on_stop=*/!inv.flag("keep-on-stop"),
-                              *cards,
-                              /*cycle_limit=*/*cycles > 1 ? *cycles : 0};
+    SequenceSettings settings = *checked;
+    settings.repeat = *cycles != 1;
+    settings.cycle_limit = *cycles > 1 ? *cycles : 0;
     const auto fields = check_report_fields(inv, report_card_ids(settings));
     if (!fields) {
         return refuse(out, fields.failure());
@@ -142,37 +103,27 @@ int rtu_walk(const Invocation& inv, Output& out) {
 }
 
 int rtu_baud(const Invocation& inv, Output& out) {
-    const auto port = check_port_name(inv.value("port"));
-    if (!port) {
-        return refuse(out, port.failure());
-    }
-    const auto current = check_bus_baud(inv.value("from"), BAUD_RATE_TITLE);
-    if (!current) {
-        return refuse(out, current.failure());
-    }
-    const auto target = check_bus_baud(inv.value("to"), TARGET_BAUD_RATE_TITLE);
-    if (!target) {
-        return refuse(out, target.failure());
-    }
-    const auto cards = check_ids(inv.value("ids"), NO_BAUD_IDS);
-    if (!cards) {
-        return refuse(out, cards.failure());
-    }
+    const auto change =
+        baud_change_settings({line_input(inv, "from"), inv.value("to")},
+                             check_ids(inv.value("ids"), NO_BAUD_IDS), check_bus_baud);
     const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
-    if (!open_wait) {
-        return refuse(out, open_wait.failure());
+    if (const auto failure = first_failure(change, open_wait)) {
+        return refuse(out, *failure);
     }
+    const BaudChangeSettings& c = *change;
     if (!inv.flag("yes")) {
         const std::string nothing_sent =
             "No se envio nada. Repita la orden con --yes para continuar.";
-        if (*current != *target) {
-            out.confirmation_required(BAUD_CHANGE_QUESTION_TITLE,
-                                      baud_change_question(*current, *target, *cards, "en --ids"),
-                                      nothing_sent);
+        if (c.current_baud_rate != c.target_baud_rate) {
+            out.confirmation_required(
+                BAUD_CHANGE_QUESTION_TITLE,
+                baud_change_question(c.current_baud_rate, c.target_baud_rate, c.cards, "en --ids"),
+                nothing_sent);
         } else {
             out.confirmation_required("Verificar baud",
-                                      "Se verificaran estos IDs a " + std::to_string(*current) +
-                                          " baudios, sin cambiar nada: " + join_ids(*cards) + ".",
+                                      "Se verificaran estos IDs a " +
+                                          std::to_string(c.current_baud_rate) +
+                                          " baudios, sin cambiar nada: " + join_ids(c.cards) + ".",
                                       nothing_sent);
         }
         out.result(EXIT_USAGE);
@@ -181,12 +132,13 @@ int rtu_baud(const Invocation& inv, Output& out) {
     if (stop_requested()) {
         return finish(out, true);
     }
-    out.entry(baud_change_requested_entry(*current, *target, *cards));
+    out.entry(baud_change_requested_entry(c.current_baud_rate, c.target_baud_rate, c.cards));
     SerialSession session(*open_wait);
     bool confirmed = false;
     run_worker(
         [&] {
-            baud_change_worker(session.serial(), session.events, *port, *current, *target, *cards);
+            baud_change_worker(session.serial(), session.events, c.port, c.current_baud_rate,
+                               c.target_baud_rate, c.cards);
         },
         session.events, nullptr,
         [&](const Event& e) {

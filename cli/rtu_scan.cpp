@@ -13,26 +13,16 @@ namespace velquor::cli {
 namespace {
 
 // Each run opens the port afresh, so there is no rate the line is known to run at; the cards leave
-// the factory at 9600, which is where the scan starts when it is among the rates asked for.
-constexpr int FRESH_LINE_BAUD = 9600;
+// the factory at the default rate, which is where the scan starts when it is among the rates asked
+// for.
+constexpr int FRESH_LINE_BAUD = RTU_DEFAULT_BAUD_RATE;
 
 }  // namespace
 
 Validated<ScanSettings> scan_settings_of(const Invocation& inv, const std::string& port) {
-    const auto ids = check_scan_ids(inv.value("ids"));
-    if (!ids) {
-        return ids.failure();
-    }
-    const auto rates = check_scan_bauds(inv.value("bauds"));
-    if (!rates) {
-        return rates.failure();
-    }
-    const auto margin = check_scan_margin_ms(inv.value("margin-ms"));
-    if (!margin) {
-        return margin.failure();
-    }
-    return ScanSettings{port, scan_baud_order(FRESH_LINE_BAUD, *rates), *ids, *margin,
-                        inv.flag("thorough")};
+    return scan_settings(
+        {port, inv.value("ids"), inv.value("bauds"), inv.value("margin-ms"), inv.flag("thorough")},
+        FRESH_LINE_BAUD);
 }
 
 ev::ScanFinished run_scan(const ScanSettings& settings, SerialSession& session, Output& out) {
@@ -61,17 +51,10 @@ ev::ScanFinished run_scan(const ScanSettings& settings, SerialSession& session, 
 }
 
 int rtu_scan(const Invocation& inv, Output& out) {
-    const auto port = check_port_name(inv.value("port"));
-    if (!port) {
-        return refuse(out, port.failure());
-    }
-    const auto settings = scan_settings_of(inv, *port);
-    if (!settings) {
-        return refuse(out, settings.failure());
-    }
+    const auto settings = scan_settings_of(inv, inv.value("port"));
     const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
-    if (!open_wait) {
-        return refuse(out, open_wait.failure());
+    if (const auto failure = first_failure(settings, open_wait)) {
+        return refuse(out, *failure);
     }
     if (stop_requested()) {
         return finish(out, true);

@@ -13,24 +13,15 @@
 namespace velquor::cli {
 
 int rtu_unify(const Invocation& inv, Output& out) {
-    const auto port = check_port_name(inv.value("port"));
-    if (!port) {
-        return refuse(out, port.failure());
-    }
+    const auto scan = scan_settings_of(inv, inv.value("port"));
     const auto target = check_baud_rate(inv.value("to"), TARGET_BAUD_RATE_TITLE);
-    if (!target) {
-        return refuse(out, target.failure());
-    }
-    const auto scan = scan_settings_of(inv, *port);
-    if (!scan) {
-        return refuse(out, scan.failure());
-    }
     const auto open_wait = check_open_wait_ms(inv.value("open-wait-ms"));
-    if (!open_wait) {
-        return refuse(out, open_wait.failure());
+    if (const auto failure = first_failure(scan, target, open_wait)) {
+        return refuse(out, *failure);
     }
+    const std::string& port = scan->port;
     if (!inv.flag("yes")) {
-        out.confirmation_required(unify_title(*target), unify_question_before_scan(*port, *target),
+        out.confirmation_required(unify_title(*target), unify_question_before_scan(port, *target),
                                   "No se envio nada. Repita la orden con --yes para continuar.");
         out.result(EXIT_USAGE);
         return EXIT_USAGE;
@@ -47,7 +38,7 @@ int rtu_unify(const Invocation& inv, Output& out) {
         // Nothing was written: the scan only reads.
         return finish_serial(out, session, true);
     }
-    const auto settings = unify_settings(*port, *target, unify_cards(found.cards));
+    const auto settings = unify_settings(port, *target, unify_cards(found.cards));
     if (!settings) {
         out.rejected(settings.failure());
         return finish_serial(out, session, false);

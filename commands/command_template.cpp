@@ -1,6 +1,6 @@
 #include "commands/command_template.h"
 
-#include "net/ascii_digits.h"
+#include "common/ascii_digits.h"
 
 namespace velquor {
 

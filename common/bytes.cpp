@@ -1,5 +1,7 @@
 #include "common/bytes.h"
 
+#include "common/hex_number.h"
+
 namespace velquor {
 
 std::uint16_t get_u16(const Bytes& bytes, std::size_t at) {
@@ -12,15 +14,13 @@ void put_u16(Bytes& bytes, std::uint16_t value) {
 }
 
 std::string hex_dump(const Bytes& bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 3);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i != 0) {
             out.push_back(' ');
         }
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0x0F]);
+        out += hex2(bytes[i]);
     }
     return out;
 }

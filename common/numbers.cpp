@@ -1,5 +1,7 @@
 #include "common/numbers.h"
 
+#include "common/ascii_digits.h"
+
 #include <limits>
 
 namespace velquor {
@@ -23,29 +25,17 @@ std::optional<std::int64_t> parse_whole_number(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty()) {
+    const auto digits = parse_ascii_digits(text);
+    if (!digits) {
         return std::nullopt;
     }
     constexpr std::uint64_t limit =
         static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    std::uint64_t value = 0;
-    bool saturated = false;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (saturated || value > (limit - digit) / 10) {
-            saturated = true;
-        } else {
-            value = value * 10 + digit;
-        }
-    }
-    if (saturated) {
+    if (digits->saturated > limit) {
         return negative ? std::numeric_limits<std::int64_t>::min()
                         : std::numeric_limits<std::int64_t>::max();
     }
-    const auto signed_value = static_cast<std::int64_t>(value);
+    const auto signed_value = static_cast<std::int64_t>(digits->saturated);
     return negative ? -signed_value : signed_value;
 }
 

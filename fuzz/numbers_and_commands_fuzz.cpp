@@ -25,8 +25,8 @@
 #include "common/errors.h"
 #include "common/numbers.h"
 #include "fuzz/fuzz_support.h"
-#include "net/ascii_digits.h"
-#include "net/hex_number.h"
+#include "common/ascii_digits.h"
+#include "common/hex_number.h"
 
 namespace {
 

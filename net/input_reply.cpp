@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/errors.h"
-#include "net/ascii_digits.h"
+#include "common/ascii_digits.h"
 
 namespace velquor {
 

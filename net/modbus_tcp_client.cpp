@@ -1,7 +1,7 @@
 #include "net/modbus_tcp_client.h"
 
 #include "net/blocking_tcp_connection.h"
-#include "net/hex_number.h"
+#include "common/hex_number.h"
 #include "net/modbus_tcp_frames.h"
 
 namespace velquor {

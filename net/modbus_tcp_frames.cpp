@@ -1,7 +1,7 @@
 #include "net/modbus_tcp_frames.h"
 
 #include "common/errors.h"
-#include "net/hex_number.h"
+#include "common/hex_number.h"
 
 namespace velquor::modbus_tcp {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "net/ascii_digits.h"
+#include "common/ascii_digits.h"
 
 namespace velquor::text_reply {
 

@@ -73,9 +73,15 @@ struct ManualSuccess {
     int slave_id = 0;
     int mask = 0;
 };
+// Each front end words it with the card as it names cards: the window "Tarjeta 2, ID 5: <text>",
+// the command line, which has no card rows, "ID 5: <text>".
 struct ManualError {
     static constexpr std::string_view kind = "manual_error";
-    std::string text;
+    int card_index = 0;
+    int slave_id = 0;
+    std::string text;  // the failure
+    // false: a failure that is not the bus's ("Error inesperado: ..."), shown as it stands.
+    bool names_card = true;
 };
 struct ManualFinished {
     static constexpr std::string_view kind = "manual_finished";

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "net/hex_number.h"
+#include "common/hex_number.h"
 #include "net/modbus_tcp_client.h"
 #include "net/scoped_connection.h"
 #include "net/text_client.h"

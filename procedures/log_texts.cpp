@@ -1,10 +1,10 @@
 #include "procedures/log_texts.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include <QDateTime>
 
+#include "common/hex_number.h"
 #include "procedures/input_watch_worker.h"
 #include "rtu/frames.h"
 
@@ -34,7 +34,12 @@ struct EntryOf {
         return "Control manual tarjeta " + number(e.card_index + 1) + ", ID " + number(e.slave_id) +
                ": 0x" + hex2(e.mask) + ".";
     }
-    std::optional<std::string> operator()(const ev::ManualError& e) const { return e.text; }
+    std::optional<std::string> operator()(const ev::ManualError& e) const {
+        if (!e.names_card) {
+            return e.text;
+        }
+        return "Tarjeta " + number(e.card_index + 1) + ", ID " + number(e.slave_id) + ": " + e.text;
+    }
     std::optional<std::string> operator()(const ev::BaudChangeSuccess& e) const {
         return "Confirmado: IDs " + join_ids(e.confirmed_ids) + " guardaron y responden a " +
                number(e.baud_rate) + " baudios, 8E1.";
@@ -155,10 +160,12 @@ std::string active_inputs(int mask) {
     return names.empty() ? "ninguna" : names;
 }
 
-std::string hex2(int value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value) & 0xFFu);
-    return text;
+// Appended rather than written "K" + std::to_string(...): GCC 12 at -O2 and above warns falsely
+// (-Wrestrict) about the copy inside that operator+ wherever it is inlined into a caller.
+std::string relay_name(std::int64_t bit) {
+    std::string name(1, 'K');
+    name += std::to_string(bit + 1);
+    return name;
 }
 
 std::string join_ids(const std::vector<int>& ids) {

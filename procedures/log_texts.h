@@ -3,6 +3,7 @@
 // starts of the RTU relay walk and the bus baud-rate change. Every front end shows the same words.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@
 
 namespace velquor {
 
-// "0x05" style, two upper-case hex digits of the low byte.
-std::string hex2(int value);
+// "K1" for bit 0: a relay as the logs, the reports and the window name it.
+std::string relay_name(std::int64_t bit);
 
 // "DI1, DI8": the active inputs of an input mask, or "ninguna".
 std::string active_inputs(int mask);

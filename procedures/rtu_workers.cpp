@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "common/errors.h"
 #include "common/wait_time.h"
 #include "procedures/log_texts.h"
+#include "procedures/relay_write_retries.h"
 #include "rtu/frames.h"
 #include "rtu/transactions.h"
 
@@ -76,45 +79,38 @@ class SequenceRun {
         }
     }
 
-    // Writes `mask` with up to MAX_RETRIES attempts. A stop abandons a write that would switch a
-    // relay on, but never a switch-off (mask 0): that one always makes its attempts.
+    // Writes `mask` with the walk's retries (write_with_retries): one write, confirmed by the
+    // card's reply, per attempt.
     bool send_with_retries(const CardConfig& card, int mask, const std::string& description) {
-        int attempts = 0;
-        const auto ended = [&](bool confirmed) {
-            tally_.write_done(card.index, mask, attempts, confirmed);
-            return confirmed;
-        };
-        for (int attempt = 1; attempt <= MAX_RETRIES; ++attempt) {
-            if (stop_.is_set() && mask != 0) {
-                return ended(false);
+        const std::string who = description + ", ID " + std::to_string(card.slave_id);
+        struct Write {
+            SequenceRun& run;
+            const CardConfig& card;
+            int mask;
+            const std::string& who;
+
+            bool attempt() {
+                rtu::write_relay_mask(run.port_, card.slave_id, static_cast<unsigned>(mask));
+                return true;
             }
-            attempts = attempt;
-            try {
-                rtu::write_relay_mask(port_, card.slave_id, static_cast<unsigned>(mask));
-                events_.put(ev::Successful{tally_.count_confirmed_write()});
-                events_.put(ev::Mask{card.index, mask});
-                if (attempt > 1) {
-                    events_.put(ev::Log{description + ", ID " + std::to_string(card.slave_id) +
-                                        ", confirmado en intento " + std::to_string(attempt) +
-                                        "."});
+            bool retried(const std::exception& e) { return is_bus_failure(e); }
+            void confirmed(WalkCount writes, const std::optional<std::string>& log) {
+                run.events_.put(ev::Successful{writes});
+                run.events_.put(ev::Mask{card.index, mask});
+                if (log) {
+                    run.events_.put(ev::Log{*log});
                 }
-                return ended(true);
-            } catch (const std::exception& e) {
-                if (!is_bus_failure(e)) {
-                    ended(false);
-                    throw;
-                }
-                const std::string who = description + ", ID " + std::to_string(card.slave_id);
-                events_.put(ev::Errors{tally_.count_failed_attempt()});
-                events_.put(ev::Log{who + ", intento " + std::to_string(attempt) + "/" +
-                                    std::to_string(MAX_RETRIES) + ": " + error_text(e)});
-                log_late_reply(e, who, events_);
             }
-            if (attempt < MAX_RETRIES && stop_.wait(RETRY_DELAY_S) && mask != 0) {
-                return ended(false);
+            void failed(WalkCount errors, const std::string& log, const std::exception& e) {
+                run.events_.put(ev::Errors{errors});
+                run.events_.put(ev::Log{log});
+                log_late_reply(e, who, run.events_);
             }
-        }
-        return ended(false);
+            void ended(bool confirmed, int attempts) {
+                run.tally_.write_done(card.index, mask, attempts, confirmed);
+            }
+        } write{*this, card, mask, who};
+        return write_with_retries(stop_, tally_, mask, who, write);
     }
 
   private:
@@ -150,9 +146,8 @@ class SequenceRun {
                     break;
                 }
                 ++step;
-                const std::string description = "Tarjeta " + row(card) + ", K" +
-                                                std::to_string(bit + 1) + "/bit " +
-                                                std::to_string(bit);
+                const std::string description =
+                    "Tarjeta " + row(card) + ", " + relay_name(bit) + "/bit " + std::to_string(bit);
                 events_.put(ev::Relay{card.index, card.slave_id, bit, step, total});
                 if (!send_with_retries(card, 1 << bit, description)) {
                     if (!stop_.is_set()) {
@@ -356,13 +351,13 @@ void manual_worker(SharedSerialPort& serial, EventChannel& events, const std::st
         }
         events.put(ev::ManualSuccess{card_index, slave_id, mask});
     } catch (const std::exception& e) {
-        if (is_bus_failure(e)) {
-            const std::string who =
-                "Tarjeta " + std::to_string(card_index + 1) + ", ID " + std::to_string(slave_id);
-            events.put(ev::ManualError{who + ": " + error_text(e)});
-            log_late_reply(e, who, events);
-        } else {
-            events.put(ev::ManualError{unexpected(e)});
+        const bool on_the_bus = is_bus_failure(e);
+        events.put(ev::ManualError{card_index, slave_id, on_the_bus ? error_text(e) : unexpected(e),
+                                   on_the_bus});
+        if (on_the_bus) {
+            log_late_reply(
+                e, "Tarjeta " + std::to_string(card_index + 1) + ", ID " + std::to_string(slave_id),
+                events);
         }
     }
     events.put(ev::ManualFinished{});

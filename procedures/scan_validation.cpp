@@ -5,8 +5,7 @@
 #include <string>
 
 #include "common/numbers.h"
-#include "procedures/rtu_settings.h"
-#include "procedures/scan_settings.h"
+#include "procedures/rtu_validation.h"
 #include "rtu/frames.h"
 
 namespace velquor {
@@ -51,9 +50,11 @@ Validated<std::vector<int>> check_scan_ids(std::string_view text) {
             return not_an_id(part);
         }
         for (const auto& [value, shown] : {std::pair{*first, first_text}, {*last, last_text}}) {
-            if (value < 1 || value > CARD_COUNT) {
+            if (value < CARD_ID_MIN || value > CARD_ID_MAX) {
                 return ValidationFailure{IDS_TITLE, "El ID " + std::string(trim_blanks(shown)) +
-                                                        " no es valido: los IDs van de 1 a 31."};
+                                                        " no es valido: los IDs van de " +
+                                                        std::to_string(CARD_ID_MIN) + " a " +
+                                                        std::to_string(CARD_ID_MAX) + "."};
             }
         }
         if (*first > *last) {
@@ -68,7 +69,7 @@ Validated<std::vector<int>> check_scan_ids(std::string_view text) {
 }
 
 Validated<std::vector<int>> check_scan_bauds(std::string_view text) {
-    if (trim_blanks(text) == "all") {
+    if (trim_blanks(text) == SCAN_ALL_BAUDS) {
         return std::vector<int>(rtu::RS485_BAUD_RATES.begin(), rtu::RS485_BAUD_RATES.end());
     }
     std::set<int> codes;
@@ -80,9 +81,8 @@ Validated<std::vector<int>> check_scan_bauds(std::string_view text) {
                  : rtu::RS485_BAUD_RATES.end();
         if (found == rtu::RS485_BAUD_RATES.end()) {
             return ValidationFailure{
-                BAUDS_TITLE, "\"" + std::string(part) +
-                                 "\" no es un baud rate del bus. Use all o una lista de 1200, "
-                                 "2400, 4800, 9600, 19200, 38400, 57600 y 115200."};
+                BAUDS_TITLE, "\"" + std::string(part) + "\" no es un baud rate del bus. Use " +
+                                 SCAN_ALL_BAUDS + " o una lista de " + bus_rates_text("y") + "."};
         }
         codes.insert(static_cast<int>(found - rtu::RS485_BAUD_RATES.begin()));
     }
@@ -103,6 +103,17 @@ Validated<std::chrono::milliseconds> check_scan_margin_ms(std::string_view text)
                                                    std::to_string(SCAN_MARGIN_MAX_MS) + " ms."};
     }
     return std::chrono::milliseconds(*margin);
+}
+
+Validated<ScanSettings> scan_settings(const ScanInput& input, int line_baud) {
+    const auto port = check_port_name(input.port);
+    const auto ids = check_scan_ids(input.ids);
+    const auto rates = check_scan_bauds(input.baud_rates);
+    const auto margin = check_scan_margin_ms(input.margin_ms);
+    if (const auto failure = first_failure(port, ids, rates, margin)) {
+        return *failure;
+    }
+    return ScanSettings{*port, scan_baud_order(line_baud, *rates), *ids, *margin, input.thorough};
 }
 
 std::vector<int> scan_baud_order(int line_baud, const std::vector<int>& rates) {

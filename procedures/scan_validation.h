@@ -3,18 +3,39 @@
 // Each gives the value, or the title and text of the dialog that refuses it.
 
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "procedures/rtu_settings.h"
+#include "procedures/scan_settings.h"
 #include "procedures/validation.h"
 
 namespace velquor {
 
-// "1-31", "1,2,5-9", "7": IDs from 1 to 31, ascending, each once however often the text names it.
-// Blanks around numbers are allowed.
+// What a scan tries unless told otherwise: every ID ("1-31") at every bus rate.
+inline const std::string SCAN_DEFAULT_IDS =
+    std::to_string(CARD_ID_MIN) + "-" + std::to_string(CARD_ID_MAX);
+inline constexpr char SCAN_ALL_BAUDS[] = "all";
+
+// The texts of a scan's fields, as typed.
+struct ScanInput {
+    std::string port;
+    std::string ids = SCAN_DEFAULT_IDS;
+    std::string baud_rates = SCAN_ALL_BAUDS;
+    std::string margin_ms = std::to_string(SCAN_MARGIN_MS);
+    bool thorough = false;
+};
+
+// The port, the IDs, the rates (in probe order, scan_baud_order from `line_baud`), then the
+// margin.
+Validated<ScanSettings> scan_settings(const ScanInput& input, int line_baud);
+
+// "1-31", "1,2,5-9", "7": IDs from CARD_ID_MIN to CARD_ID_MAX, ascending, each once however often
+// the text names it. Blanks around numbers are allowed.
 Validated<std::vector<int>> check_scan_ids(std::string_view text);
 
-// "all" (every bus rate) or a list of bus rates, "9600,19200": in table order, each once.
+// SCAN_ALL_BAUDS (every bus rate) or a list of bus rates, "9600,19200": in table order, each once.
 Validated<std::vector<int>> check_scan_bauds(std::string_view text);
 
 // The probe's margin, 0 to SCAN_MARGIN_MAX_MS.

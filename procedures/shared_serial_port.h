@@ -18,6 +18,9 @@
 
 namespace velquor {
 
+// The wait after a fresh open unless a front end sets another (the command line's --open-wait-ms).
+inline constexpr int SERIAL_OPEN_WAIT_MS = 2000;
+
 class SharedSerialPort {
   public:
     using Opener = std::function<std::unique_ptr<rtu::SerialPort>(const std::string&, int)>;
@@ -25,7 +28,7 @@ class SharedSerialPort {
     // `opener` opens a fresh port (the program's is rtu::open_serial_port); `open_wait_s` is the
     // wait after a fresh open, which lets a microcontroller bridge that resets on open boot first.
     explicit SharedSerialPort(EventChannel& events, Opener opener = rtu::open_serial_port,
-                              Seconds open_wait_s = Seconds{2.0});
+                              Seconds open_wait_s = std::chrono::milliseconds(SERIAL_OPEN_WAIT_MS));
     ~SharedSerialPort();
     SharedSerialPort(const SharedSerialPort&) = delete;
     SharedSerialPort& operator=(const SharedSerialPort&) = delete;

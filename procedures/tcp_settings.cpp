@@ -50,7 +50,12 @@ bool is_one_ascii_command(std::string_view command) {
 }
 
 // The inputs tab raises a shorter time-out to this instead of refusing it.
-constexpr std::chrono::milliseconds INPUT_TIMEOUT_FLOOR{100};
+constexpr std::chrono::milliseconds INPUT_TIMEOUT_FLOOR{TCP_TIMEOUT_MIN_MS};
+
+// "1 y 65535", "1 y 247".
+const std::string PORT_RANGE = std::to_string(TCP_PORT_MIN) + " y " + std::to_string(TCP_PORT_MAX);
+const std::string UNIT_ID_RANGE =
+    std::to_string(TCP_UNIT_ID_MIN) + " y " + std::to_string(TCP_UNIT_ID_MAX);
 
 ValidationFailure input_failure(std::string text) {
     return {INPUT_DIALOG_TITLE, std::move(text)};
@@ -76,7 +81,7 @@ Validated<ParsedInputConnection> parse_input_connection(const InputConnectionInp
 }
 
 Validated<InputConnectionSettings> checked_input_connection(const ParsedInputConnection& parsed) {
-    if (parsed.host.empty() || !within(parsed.port, 1, 65535)) {
+    if (parsed.host.empty() || !within(parsed.port, TCP_PORT_MIN, TCP_PORT_MAX)) {
         return input_failure("Revisa la dirección IP y el puerto");
     }
     // Compared as whole milliseconds, so even INT64_MAX of them is a plain number here; as Seconds
@@ -112,14 +117,16 @@ Validated<TcpConnectionSettings> tcp_connection_settings(const TcpConnectionInpu
     if (!timeout_ms) {
         return not_whole;
     }
-    if (!within(*port, 1, 65535)) {
-        return ValidationFailure{"Puerto TCP", "El puerto debe estar entre 1 y 65535."};
+    if (!within(*port, TCP_PORT_MIN, TCP_PORT_MAX)) {
+        return ValidationFailure{"Puerto TCP", "El puerto debe estar entre " + PORT_RANGE + "."};
     }
-    if (!within(*unit_id, 1, 247)) {
-        return ValidationFailure{"Unit ID", "El Unit ID debe estar entre 1 y 247."};
+    if (!within(*unit_id, TCP_UNIT_ID_MIN, TCP_UNIT_ID_MAX)) {
+        return ValidationFailure{"Unit ID", "El Unit ID debe estar entre " + UNIT_ID_RANGE + "."};
     }
-    if (!within(*timeout_ms, 100, 10000)) {
-        return ValidationFailure{"Timeout", "El timeout debe estar entre 100 y 10000 ms."};
+    if (!within(*timeout_ms, TCP_TIMEOUT_MIN_MS, TCP_TIMEOUT_MAX_MS)) {
+        return ValidationFailure{"Timeout", "El timeout debe estar entre " +
+                                                std::to_string(TCP_TIMEOUT_MIN_MS) + " y " +
+                                                std::to_string(TCP_TIMEOUT_MAX_MS) + " ms."};
     }
     if (std::find(NETWORK_PROTOCOLS.begin(), NETWORK_PROTOCOLS.end(), input.protocol) ==
         NETWORK_PROTOCOLS.end()) {
@@ -138,15 +145,11 @@ Validated<TcpSequenceSettings> tcp_sequence_settings(const TcpSequenceInput& inp
     if (!connection) {
         return connection.failure();
     }
-    const auto pause_ms = parse_whole_number(input.pause_ms);
-    if (!pause_ms) {
-        return ValidationFailure{"Pausa", "La pausa debe ser un numero entero."};
+    const auto pause = check_pause_ms(input.pause_ms);
+    if (!pause) {
+        return pause.failure();
     }
-    if (!within(*pause_ms, 0, 60000)) {
-        return ValidationFailure{"Pausa", "La pausa debe estar entre 0 y 60000 ms."};
-    }
-    return TcpSequenceSettings{*connection, std::chrono::milliseconds(*pause_ms), input.repeat,
-                               input.turn_off_on_stop};
+    return TcpSequenceSettings{*connection, *pause, input.repeat, input.turn_off_on_stop};
 }
 
 Validated<InputConnectionSettings> input_connection_settings(const InputConnectionInput& input) {
@@ -170,8 +173,8 @@ Validated<InputReadSettings> input_read_settings(const InputReadInput& input) {
     if (!connection) {
         return connection.failure();
     }
-    if (input.protocol == MODBUS_TCP && !within(*unit_id, 1, 247)) {
-        return input_failure("El Unit ID debe estar entre 1 y 247");
+    if (input.protocol == MODBUS_TCP && !within(*unit_id, TCP_UNIT_ID_MIN, TCP_UNIT_ID_MAX)) {
+        return input_failure("El Unit ID debe estar entre " + UNIT_ID_RANGE);
     }
     return InputReadSettings{*connection, *unit_id, input.protocol};
 }

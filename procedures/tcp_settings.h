@@ -25,6 +25,7 @@
 
 #include "common/wait_time.h"
 #include "procedures/validation.h"
+#include "procedures/walk_pause.h"
 
 namespace velquor {
 
@@ -40,7 +41,17 @@ inline constexpr int TCP_DEFAULT_PORT = 502;
 inline constexpr int TCP_DEFAULT_UNIT_ID = 1;
 inline constexpr int TEXT_TCP_DEFAULT_PORT = 5000;
 inline constexpr int TCP_DEFAULT_TIMEOUT_MS = 1500;
-inline constexpr int TCP_DEFAULT_PAUSE_MS = 500;
+
+// Limits of the destination fields, which the tabs' spin boxes and the command line's help read
+// too.
+inline constexpr int TCP_PORT_MIN = 1;
+inline constexpr int TCP_PORT_MAX = 65535;
+inline constexpr int TCP_UNIT_ID_MIN = 1;
+inline constexpr int TCP_UNIT_ID_MAX = 247;
+// The outputs tab's time-out; the inputs tab raises a shorter one to the minimum and has no
+// maximum.
+inline constexpr int TCP_TIMEOUT_MIN_MS = 100;
+inline constexpr int TCP_TIMEOUT_MAX_MS = 10000;
 
 // The inputs tab titles its error dialogs with the program's name.
 inline constexpr char INPUT_DIALOG_TITLE[] = "Velquor Communication Tester";
@@ -60,7 +71,7 @@ struct TcpConnectionSettings {
 // One Ethernet relay walk.
 struct TcpSequenceSettings {
     TcpConnectionSettings connection;
-    Seconds pause_s = std::chrono::milliseconds(TCP_DEFAULT_PAUSE_MS);  // after each relay, 0 to 60
+    Seconds pause_s = std::chrono::milliseconds(WALK_PAUSE_DEFAULT_MS);  // after each relay
     bool repeat = true;            // cycle until stopped; false: one cycle
     bool turn_off_on_stop = true;  // final switch-off however the walk ends
     // With repeat: end after this many completed cycles, as if stopped without a stop request
@@ -127,7 +138,7 @@ struct InputReadInput {
 //   time-out outside 100 to 10000 ms: "Timeout"; protocol not in NETWORK_PROTOCOLS: "Red".
 Validated<TcpConnectionSettings> tcp_connection_settings(const TcpConnectionInput& input);
 
-// The connection checks, then the pause: not a whole number, or outside 0 to 60000 ms: "Pausa".
+// The connection checks, then the walk's pause (check_pause_ms).
 Validated<TcpSequenceSettings> tcp_sequence_settings(const TcpSequenceInput& input);
 
 // The looser checks of the inputs tab, all under INPUT_DIALOG_TITLE: a port or time-out that is

@@ -2,13 +2,17 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "common/errors.h"
+#include "common/hex_number.h"
 #include "net/relay_client.h"
 #include "net/scoped_connection.h"
 #include "net/text_client.h"
 #include "procedures/log_texts.h"
+#include "procedures/relay_write_retries.h"
 #include "procedures/rtu_settings.h"
 #include "procedures/tcp_client_factory.h"
 #include "procedures/walk_report.h"
@@ -107,7 +111,7 @@ class TcpSequenceRun {
                     break;
                 }
                 events_.put(ev::TcpRelay{bit, bit + 1, RELAY_COUNT});
-                const std::string relay = "K" + std::to_string(bit + 1);
+                const std::string relay = relay_name(bit);
                 if (!send_with_retries(1 << bit, relay + "/bit " + std::to_string(bit))) {
                     if (!stop_.is_set()) {
                         throw ModbusTcpError(relay + " fallo despues de " +
@@ -173,52 +177,47 @@ class TcpSequenceRun {
     bool send_with_retries(int mask, const std::string& description,
                            bool final_switch_off = false) {
         watch_stop(mask != 0);
-        int attempts = 0;
-        const auto ended = [&](bool confirmed) {
-            if (final_switch_off) {
-                tally_.final_switch_off_done(CARD, confirmed);
-            } else {
-                tally_.write_done(CARD, mask, attempts, confirmed);
-            }
-            return confirmed;
-        };
-        for (int attempt = 1; attempt <= MAX_RETRIES; ++attempt) {
-            if (stop_.is_set() && mask != 0) {
-                return ended(false);
-            }
-            attempts = attempt;
-            try {
-                RelayClient& client = connected_client();
-                client.write_relay_mask(mask);
-                const int read_back = client.verify_relay_mask(mask);
-                events_.put(ev::TcpSuccessful{tally_.count_confirmed_write()});
-                events_.put(ev::TcpMask{read_back});
-                if (attempt > 1) {
-                    events_.put(ev::TcpLog{description + ", confirmado en intento " +
-                                           std::to_string(attempt) + "."});
+        struct Write {
+            TcpSequenceRun& run;
+            int mask;
+            bool final_switch_off;
+            int read_back = 0;
+
+            bool attempt() {
+                try {
+                    RelayClient& client = run.connected_client();
+                    client.write_relay_mask(mask);
+                    read_back = client.verify_relay_mask(mask);
+                    return true;
+                } catch (const AbortedError&) {
+                    // The stop took effect in the middle of the request: not a failed attempt,
+                    // and not one the card can be blamed for.
+                    run.close_client();
+                    return false;
                 }
-                return ended(true);
-            } catch (const AbortedError&) {
-                // The stop took effect in the middle of the request: not a failed attempt, and not
-                // one the card can be blamed for.
-                close_client();
-                --attempts;
-                return ended(false);
-            } catch (const std::exception& e) {
-                if (!is_tcp_failure(e)) {
-                    ended(false);
-                    throw;
+            }
+            bool retried(const std::exception& e) { return is_tcp_failure(e); }
+            void confirmed(WalkCount writes, const std::optional<std::string>& log) {
+                run.events_.put(ev::TcpSuccessful{writes});
+                run.events_.put(ev::TcpMask{read_back});
+                if (log) {
+                    run.events_.put(ev::TcpLog{*log});
                 }
-                events_.put(ev::TcpErrors{tally_.count_failed_attempt()});
-                events_.put(ev::TcpLog{description + ", intento " + std::to_string(attempt) + "/" +
-                                       std::to_string(MAX_RETRIES) + ": " + error_text(e)});
-                close_client();
             }
-            if (attempt < MAX_RETRIES && stop_.wait(RETRY_DELAY_S) && mask != 0) {
-                return ended(false);
+            void failed(WalkCount errors, const std::string& log, const std::exception&) {
+                run.events_.put(ev::TcpErrors{errors});
+                run.events_.put(ev::TcpLog{log});
+                run.close_client();
             }
-        }
-        return ended(false);
+            void ended(bool confirmed, int attempts) {
+                if (final_switch_off) {
+                    run.tally_.final_switch_off_done(CARD, confirmed);
+                } else {
+                    run.tally_.write_done(CARD, mask, attempts, confirmed);
+                }
+            }
+        } write{*this, mask, final_switch_off};
+        return write_with_retries(stop_, tally_, mask, description, write);
     }
 
     const TcpSequenceSettings& settings_;
@@ -248,7 +247,7 @@ ev::TcpManualSuccess relay_action(RelayClient& client, const TcpManualAction& ac
             const int target = mask ^ (1 << *action.bit);
             client.write_relay_mask(target);
             mask = client.verify_relay_mask(target);
-            description = "K" + std::to_string(*action.bit + 1) + " conmutado";
+            description = relay_name(*action.bit) + " conmutado";
             break;
         }
         case TcpManualAction::Kind::off:

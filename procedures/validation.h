@@ -4,6 +4,7 @@
 // alike; the window shows a failure as a modal error dialog, the command line prints it and exits
 // with status 2.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -37,5 +38,15 @@ class Validated {
   private:
     std::variant<T, ValidationFailure> result_;
 };
+
+// The first refusal among `results`, in the order given, or nothing when every one holds a value.
+// The rules are pure, so judging every field and then showing the first refusal shows what
+// stopping at it would.
+template <class... T>
+std::optional<ValidationFailure> first_failure(const Validated<T>&... results) {
+    std::optional<ValidationFailure> failure;
+    ((failure || results.ok() || (failure = results.failure(), true)), ...);
+    return failure;
+}
 
 }  // namespace velquor

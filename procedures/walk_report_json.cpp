@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "common/json_string.h"
+#include "common/json_object.h"
 #include "common/project_version.h"
+#include "procedures/log_texts.h"
 
 namespace velquor {
 
@@ -33,55 +34,33 @@ std::string name_of(Enum value, const char* const (&names)[N]) {
 
 // ---- writing
 
-using Member = std::pair<std::string, std::string>;  // key, the value as JSON text
-
-std::string indent(int level) {
-    return std::string(static_cast<std::size_t>(2 * level), ' ');
-}
-
 std::string text(std::string_view value) {
     return json_string(value);
 }
 std::string number(std::int64_t value) {
-    return std::to_string(value);
+    return json_number(value);
 }
 std::string flag(bool value) {
-    return value ? "true" : "false";
+    return json_bool(value);
 }
 
 // One member per line.
-std::string object(const std::vector<Member>& members, int level) {
-    std::string out = "{\n";
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        out += indent(level + 1) + text(members[i].first) + ": " + members[i].second +
-               (i + 1 < members.size() ? ",\n" : "\n");
-    }
-    return out + indent(level) + "}";
+std::string object(std::vector<JsonMember> members, int level) {
+    return JsonObject(std::move(members)).block(level);
 }
 
 // The whole object on one line.
-std::string line_object(const std::vector<Member>& members) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        out += (i ? ", " : "") + text(members[i].first) + ": " + members[i].second;
-    }
-    return out + "}";
+std::string line_object(std::vector<JsonMember> members) {
+    return JsonObject(std::move(members)).str();
 }
 
 // One item per line.
 std::string array(const std::vector<std::string>& items, int level) {
-    if (items.empty()) {
-        return "[]";
-    }
-    std::string out = "[\n";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        out += indent(level + 1) + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
-    }
-    return out + indent(level) + "]";
+    return json_array_block(items, level);
 }
 
 std::string relay_json(int bit, const RelayOutcome& relay) {
-    return line_object({{"relay", text("K" + std::to_string(bit + 1))},
+    return line_object({{"relay", text(relay_name(bit))},
                         {"confirmed", flag(relay.confirmed())},
                         {"writes", number(relay.writes)},
                         {"confirmed_writes", number(relay.confirmed_writes)},
@@ -231,10 +210,10 @@ CardOutcome card_from(const QJsonObject& object, const std::string& where) {
                 " relevadores.");
     }
     for (qsizetype i = 0; i < relays.size(); ++i) {
-        const std::string relay_name = "K" + std::to_string(i + 1);
-        const Fields r(object_at(relays, i, "El relevador"), " en " + relay_name + where);
-        if (r.text("relay") != relay_name) {
-            invalid("se esperaba " + relay_name + where + ".");
+        const std::string name = relay_name(i);
+        const Fields r(object_at(relays, i, "El relevador"), " en " + name + where);
+        if (r.text("relay") != name) {
+            invalid("se esperaba " + name + where + ".");
         }
         RelayOutcome& relay = card.relays[static_cast<std::size_t>(i)];
         relay.writes = r.integer("writes");
@@ -250,7 +229,7 @@ CardOutcome card_from(const QJsonObject& object, const std::string& where) {
 }  // namespace
 
 std::string walk_report_json(const WalkReport& r) {
-    std::vector<Member> members = {
+    std::vector<JsonMember> members = {
         {"program", text(PRODUCT_NAME)},
         {"version", text(r.version)},
         {"walk", text(name_of(r.walk, WALK_NAMES))},
@@ -279,7 +258,7 @@ std::string walk_report_json(const WalkReport& r) {
     for (const auto& card : r.cards) {
         cards.push_back(card_json(card, r.fields, 2));
     }
-    const std::vector<Member> rest = {
+    const std::vector<JsonMember> rest = {
         {"pause_ms", number(r.pause_ms)},
         {"cycles_requested", number(r.cycles_requested)},
         {"turn_off_on_stop", flag(r.turn_off_on_stop)},

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "common/errors.h"
+#include "common/hex_number.h"
 #include "common/wait_time.h"
 #include "rtu/frames.h"
 
@@ -18,12 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string hex_or_ninguno(const Bytes& buffer) {
     return buffer.empty() ? std::string("ninguno") : hex_dump(buffer);
-}
-
-std::string hex2(unsigned int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFFU);
-    return text;
 }
 
 int baud_code_of(int baud_rate) {

@@ -11,6 +11,7 @@
 # land in BUILD_DIR/package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/card_sim.sh
 build="$1"
 shift
 app_id=com.velquor.CommunicationTester
@@ -130,21 +131,12 @@ echo "velquor-cli --help, --version and velquor-card-sim --version of the unpack
 # where the packages put the two: a walk against the unpacked simulated text card on loopback.
 [ -x "$root/usr/libexec/velquor-communication-tester/velquor-report-pdf" ] ||
   fail "the window's package has no velquor-report-pdf"
-mkfifo "$scratch/card-in"
-(cd / && exec "$root/usr/bin/velquor-card-sim" text-relay --port 0 <"$scratch/card-in" \
-  >"$scratch/card-out" 2>&1) &
-card_pid=$!
-exec 3>"$scratch/card-in"  # the card ends when this closes, as on Ctrl-D
-for _ in $(seq 100); do
-  grep -q '^READY ' "$scratch/card-out" && break
-  sleep 0.1
-done
-card_port=$(sed -n 's/^READY //p' "$scratch/card-out")
-[ -n "$card_port" ] || fail "the unpacked velquor-card-sim did not start: $(cat "$scratch/card-out")"
+start_card_sim "$scratch/card-out" env -C / "$root/usr/bin/velquor-card-sim" text-relay --port 0 ||
+  fail "the unpacked velquor-card-sim did not start"
+card_port="$card_sim_ready"
 (cd / && "$root/usr/bin/velquor-cli" eth walk --protocol text --host 127.0.0.1 --port "$card_port" \
   --pause-ms 0 --report "$scratch/informe.pdf")
-exec 3>&-
-wait "$card_pid"
+stop_card_sim
 pdftotext -layout "$scratch/informe.pdf" - | grep -q ' APROBADO' ||
   fail "the report of the unpacked velquor-cli does not say APROBADO"
 [ "$(pdfinfo "$scratch/informe.pdf" | sed -n 's/^Pages: *//p')" = 1 ] ||

@@ -9,25 +9,18 @@ build="${1:-build}"
 seconds="${2:-90}"
 sim="$build/sim/velquor-card-sim"
 cli="$build/cli/velquor-cli"
+source scripts/card_sim.sh
 
 scratch="$(mktemp -d)"
-# The simulator runs until its standard input ends: this script holds a FIFO open as that input.
-# Of its output only the READY line is read; the reader then goes away, and the card goes on
-# serving without a trace (a pipe kept open but not read would stall it instead).
-mkfifo "$scratch/input" "$scratch/output"
-"$sim" modbus-relay --port 0 <"$scratch/input" >"$scratch/output" &
-sim_pid=$!
-exec 3>"$scratch/input"
 walk_pid=""
-trap 'exec 3>&-; [ -n "$walk_pid" ] && kill "$walk_pid" 2>/dev/null; kill "$sim_pid" 2>/dev/null
-      wait 2>/dev/null; rm -rf "$scratch"' EXIT
-port="$(timeout 10 head -n 1 "$scratch/output" | sed -n 's/^READY //p')"
-if [ -z "$port" ]; then
-  echo "measure_card_sim_memory: velquor-card-sim did not get ready" >&2
-  exit 1
-fi
+card_sim_pid=""
+trap 'exec 3>&-; [ -n "$walk_pid" ] && kill "$walk_pid" 2>/dev/null
+      [ -n "$card_sim_pid" ] && kill "$card_sim_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
+# The card's lines (one per request served) go to a file, which is never read after READY.
+start_card_sim "$scratch/sim.out" "$sim" modbus-relay --port 0 || exit 1
+port="$card_sim_ready"
 
-rss() { awk '/^VmRSS/ {printf "%.1f MB", $2 / 1024}' "/proc/$sim_pid/status"; }
+rss() { awk '/^VmRSS/ {printf "%.1f MB", $2 / 1024}' "/proc/$card_sim_pid/status"; }
 command=("$cli" eth walk --protocol modbus --host 127.0.0.1 --port "$port" --cycles 0
          --pause-ms 0 --json)
 echo "command: ${command[*]}"

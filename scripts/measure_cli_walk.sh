@@ -7,25 +7,14 @@ cd "$(dirname "$0")/.."
 build="${1:-build}"
 sim="$build/sim/velquor-card-sim"
 cli="$build/cli/velquor-cli"
+source scripts/card_sim.sh
 
 scratch="$(mktemp -d)"
-out="$scratch/sim.out"
-# The simulator runs until its standard input ends: this script holds a FIFO open as that input.
-mkfifo "$scratch/input"
-"$sim" rtu --ids 1,2,3 <"$scratch/input" >"$out" &
-sim_pid=$!
-exec 3>"$scratch/input"
-trap 'exec 3>&-; kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
-pty=""
-for _ in $(seq 100); do
-  pty="$(sed -n 's/^READY //p' "$out" | head -n 1)"
-  [ -n "$pty" ] && break
-  sleep 0.1
-done
-if [ -z "$pty" ]; then
-  echo "measure_cli_walk: velquor-card-sim did not get ready" >&2
-  exit 1
-fi
+card_sim_pid=""
+trap 'exec 3>&-; [ -n "$card_sim_pid" ] && kill "$card_sim_pid" 2>/dev/null
+      wait 2>/dev/null; rm -rf "$scratch"' EXIT
+start_card_sim "$scratch/sim.out" "$sim" rtu --ids 1,2,3 || exit 1
+pty="$card_sim_ready"
 
 command=("$cli" rtu walk --port "$pty" --ids 1,2,3 --cycles 1 --pause-ms 0)
 echo "command: ${command[*]}"

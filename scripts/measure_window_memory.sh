@@ -10,27 +10,16 @@ build="${1:-build}"
 seconds="${2:-240}"
 sim="$build/sim/velquor-card-sim"
 window="$build/tests/app/window_signal_harness"
+source scripts/card_sim.sh
 
 scratch="$(mktemp -d)"
 out="$scratch/sim.out"
-# The simulator runs until its standard input ends: this script holds a FIFO open as that input.
-mkfifo "$scratch/input"
-"$sim" modbus-relay --port 0 <"$scratch/input" >"$out" &
-sim_pid=$!
-exec 3>"$scratch/input"
 window_pid=""
-trap '[ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null; exec 3>&-; kill "$sim_pid" 2>/dev/null;
-      wait 2>/dev/null; rm -rf "$scratch"' EXIT
-port=""
-for _ in $(seq 100); do
-  port="$(sed -n 's/^READY //p' "$out" | head -n 1)"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "measure_window_memory: velquor-card-sim did not get ready" >&2
-  exit 1
-fi
+card_sim_pid=""
+trap '[ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null; exec 3>&-
+      [ -n "$card_sim_pid" ] && kill "$card_sim_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
+start_card_sim "$out" "$sim" modbus-relay --port 0 || exit 1
+port="$card_sim_ready"
 
 QT_QPA_PLATFORM=offscreen "$window" --tcp modbus 127.0.0.1 "$port" --pause-ms 0 >/dev/null 2>&1 &
 window_pid=$!

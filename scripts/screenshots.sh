@@ -10,25 +10,14 @@ cmake -S . -B "$dir" -G Ninja >/dev/null
 cmake --build "$dir" --target velquor-window-probe -j 2
 mkdir -p docs/screenshots
 probe="$dir/app/velquor-window-probe"
-# Starts velquor-card-sim's RTU bus on the pseudo-terminal link $1 with the options that follow and
-# waits, bounded, for its READY line. Its lines go to $sim_out; its standard input is a pipe held
-# open on descriptor 3, which stop_card_sim closes to stop it.
-start_card_sim() {
+source scripts/card_sim.sh
+# Starts velquor-card-sim's RTU bus on the pseudo-terminal link $1 with the options that follow;
+# its lines go to $sim_out.
+start_bus() {
   local link="$1"
   shift
   sim_out=$(mktemp)
-  mkfifo "$sim_out.in"
-  "$dir/sim/velquor-card-sim" rtu --link "$link" "$@" <"$sim_out.in" >"$sim_out" &
-  sim_pid=$!
-  exec 3>"$sim_out.in"
-  for _ in $(seq 50); do
-    grep -q '^READY ' "$sim_out" && break
-    sleep 0.1
-  done
-}
-stop_card_sim() {
-  exec 3>&-
-  wait "$sim_pid"
+  start_card_sim "$sim_out" "$dir/sim/velquor-card-sim" rtu --link "$link" "$@"
 }
 shoot() {
   timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" --screenshot "$1" --rows "$2"
@@ -43,7 +32,7 @@ timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
 # (its last ones, as a terminal would show them): the picture of "Try it without hardware".
 cmake --build "$dir" --target velquor-card-sim -j 2
 link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
-start_card_sim "$link" --ids 1,2,3
+start_bus "$link" --ids 1,2,3
 timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
   --screenshot "$sim_out.window.png" --rows 3 --walk-for 4 --port "$link"
 stop_card_sim
@@ -62,7 +51,7 @@ rm -f "$sim_out" "$sim_out".*
 # card 5 at 1200), with the question about the cards found over the window: the picture of the
 # scan in "Try it without hardware". A scan of every ID at every rate takes about 20 s.
 link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
-start_card_sim "$link" --ids 1,2,5 --codes 2=4,5=0
+start_bus "$link" --ids 1,2,5 --codes 2=4,5=0
 timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
   --screenshot docs/screenshots/rtu-scan-mixed-bus.png --scan --port "$link"
 stop_card_sim

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "common/json_string.h"
+#include "common/json_object.h"
 
 namespace velquor::communication_selftest {
 
@@ -13,25 +13,17 @@ QByteArray json_string(const QString& text) {
 }
 
 QByteArray report_bytes(const Report& report, QByteArrayView line_end) {
-    QByteArray out("{");
-    out.append(line_end);
-    for (std::size_t i = 0; i < report.size(); ++i) {
-        const ReportMember& member = report[i];
-        out.append("  ");
-        out.append(json_string(member.key));
-        out.append(": ");
+    JsonObject object;
+    for (const ReportMember& member : report) {
+        const std::string key = member.key.toUtf8().toStdString();
         if (const auto* text = std::get_if<QString>(&member.value)) {
-            out.append(json_string(*text));
+            object.add(key, text->toUtf8().toStdString());
         } else {
-            out.append(std::get<bool>(member.value) ? "true" : "false");
+            object.add(key, std::get<bool>(member.value));
         }
-        if (i + 1 < report.size()) {
-            out.append(',');
-        }
-        out.append(line_end);
     }
-    out.append('}');
-    return out;
+    return QByteArray::fromStdString(object.block(
+        0, std::string_view(line_end.data(), static_cast<std::size_t>(line_end.size()))));
 }
 
 void write_report_file(const QString& path, const QByteArray& bytes) {

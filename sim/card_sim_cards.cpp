@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "net/hex_number.h"
+#include "common/hex_number.h"
 
 namespace velquor::sim {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "net/ascii_digits.h"
+#include "common/ascii_digits.h"
 
 namespace velquor::sim {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "net/ascii_digits.h"
+#include "common/ascii_digits.h"
 
 namespace velquor::sim {
 

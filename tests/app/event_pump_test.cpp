@@ -460,7 +460,7 @@ Event random_event(std::mt19937& random) {
         case 9:
             return ev::ManualSuccess{pick(3), 1 + pick(31), pick(256)};
         case 10:
-            return ev::ManualError{text};
+            return ev::ManualError{pick(3), 1 + pick(31), text, pick(2) == 0};
         case 11:
             return ev::ManualFinished{};
         case 12:

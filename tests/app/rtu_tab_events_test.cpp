@@ -129,7 +129,7 @@ const PumpCase kRtuCases[] = {
          EXPECT_EQ(last_entry(probe(a.rtu).log),
                    QStringLiteral("Control manual tarjeta 1, ID 5: 0x05."));
      }},
-    {"manual_error", nullptr, ev::ManualError{"Tarjeta 2, ID 2: sin respuesta"},
+    {"manual_error", nullptr, ev::ManualError{1, 2, "sin respuesta"},
      [](CommunicationTesterApp& a) {
          EXPECT_EQ(probe(a.rtu).status_var.get(), QStringLiteral("Tarjeta 2, ID 2: sin respuesta"));
          EXPECT_EQ(last_entry(probe(a.rtu).log), QStringLiteral("Tarjeta 2, ID 2: sin respuesta"));

@@ -108,7 +108,7 @@ void PrintTo(const ClientCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const ClientCase kModbus{
+const ClientCase kModbusClient{
     "Modbus",
     [] {
         return std::make_unique<velquor::sim::ModbusTcpCard>(velquor::sim::ModbusCardKind::relay);
@@ -117,7 +117,7 @@ const ClientCase kModbus{
         return std::make_unique<velquor::ModbusTcpClient>("127.0.0.1", port, 1, timeout_s);
     }};
 
-const ClientCase kText{
+const ClientCase kTextClient{
     "Text",
     [] { return std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::relay); },
     [](std::uint16_t port, velquor::Seconds timeout_s) -> std::unique_ptr<velquor::RelayClient> {
@@ -208,7 +208,7 @@ TEST_P(AbortableClient, WithoutItsAbortARequestRunsToItsTimeOut) {
     EXPECT_GE(seconds_since(start), 0.36);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, AbortableClient, ::testing::Values(kModbus, kText),
+INSTANTIATE_TEST_SUITE_P(Clients, AbortableClient, ::testing::Values(kModbusClient, kTextClient),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "procedures/log_texts.h"
 #include "procedures/rtu_workers.h"
 #include "rtu/frames.h"
 #include "rtu_worker_fixture.h"
@@ -47,9 +48,14 @@ TEST_F(ManualWorkerTest, ATimedOutWriteNamesRowAndIdAndKeepsThePortOpen) {
     const auto events = press(1, 5, 0x04);
 
     // Only the adapter's echo of the request came back.
-    EXPECT_THAT(texts<ev::ManualError>(events),
-                ElementsAre("Tarjeta 2, ID 5: Timeout sin respuesta FC15 valida. Bytes "
-                            "recibidos: 05 0F 00 00 00 08 01 04 FE A5"));
+    const auto errors = of_kind<ev::ManualError>(events);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].card_index, 1);
+    EXPECT_EQ(errors[0].slave_id, 5);
+    EXPECT_TRUE(errors[0].names_card);
+    EXPECT_EQ(log_entry(errors[0]),
+              "Tarjeta 2, ID 5: Timeout sin respuesta FC15 valida. Bytes recibidos: 05 0F 00 00 00 "
+              "08 01 04 FE A5");
     EXPECT_EQ(hex_dump(rtu::build_write_relay_mask_request(5, 0x04)),
               "05 0F 00 00 00 08 01 04 FE A5");
     EXPECT_TRUE(of_kind<ev::ManualSuccess>(events).empty());
@@ -63,8 +69,9 @@ TEST_F(ManualWorkerTest, AnExceptionReplyIsReportedWithTheCardsCode) {
     bus_.add_card({.slave_id = 3});
     bus_.set_card_faults(3, {.exception_code = 0x02});
     const auto events = press(0, 3, 0xFF);
-    EXPECT_THAT(texts<ev::ManualError>(events),
-                ElementsAre("Tarjeta 1, ID 3: Excepcion Modbus 0x02"));
+    const auto errors = of_kind<ev::ManualError>(events);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(log_entry(errors[0]), "Tarjeta 1, ID 3: Excepcion Modbus 0x02");
 }
 
 // ---- Bus baud-rate change

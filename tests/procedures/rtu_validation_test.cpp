@@ -138,6 +138,11 @@ TEST(LogTexts, StartEntriesAndTheBaudQuestionReadAsTheWindowWritesThem) {
               "La orden Modbus es broadcast: todas las relevadoras conectadas cambiaran, aunque "
               "no esten marcadas en la tabla.\n\nSe verificaran estos IDs: 1.\n\n\u00BFContinuar?");
     EXPECT_EQ(log_entry(ev::ManualSuccess{1, 4, 5}), "Control manual tarjeta 2, ID 4: 0x05.");
+    // A manual failure names the card's row and ID, unless it is not the bus's failure.
+    EXPECT_EQ(log_entry(ev::ManualError{2, 9, "Excepcion Modbus 0x02"}),
+              "Tarjeta 3, ID 9: Excepcion Modbus 0x02");
+    EXPECT_EQ(log_entry(ev::ManualError{2, 9, "Error inesperado: fallo", false}),
+              "Error inesperado: fallo");
     EXPECT_EQ(log_entry(ev::TcpRawReply{"PING", "OK PONG"}), "> PING\n< OK PONG");
     EXPECT_EQ(log_entry(ev::Status{"Abriendo"}), std::nullopt);
 }

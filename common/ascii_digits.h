@@ -1,7 +1,8 @@
 #pragma once
-// Decimal digit strings from card replies and from the window, judged by their true value however
-// long they are: a value beyond every range is out of range, never "not a number" and never
-// wrapped around.
+// Digit strings from card replies, from the window and from the command line, judged by their true
+// value however long they are: a value beyond every range is out of range, never "not a number"
+// and never wrapped around. The one digit parser of the program: whole numbers as typed
+// (common/numbers.h) and hexadecimal masks read their digits here.
 
 #include <cstdint>
 #include <optional>
@@ -24,5 +25,8 @@ struct DigitValue {
 // Accepts only a non-empty run of the ASCII digits 0 to 9: no sign, no blanks, no digits of other
 // scripts. Leading zeros are allowed. Anything else gives no value.
 std::optional<DigitValue> parse_ascii_digits(std::string_view text);
+
+// The same for hexadecimal digits, 0 to 9 and a to f in either case: "1F" as 31. No prefix.
+std::optional<DigitValue> parse_hex_digits(std::string_view text);
 
 }  // namespace velquor

@@ -1,4 +1,4 @@
-#include "net/ascii_digits.h"
+#include "common/ascii_digits.h"
 #include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +17,18 @@ struct DigitsCase {
     std::uint8_t low_byte = 0;
 };
 
-class ParseAsciiDigits : public ::testing::TestWithParam<DigitsCase> {};
-
-TEST_P(ParseAsciiDigits, JudgesTheTrueValue) {
-    const auto& param = GetParam();
-    const auto parsed = velquor::parse_ascii_digits(param.text);
+void expect_parsed(const std::optional<velquor::DigitValue>& parsed, const DigitsCase& param) {
     ASSERT_EQ(parsed.has_value(), param.value.has_value()) << "text: '" << param.text << "'";
     if (parsed) {
         EXPECT_EQ(parsed->saturated, *param.value);
         EXPECT_EQ(parsed->low_byte, param.low_byte);
     }
+}
+
+class ParseAsciiDigits : public ::testing::TestWithParam<DigitsCase> {};
+
+TEST_P(ParseAsciiDigits, JudgesTheTrueValue) {
+    expect_parsed(velquor::parse_ascii_digits(GetParam().text), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,6 +46,24 @@ INSTANTIATE_TEST_SUITE_P(
         DigitsCase{"5.0", std::nullopt}, DigitsCase{"0x10", std::nullopt},
         // ARABIC-INDIC DIGIT FIVE and FULLWIDTH DIGIT FIVE.
         DigitsCase{"\xD9\xA5", std::nullopt}, DigitsCase{"\xEF\xBC\x95", std::nullopt}),
+    velquor::test::described_by([](const DigitsCase& c) { return "text " + c.text; }));
+
+class ParseHexDigits : public ::testing::TestWithParam<DigitsCase> {};
+
+TEST_P(ParseHexDigits, JudgesTheTrueValue) {
+    expect_parsed(velquor::parse_hex_digits(GetParam().text), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseHexDigits,
+    ::testing::Values(
+        DigitsCase{"0", 0, 0}, DigitsCase{"05", 5, 5}, DigitsCase{"ff", 255, 255},
+        DigitsCase{"FF", 255, 255}, DigitsCase{"1aB", 0x1AB, 0xAB},
+        DigitsCase{"FFFFFFFFFFFFFFFF", kSaturated, 255},
+        // 2^64 + 5: a parser that wraps would see 5; the low byte still comes from the digits.
+        DigitsCase{"10000000000000005", kSaturated, 5}, DigitsCase{"", std::nullopt},
+        DigitsCase{"0x05", std::nullopt}, DigitsCase{"g", std::nullopt},
+        DigitsCase{"-1", std::nullopt}, DigitsCase{" 5", std::nullopt}),
     velquor::test::described_by([](const DigitsCase& c) { return "text " + c.text; }));
 
 TEST(DigitValue, WithinIsInclusive) {

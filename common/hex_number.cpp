@@ -1,8 +1,16 @@
-#include "net/hex_number.h"
+#include "common/hex_number.h"
 
 #include <algorithm>
 
 namespace velquor {
+
+namespace {
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+}  // namespace
+
+std::string hex2(unsigned value) {
+    return {HEX_DIGITS[(value >> 4) & 0xFU], HEX_DIGITS[value & 0xFU]};
+}
 
 std::string hex_number(std::int64_t value, int min_width) {
     // Work on the magnitude as unsigned so INT64_MIN needs no special case.
@@ -11,7 +19,7 @@ std::string hex_number(std::int64_t value, int min_width) {
         negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::string digits;
     do {
-        digits.push_back("0123456789ABCDEF"[magnitude % 16]);
+        digits.push_back(HEX_DIGITS[magnitude % 16]);
         magnitude /= 16;
     } while (magnitude != 0);
     const int sign_width = negative ? 1 : 0;

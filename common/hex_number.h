@@ -1,5 +1,6 @@
 #pragma once
-// Whole numbers in messages as upper-case hexadecimal: "0x{value:02X}".
+// Whole numbers in messages as upper-case hexadecimal: a byte as two digits ("05", a mask, an
+// exception code), any other number as many as it takes.
 
 #include <cstdint>
 #include <string>
@@ -10,5 +11,8 @@ namespace velquor {
 // a negative value keeps its sign in front of the digits: (5, 2) -> "05", (0x1FF, 2) -> "1FF",
 // (-1, 2) -> "-1", (-5, 3) -> "-05". The whole int64 range is shown exactly.
 std::string hex_number(std::int64_t value, int min_width);
+
+// The low byte of `value` as two upper-case hex digits: 5 -> "05", 0x1FF -> "FF".
+std::string hex2(unsigned value);
 
 }  // namespace velquor

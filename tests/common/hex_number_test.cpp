@@ -1,4 +1,4 @@
-#include "net/hex_number.h"
+#include "common/hex_number.h"
 #include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
@@ -30,5 +30,14 @@ INSTANTIATE_TEST_SUITE_P(
     velquor::test::described_by([](const HexCase& c) {
         return c.expected + " width " + std::to_string(c.width);
     }));
+
+TEST(Hex2, IsTheLowByteAsTwoUpperCaseDigits) {
+    EXPECT_EQ(velquor::hex2(0), "00");
+    EXPECT_EQ(velquor::hex2(5), "05");
+    EXPECT_EQ(velquor::hex2(0xAB), "AB");
+    EXPECT_EQ(velquor::hex2(0x1FF), "FF");
+    // A negative mask shows its low byte, as the logs always have.
+    EXPECT_EQ(velquor::hex2(static_cast<unsigned>(-2)), "FE");
+}
 
 }  // namespace
