@@ -4,11 +4,11 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/errors.h"
+#include "common/pause.h"
 #include "common/wait_time.h"
 #include "procedures/log_texts.h"
 #include "procedures/relay_write_retries.h"
@@ -40,7 +40,7 @@ void log_late_reply(const std::exception& e, const std::string& who, EventChanne
 }
 
 void plain_wait(Seconds time) {
-    std::this_thread::sleep_for(bounded_wait(time));
+    pause_for(bounded_wait(time));
 }
 
 // One relay walk in progress: its open port, what it reports and the tally of what it proved.

@@ -1,9 +1,9 @@
 #include "procedures/shared_serial_port.h"
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
+#include "common/pause.h"
 #include "rtu/transactions.h"
 
 namespace velquor {
@@ -72,7 +72,7 @@ rtu::SerialPort& SharedSerialPort::Lease::open(const std::string& port_name, int
     owner_->events_.put(ev::Status{"Abriendo " + port_name + " a " + std::to_string(baud_rate) +
                                    " baudios, 8E1..."});
     std::unique_ptr<rtu::SerialPort> fresh = owner_->opener_(port_name, baud_rate);
-    std::this_thread::sleep_for(bounded_wait(owner_->open_wait_s_));
+    pause_for(bounded_wait(owner_->open_wait_s_));
     try {
         fresh->clear_input();
         fresh->clear_output();

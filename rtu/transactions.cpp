@@ -4,10 +4,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "common/errors.h"
 #include "common/hex_number.h"
+#include "common/pause.h"
 #include "common/wait_time.h"
 #include "rtu/frames.h"
 
@@ -104,7 +104,7 @@ std::optional<Bytes> scan_until(SerialPort& port, std::uint8_t slave_id, Clock::
         const std::size_t waiting = port.bytes_waiting_within(
             std::chrono::floor<std::chrono::milliseconds>(deadline - poll_start));
         if (waiting == 0) {
-            std::this_thread::sleep_until(poll_start + SCAN_POLL_INTERVAL);
+            pause_until(poll_start + SCAN_POLL_INTERVAL);
             continue;
         }
         const Bytes chunk = port.read(waiting);
@@ -177,7 +177,7 @@ void set_serial_baud(SerialPort& port, int baud_rate) {
     port.clear_output();
     if (port.baud_rate() != baud_rate) {
         port.set_baud_rate(baud_rate);
-        std::this_thread::sleep_for(bounded_wait(BAUD_SWITCH_WAIT_S));
+        pause_for(bounded_wait(BAUD_SWITCH_WAIT_S));
     }
     port.clear_input();
     port.clear_output();
