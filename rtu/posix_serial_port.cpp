@@ -31,7 +31,7 @@ int remaining_ms(Clock::time_point deadline) {
 }  // namespace
 
 PosixSerialPort::PosixSerialPort(const std::string& name, int baud_rate)
-    : name_(name), baud_rate_(baud_rate), owner_(std::this_thread::get_id()) {
+    : name_(name), baud_rate_(baud_rate) {
     const speed_t speed = termios_speed(baud_rate);
     if (speed == B0) {
         throw SerialPortError(
@@ -83,12 +83,7 @@ void PosixSerialPort::fail(int error) {
 }
 
 void PosixSerialPort::ensure_usable() {
-    const auto self = std::this_thread::get_id();
-    if (owner_ == std::thread::id()) {
-        owner_ = self;
-    } else if (owner_ != self) {
-        throw SerialPortError("El puerto serie " + name_ + " pertenece a otro hilo");
-    }
+    owner_.check_use(name_);
     if (fd_ < 0) {
         throw SerialPortError("El puerto serie " + name_ + " no esta abierto");
     }
@@ -226,20 +221,11 @@ void PosixSerialPort::close() {
 }
 
 void PosixSerialPort::attach_to_current_thread() {
-    const auto self = std::this_thread::get_id();
-    if (owner_ == self) {
-        return;
-    }
-    if (owner_ != std::thread::id()) {
-        throw SerialPortError("El puerto serie " + name_ + " pertenece a otro hilo");
-    }
-    owner_ = self;
+    owner_.attach(name_);
 }
 
 void PosixSerialPort::detach_from_thread() {
-    if (owner_ == std::this_thread::get_id()) {
-        owner_ = std::thread::id();
-    }
+    owner_.detach();
 }
 
 }  // namespace velquor::rtu

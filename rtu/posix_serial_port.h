@@ -21,9 +21,9 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
-#include <thread>
 
 #include "rtu/serial_port.h"
+#include "rtu/thread_owner.h"
 
 namespace velquor::rtu {
 
@@ -66,7 +66,7 @@ class PosixSerialPort final : public SerialPort {
     int baud_rate_;
     int fd_ = -1;
     termios saved_{};
-    std::thread::id owner_;
+    ThreadOwner owner_;
     Bytes received_;
     std::size_t received_at_ = 0;
 };

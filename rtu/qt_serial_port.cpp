@@ -12,6 +12,8 @@
 #include "common/wait_time.h"
 #if defined(VELQUOR_POSIX_SERIAL)
 #include "rtu/posix_serial_port.h"
+#elif defined(VELQUOR_WIN32_SERIAL)
+#include "rtu/win32_serial_port.h"
 #endif
 
 #ifdef Q_OS_UNIX
@@ -364,6 +366,8 @@ std::vector<std::string> list_serial_port_names() {
 std::unique_ptr<SerialPort> open_serial_port(const std::string& name, int baud_rate) {
 #if defined(VELQUOR_POSIX_SERIAL)
     return std::make_unique<PosixSerialPort>(name, baud_rate);
+#elif defined(VELQUOR_WIN32_SERIAL)
+    return std::make_unique<Win32SerialPort>(name, baud_rate);
 #else
     return std::make_unique<QtSerialPort>(name, baud_rate);
 #endif

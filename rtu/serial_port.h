@@ -1,8 +1,9 @@
 #pragma once
 // The serial port as the RTU link sees it: exactly the operations the transactions, the shared port
 // and the procedures use. The program's implementation works on the device's descriptor on POSIX
-// systems (posix_serial_port.h) and uses Qt Serial Port elsewhere (qt_serial_port.h); the
-// integration tests run the program's implementation on a pseudo-terminal.
+// systems (posix_serial_port.h), on the COM port's handle on Windows (win32_serial_port.h) and
+// uses Qt Serial Port elsewhere (qt_serial_port.h); the integration tests run the program's
+// implementation on a pseudo-terminal, under Wine through a COM port mapped to one.
 //
 // Every failure of a port operation (the write time-out included) raises SerialPortError with the
 // port library's own text.
