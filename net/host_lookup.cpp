@@ -6,10 +6,13 @@
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// Under UNICODE gai_strerror is the wide gai_strerrorW; the texts here are narrow.
+#define VELQUOR_GAI_STRERROR gai_strerrorA
 #else
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#define VELQUOR_GAI_STRERROR gai_strerror
 #endif
 
 #include <algorithm>
@@ -58,7 +61,7 @@ HostLookupAnswer failed_lookup(int code) {
 #endif
         default:
             answer.failure = SystemFailure::other;
-            answer.system_text = gai_strerror(code);
+            answer.system_text = VELQUOR_GAI_STRERROR(code);
             break;
     }
     return answer;
