@@ -1,20 +1,12 @@
 #include "sim/net/loopback_card_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+
+#include "sim/net/loopback_sockets.h"
 
 namespace velquor::sim {
 
@@ -30,30 +22,24 @@ constexpr std::size_t kMaxPending = 64 * 1024;
 constexpr std::chrono::milliseconds kFirstAcceptPause{50};
 constexpr std::chrono::milliseconds kLongestAcceptPause{1000};
 
-// accept() refusals that last until some connection ends: retrying at once would only spin.
-bool out_of_resources(int error) {
-    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
-}
-
 }  // namespace
 
 LoopbackCardServer::LoopbackCardServer(std::uint16_t listen_port) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listen_fd_ = sockets::open_stream_socket();
     if (listen_fd_ < 0) {
-        throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+        throw std::runtime_error("socket: " + sockets::error_text(sockets::last_error()));
     }
-    const int on = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockets::allow_quick_rebind(listen_fd_);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(listen_port);
-    socklen_t length = sizeof address;
+    sockets::Length length = sizeof address;
     if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listen_fd_, static_cast<int>(kMaxConnections)) != 0 ||
         ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::close(listen_fd_);
+        const std::string reason = sockets::error_text(sockets::last_error());
+        sockets::close_socket(listen_fd_);
         throw std::runtime_error("loopback listener: " + reason);
     }
     port_ = ntohs(address.sin_port);
@@ -62,7 +48,7 @@ LoopbackCardServer::LoopbackCardServer(std::uint16_t listen_port) {
 LoopbackCardServer::~LoopbackCardServer() {
     stop();
     if (listen_fd_ >= 0) {
-        ::close(listen_fd_);
+        sockets::close_socket(listen_fd_);
     }
 }
 
@@ -192,7 +178,7 @@ bool LoopbackCardServer::follow_plug() {
         for (Connection& connection : connections_) {
             if (connection.fd >= 0) {
                 connection.dropped_by_card = true;
-                ::shutdown(connection.fd, SHUT_RDWR);
+                sockets::shut_down(connection.fd);
             }
         }
         changed_.wait(lock, [&] {
@@ -202,13 +188,13 @@ bool LoopbackCardServer::follow_plug() {
     }
     // Unplugging drops also the connections the system completed but the card had not taken yet;
     // plugging back in drops those that came while it was unplugged.
-    pollfd listener{listen_fd_, POLLIN, 0};
-    while (::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0) {
-        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    short events = 0;
+    while (sockets::poll_one(listen_fd_, POLLIN, 0, &events) > 0 && (events & POLLIN) != 0) {
+        const int fd = sockets::accept_from(listen_fd_, false);
         if (fd < 0) {
             break;
         }
-        ::close(fd);
+        sockets::close_socket(fd);
         count_card_close();
     }
     {
@@ -232,13 +218,13 @@ bool LoopbackCardServer::serving() const {
 
 bool LoopbackCardServer::send_all(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        const long sent = sockets::send_some(fd, data, size);
         if (sent > 0) {
             data += sent;
             size -= static_cast<std::size_t>(sent);
             continue;
         }
-        if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+        if (sent < 0 && !sockets::try_again(sockets::last_error())) {
             return false;
         }
         // The client is not taking its replies: wait for room a slice at a time, so that a stop or
@@ -246,8 +232,7 @@ bool LoopbackCardServer::send_all(int fd, const std::uint8_t* data, std::size_t 
         if (!serving()) {
             return false;
         }
-        pollfd watched{fd, POLLOUT, 0};
-        ::poll(&watched, 1, kPollSliceMs);
+        sockets::poll_one(fd, POLLOUT, kPollSliceMs);
     }
     return true;
 }
@@ -307,13 +292,14 @@ void LoopbackCardServer::accept_connections() {
                               [&] { return stopping_.load() || unplug_requested_ != unplugged_; });
             continue;
         }
-        pollfd listener{listen_fd_, POLLIN, 0};
-        if (::poll(&listener, 1, kPollSliceMs) <= 0 || (listener.revents & POLLIN) == 0) {
+        short events = 0;
+        if (sockets::poll_one(listen_fd_, POLLIN, kPollSliceMs, &events) <= 0 ||
+            (events & POLLIN) == 0) {
             continue;
         }
-        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = sockets::accept_from(listen_fd_, true);
         if (fd < 0) {
-            if (out_of_resources(errno)) {
+            if (sockets::out_of_resources(sockets::last_error())) {
                 // The client stays in the backlog until a connection ends and frees a descriptor.
                 accept_pause = accept_pause.count() == 0
                                    ? kFirstAcceptPause
@@ -331,7 +317,7 @@ void LoopbackCardServer::accept_connections() {
         std::lock_guard lock(mutex_);
         for (Connection& connection : connections_) {
             if (connection.fd >= 0) {
-                ::shutdown(connection.fd, SHUT_RDWR);
+                sockets::shut_down(connection.fd);
             }
         }
         remaining.splice(remaining.end(), connections_);
@@ -343,7 +329,7 @@ void LoopbackCardServer::accept_connections() {
 
 void LoopbackCardServer::take_connection(int fd) {
     const auto refuse = [&] {
-        ::close(fd);
+        sockets::close_socket(fd);
         {
             std::lock_guard lock(mutex_);
             ++accepted_;
@@ -354,8 +340,7 @@ void LoopbackCardServer::take_connection(int fd) {
         refuse();
         return;
     }
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    sockets::set_no_delay(fd);
     std::unique_lock lock(mutex_);
     const auto serving_now = std::count_if(connections_.begin(), connections_.end(),
                                            [](const Connection& c) { return !c.done; });
@@ -404,16 +389,15 @@ void LoopbackCardServer::serve(Connection& connection) {
     bool closed_by_card = false;
     auto last_heard = Clock::now();
     while (!stopping_ && !closed_by_client && !closed_by_card) {
-        pollfd watched{fd, POLLIN, 0};
-        if (::poll(&watched, 1, kPollSliceMs) <= 0) {
+        if (sockets::poll_one(fd, POLLIN, kPollSliceMs) <= 0) {
             const std::chrono::milliseconds idle_timeout{idle_timeout_ms_.load()};
             closed_by_card =
                 idle_timeout.count() > 0 && Clock::now() - last_heard >= idle_timeout;
             continue;
         }
         std::uint8_t chunk[4096];
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        const long got = sockets::receive_some(fd, chunk, sizeof chunk);
+        if (got < 0 && sockets::try_again(sockets::last_error())) {
             continue;
         }
         if (got <= 0) {
@@ -470,9 +454,9 @@ void LoopbackCardServer::serve(Connection& connection) {
             closed_by_card = true;
         }
         if (closed_by_card) {
-            ::shutdown(fd, SHUT_RDWR);
+            sockets::shut_down(fd);
         }
-        ::close(fd);
+        sockets::close_socket(fd);
         connection.fd = -1;
         if (!stopping_) {
             closed_by_client_ += closed_by_client ? 1 : 0;

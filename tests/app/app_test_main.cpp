@@ -1,13 +1,13 @@
 // Test main for the window suites: a QApplication on the offscreen platform unless the caller
 // chose another one.
 #include <QApplication>
-#include <cstdlib>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

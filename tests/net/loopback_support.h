@@ -2,17 +2,13 @@
 // Small helpers of the net tests: byte strings written as text, a loopback port that nothing
 // listens on, and one whose connects hang.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "common/bytes.h"
+#include "sim/net/loopback_sockets.h"
 
 namespace velquor::testing {
 
@@ -23,16 +19,16 @@ inline Bytes bytes_of(std::string_view text) {
 // A port of 127.0.0.1 that was bound a moment ago and is closed now, so a connect to it is
 // refused at once.
 inline std::uint16_t closed_loopback_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = sim::sockets::open_stream_socket();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
+    sim::sockets::Length length = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         throw std::runtime_error("no loopback port");
     }
-    ::close(fd);
+    sim::sockets::close_socket(fd);
     return ntohs(address.sin_port);
 }
 
@@ -42,11 +38,11 @@ inline std::uint16_t closed_loopback_port() {
 class StalledListener {
   public:
     StalledListener() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_ = sim::sockets::open_stream_socket();
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
+        sim::sockets::Length length = sizeof address;
         if (listener_ < 0 ||
             ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener_, 0) != 0 ||
@@ -55,16 +51,17 @@ class StalledListener {
         }
         port_ = ntohs(address.sin_port);
         for (int i = 0; i < 3; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            const int fd = sim::sockets::open_stream_socket();
+            sim::sockets::set_nonblocking(fd);
             ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
             fillers_.push_back(fd);
         }
     }
     ~StalledListener() {
         for (const int fd : fillers_) {
-            ::close(fd);
+            sim::sockets::close_socket(fd);
         }
-        ::close(listener_);
+        sim::sockets::close_socket(listener_);
     }
     StalledListener(const StalledListener&) = delete;
     StalledListener& operator=(const StalledListener&) = delete;
