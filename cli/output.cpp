@@ -244,7 +244,7 @@ std::string json_timestamp(const QDateTime& moment) {
     return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
 }
 
-Output::Output(bool json, std::FILE* out, std::FILE* err, bool progress,
+Output::Output(bool json, std::FILE* out, std::FILE* err, ProgressLine progress,
                std::function<void()> out_closed)
     : json_(json),
       out_(out),
@@ -293,7 +293,8 @@ void Output::event(const ScanEvent& event) {
     } else if (auto text = log_entry(event)) {
         print_entry(*text);
     }
-    if (const auto* probe = std::get_if<ev::ScanProbe>(&event); probe && progress_) {
+    if (const auto* probe = std::get_if<ev::ScanProbe>(&event);
+        probe && progress_ != ProgressLine::none) {
         status_ = scan_probe_text(*probe);
         draw_progress();
     }
@@ -409,7 +410,7 @@ void Output::result(int exit_code) {
 }
 
 void Output::update_progress(const Event& event) {
-    if (!progress_) {
+    if (progress_ == ProgressLine::none) {
         return;
     }
     std::visit(
@@ -444,21 +445,33 @@ void Output::update_progress(const Event& event) {
 }
 
 void Output::draw_progress() {
-    if (!progress_ || (status_.empty() && current_.empty())) {
+    if (progress_ == ProgressLine::none || (status_.empty() && current_.empty())) {
         return;
     }
     std::string line = current_.empty() ? status_ : current_ + "  " + counters_;
     if (line.size() > 150) {
         line.resize(150);
     }
-    std::fputs(("\r\x1b[K" + line).c_str(), err_);
+    if (progress_ == ProgressLine::escape_codes) {
+        std::fputs(("\r\x1b[K" + line).c_str(), err_);
+    } else {
+        const std::size_t width = line.size();
+        line.append(progress_width_ > width ? progress_width_ - width : 0, ' ');
+        std::fputs(("\r" + line).c_str(), err_);
+        progress_width_ = width;
+    }
     std::fflush(err_);
     progress_shown_ = true;
 }
 
 void Output::clear_progress() {
     if (progress_shown_) {
-        std::fputs("\r\x1b[K", err_);
+        if (progress_ == ProgressLine::escape_codes) {
+            std::fputs("\r\x1b[K", err_);
+        } else {
+            std::fputs(("\r" + std::string(progress_width_, ' ') + "\r").c_str(), err_);
+            progress_width_ = 0;
+        }
         std::fflush(err_);
         progress_shown_ = false;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/console.h"
 #include "procedures/events.h"
 #include "procedures/validation.h"
 
@@ -33,8 +34,9 @@ std::string json_timestamp(const QDateTime& moment);
 
 class Output {
   public:
-    // `out_closed` is called once, on the first failed write to `out`.
-    Output(bool json, std::FILE* out, std::FILE* err, bool progress,
+    // `out_closed` is called once, on the first failed write to `out`. `progress` says how the
+    // progress line is drawn on `err`, if at all.
+    Output(bool json, std::FILE* out, std::FILE* err, ProgressLine progress,
            std::function<void()> out_closed = {});
     ~Output();
     Output(const Output&) = delete;
@@ -72,7 +74,8 @@ class Output {
     bool json_;
     std::FILE* out_;
     std::FILE* err_;
-    bool progress_;
+    ProgressLine progress_;
+    std::size_t progress_width_ = 0;  // of the line shown last, for blanks over it
     std::function<void()> on_out_closed_;
     bool out_closed_ = false;
     bool progress_shown_ = false;

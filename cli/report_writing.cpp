@@ -67,7 +67,8 @@ std::optional<std::string> report_pdf_program() {
         canonical(here) == canonical(QStringLiteral(VELQUOR_CLI_BUILD_DIR))
             ? QStringLiteral(VELQUOR_REPORT_PDF_BUILD_PATH)
             : QDir::cleanPath(here + QLatin1Char('/') +
-                              QStringLiteral(VELQUOR_REPORT_PDF_FROM_PROGRAM_DIR));
+                              QStringLiteral(VELQUOR_REPORT_PDF_FROM_PROGRAM_DIR) +
+                              QStringLiteral(VELQUOR_PROGRAM_SUFFIX));
     const QFileInfo program(candidate);
     if (candidate.isEmpty() || !program.isFile() || !program.isExecutable()) {
         return std::nullopt;

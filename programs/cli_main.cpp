@@ -1,5 +1,4 @@
 // velquor-cli: the procedures of the window without a window, for test stations and scripts.
-#include <unistd.h>
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/output.h"
 #include "cli/worker_run.h"
 #include "common/project_version.h"
@@ -17,10 +17,11 @@ int main(int argc, char** argv) {
     // The workers' serial port and sockets are Qt objects; they want an application object.
     QCoreApplication application(argc, argv);
     install_stop_handlers();
+    const ProgressLine progress = prepare_console();
 
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = command_arguments(argc, argv);
     const Invocation inv = parse_command_line(args);
-    Output out(inv.json, stdout, stderr, isatty(STDERR_FILENO) == 1, stop_for_closed_output);
+    Output out(inv.json, stdout, stderr, progress, stop_for_closed_output);
     if (inv.help) {
         std::fputs(help_text(inv.group, inv.command).c_str(), stdout);
         return EXIT_OK;
