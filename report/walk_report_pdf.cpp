@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -237,12 +238,28 @@ QImage logo() {
     return QImage(QStringLiteral(":/velquor/velquor-logo.png"));
 }
 
+// The fonts built into the library, registered once per process.
+QString report_font_family() {
+    static const QString family = [] {
+        QString name = QStringLiteral("DejaVu Sans");
+        for (const char* file :
+             {":/velquor/fonts/DejaVuSans.ttf", ":/velquor/fonts/DejaVuSans-Bold.ttf"}) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty()) {
+                name = families.first();
+            }
+        }
+        return name;
+    }();
+    return family;
+}
+
 // The page, laid out for `device` so sizes in points and pixels mean the same on paper.
 void lay_out(QTextDocument& document, const WalkReport& report, QPaintDevice& device) {
     document.documentLayout()->setPaintDevice(&device);
     document.setDocumentMargin(0);
-    QFont font;
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans")});
+    QFont font(report_font_family());
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.5);
     // Ligatures would turn "fi" into one glyph, and a PDF reader or a search would no longer find
