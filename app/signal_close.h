@@ -19,6 +19,15 @@ class CommunicationTesterApp;
 // after `app` is built; the signals go back to their default action when `app` goes away. Returns
 // false when that is not possible (no pipe could be made; a system without these signals): the
 // signals then keep their default action.
+//
+// On Windows the window has no console and no signals: a logoff or a shutdown (the session's end
+// messages) makes the same close request, and the end of the session is held back, for at most
+// SESSION_END_GRACE_MS, until the window has let its workers finish.
 bool close_on_terminating_signals(CommunicationTesterApp& app);
+
+// The close request as those signals make it: open message boxes dismissed, then the close
+// button's request with its last warning on standard error, unless the window is gone already.
+// On the UI thread.
+void make_close_request(CommunicationTesterApp& app);
 
 }  // namespace velquor::app
