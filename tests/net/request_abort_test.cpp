@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/errors.h"
+#include "common/pause.h"
 #include "loopback_support.h"
 #include "net/modbus_tcp_client.h"
 #include "net/relay_client.h"
@@ -87,7 +88,7 @@ TEST(RequestWait, EndsWithTheTimeOutOrTheAbortWhicheverComesFirst) {
     RequestAbort abort;
     abort.request();
     const auto cutoff = abort.cutoff();
-    std::this_thread::sleep_until(cutoff);
+    velquor::pause_until(cutoff);
     EXPECT_EQ(message_of<AbortedError>([&] { request_wait_ms(cutoff + 10s, &abort); }),
               "Solicitud cancelada");
     // A deadline that came first is a time-out, not a cut.
@@ -134,7 +135,7 @@ class AbortableClient : public ::testing::TestWithParam<ClientCase> {
     void abort_in(std::chrono::milliseconds after) {
         requested_at_ = Clock::now() + after;
         requester_ = std::thread([this] {
-            std::this_thread::sleep_until(requested_at_);
+            velquor::pause_until(requested_at_);
             abort_.request();
         });
     }
