@@ -13,8 +13,14 @@ namespace velquor {
 
 namespace {
 
+// A path as the system writes it ("C:\\informes\\a.json" on Windows), so that a message naming
+// the file and its folder names both alike, whichever separator was typed.
+std::string native(const std::string& path) {
+    return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
+}
+
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
-    throw OsError("No se pudo guardar " + path + ": " + why);
+    throw OsError("No se pudo guardar " + native(path) + ": " + why);
 }
 
 }  // namespace
@@ -30,7 +36,7 @@ std::optional<std::string> save_path_problem(const std::string& path) {
     }
     const QFileInfo file(QString::fromStdString(path));
     if (file.isDir()) {
-        return path + " es una carpeta; indique un archivo.";
+        return native(path) + " es una carpeta; indique un archivo.";
     }
     const QFileInfo folder(file.absolutePath());
     const std::string folder_name = QDir::toNativeSeparators(folder.filePath()).toStdString();

@@ -146,7 +146,8 @@ TEST_P(RecordLogTest, TheFileHoldsExactlyThePanesLinesInUtf8) {
     EXPECT_THAT(file_bytes(save_answer).toStdString(), HasSubstr("se\xC3\xB1"
                                                                  "al d\xC3\xA9"
                                                                  "bil"));
-    EXPECT_EQ(status(), QStringLiteral("Registro guardado en %1").arg(save_answer));
+    EXPECT_EQ(status(),
+              QStringLiteral("Registro guardado en %1").arg(QDir::toNativeSeparators(save_answer)));
 }
 
 // As a saved report is: the status line is overwritten by the next event, the log keeps where
@@ -155,7 +156,8 @@ TEST_P(RecordLogTest, TheSaveIsAnnouncedOnTheStatusLineAndInTheLog) {
     append(QStringLiteral("una linea"));
     save_answer = path("registro.txt");
     choose_save();
-    const QString announced = QStringLiteral("Registro guardado en %1").arg(save_answer);
+    const QString announced =
+        QStringLiteral("Registro guardado en %1").arg(QDir::toNativeSeparators(save_answer));
     EXPECT_EQ(status(), announced);
     EXPECT_EQ(last_entry(pane()), announced);
     EXPECT_EQ(file_lines(save_answer).size(), 1) << "the announcement follows the save";
@@ -231,7 +233,8 @@ TEST_P(RecordLogTest, ANameThatCannotBeWrittenIsToldAndNotShownAsSaved) {
         ASSERT_EQ(dialogs.size(), 1u) << bad.toStdString();
         EXPECT_EQ(dialogs[0].kind, DialogKind::Error);
         EXPECT_EQ(dialogs[0].title, QStringLiteral("Registro no guardado"));
-        EXPECT_TRUE(dialogs[0].text.startsWith(QStringLiteral("No se pudo guardar %1: ").arg(bad)))
+        EXPECT_TRUE(dialogs[0].text.startsWith(
+            QStringLiteral("No se pudo guardar %1: ").arg(QDir::toNativeSeparators(bad))))
             << dialogs[0].text.toStdString();
         EXPECT_EQ(status(), before);
     }

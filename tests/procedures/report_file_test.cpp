@@ -26,6 +26,11 @@ std::string contents(const std::string& path) {
     return file.readAll().toStdString();
 }
 
+// A path as messages name it: as the system writes paths, whichever separator was typed.
+std::string native(const std::string& path) {
+    return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
+}
+
 class ReportFile : public ::testing::Test {
   protected:
     std::string path(const std::string& name) const {
@@ -51,7 +56,8 @@ TEST_F(ReportFile, AWriteThatFailsHalfWayLeavesTheOlderFileAsItWas) {
         });
         FAIL() << "a failed write was taken as saved";
     } catch (const OsError& e) {
-        EXPECT_EQ(e.message(), "No se pudo guardar " + file + ": no se pudo preparar el documento");
+        EXPECT_EQ(e.message(),
+                  "No se pudo guardar " + native(file) + ": no se pudo preparar el documento");
     }
     EXPECT_EQ(contents(file), "el informe anterior");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"informe.pdf"});
@@ -64,13 +70,13 @@ TEST_F(ReportFile, APathThatCannotTakeTheFileIsToldBeforeAnythingIsWritten) {
                 Optional(HasSubstr(" es una carpeta")));
     const std::string missing = path("no-existe");
     EXPECT_THAT(save_path_problem(missing + "/informe.json"),
-                Optional("La carpeta " + missing + " no existe."));
+                Optional("La carpeta " + native(missing) + " no existe."));
     try {
         save_file(missing + "/informe.json", "x");
         FAIL() << "saved into a folder that does not exist";
     } catch (const OsError& e) {
-        EXPECT_EQ(e.message(), "No se pudo guardar " + missing + "/informe.json: La carpeta " +
-                                   missing + " no existe.");
+        EXPECT_EQ(e.message(), "No se pudo guardar " + native(missing + "/informe.json") +
+                                   ": La carpeta " + native(missing) + " no existe.");
     }
 }
 
@@ -127,7 +133,8 @@ TEST_P(ReportFileOnAFullDisk, IsRefusedWithTheReasonAndTheOlderFileStaysWhole) {
         }
         FAIL() << "a save the disk could not take was taken as saved";
     } catch (const OsError& e) {
-        EXPECT_EQ(e.message(), "No se pudo guardar " + file + ": No queda espacio en el disco");
+        EXPECT_EQ(e.message(),
+                  "No se pudo guardar " + native(file) + ": No queda espacio en el disco");
     }
     EXPECT_EQ(contents(file), "el informe anterior");
     EXPECT_EQ(disk.names(), QStringList{"informe.json"}) << "nothing is left beside it";
