@@ -124,7 +124,8 @@ DCB rtu_line(DCB line, int baud_rate) {
 }  // namespace
 
 std::wstring win32_device_path(const std::string& name) {
-    if (name.rfind("\\\\.\\", 0) == 0) {
+    // A path of any kind ("\\.\COM3", a device or file path) is the caller's own.
+    if (name.find_first_of("\\/:") != std::string::npos) {
         return wide(name);
     }
     return L"\\\\.\\" + wide(name);
@@ -153,7 +154,11 @@ Win32SerialPort::Win32SerialPort(const std::string& name, int baud_rate)
     };
     saved_.DCBlength = sizeof saved_;
     if (!::GetCommState(handle, &saved_)) {
-        refuse(::GetLastError());
+        // No serial line at all (a file, another kind of device): told apart from a line that
+        // refuses the rate or 8E1, as on other platforms.
+        ::CloseHandle(handle);
+        throw SerialPortError(name + ": " +
+                              system_failure_text(SystemFailure::port_settings_refused));
     }
     DCB line = rtu_line(saved_, baud_rate);
     if (!::SetCommState(handle, &line)) {

@@ -78,7 +78,8 @@ class Win32SerialPort final : public SerialPort {
     std::size_t received_at_ = 0;
 };
 
-// The device path CreateFileW opens for a port name: "COM3" -> "\\.\COM3".
+// The device path CreateFileW opens for a port name: "COM3" -> "\\.\COM3"; a name that is a path
+// already ("\\.\COM3", "C:\\...") as it is.
 std::wstring win32_device_path(const std::string& name);
 
 }  // namespace velquor::rtu
