@@ -115,6 +115,9 @@ ino_t inode_of(const QString& path) {
 // Where the folder allows it, the new report is written beside the old one and renamed over it,
 // so that nobody ever reads half a report: what stands there afterwards is another file.
 TEST(ReportFile, AWritableFolderGetsTheReportByRenameNotInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' C library gives files no numbers to tell a renamed file by";
+#endif
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const QString path = scratch.filePath(QStringLiteral("report.json"));
