@@ -156,6 +156,17 @@ else
   fail "rtu walk COM5 IDs 1,3" "exit $status, $writes writes, cards $mask1 $mask3; $(tail -n 2 "$work/out.txt" | tr '\n' ' ')"
 fi
 
+# A walk with its PDF report: the Windows helper draws it with the program's own fonts, so its text
+# reads back (Linux's poppler tools judge it) and the fonts are in the file.
+run_cli rtu walk --port COM5 --ids 1 --cycles 1 --pause-ms 0 --report 'Z:'"${work//\//\\}"'\informe.pdf'
+if [ "$status" = 0 ] && [ -f "$work/informe.pdf" ] &&
+  pdftotext "$work/informe.pdf" - | grep -q "APROBADO" &&
+  pdffonts "$work/informe.pdf" | grep -q "DejaVuSans .* yes"; then
+  pass "rtu walk --report informe.pdf: APROBADO in the PDF's text, DejaVu Sans embedded"
+else
+  fail "rtu walk --report informe.pdf" "exit $status; $(tail -n 2 "$work/out.txt" "$work/err" | tr '\n' ' ')"
+fi
+
 # The scan finds every card at its own rate and nothing else.
 run_cli rtu scan --port COM5 --ids 1-5 --bauds 9600,19200
 found=$(grep -c "Encontrada: ID" "$work/out.txt" || true)
