@@ -156,6 +156,30 @@ else
   fail "rtu walk COM5 IDs 1,3" "exit $status, $writes writes, cards $mask1 $mask3; $(tail -n 2 "$work/out.txt" | tr '\n' ' ')"
 fi
 
+# Ctrl-C (which Wine turns into the console's Ctrl-C event) stops an endless walk as the stop
+# button does: its final switch-off leaves every card off, and the exit status is 130.
+set_mask 1 0xFF
+set_mask 3 0xFF
+writes_before=$(logged "FC15")
+jailed_wine 120 "$cli" rtu walk --port COM5 --ids 1,3 --cycles 0 --pause-ms 50 --open-wait-ms 0 \
+  >"$work/out" 2>"$work/err" &
+walker=$!
+tries=0
+while [ $(($(logged "FC15") - writes_before)) -lt 6 ] && [ $tries -lt 300 ]; do
+  sleep 0.1
+  tries=$((tries + 1))
+done
+# timeout's child is the Windows program itself: unshare, sh and wine each replace themselves.
+windows_program=$(pgrep -P "$walker" || true)
+[ -n "$windows_program" ] && kill -INT "$windows_program"
+wait "$walker" && status=0 || status=$?
+masks="$(card_mask 1) $(card_mask 3)"
+if [ "$status" = 130 ] && [ "$masks" = "0x00 0x00" ]; then
+  pass "Ctrl-C during rtu walk --cycles 0: exit 130, both cards off"
+else
+  fail "Ctrl-C during rtu walk --cycles 0" "exit $status, cards $masks"
+fi
+
 # A walk with its PDF report: the Windows helper draws it with the program's own fonts, so its text
 # reads back (Linux's poppler tools judge it) and the fonts are in the file.
 run_cli rtu walk --port COM5 --ids 1 --cycles 1 --pause-ms 0 --report 'Z:'"${work//\//\\}"'\informe.pdf'
