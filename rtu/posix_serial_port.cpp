@@ -101,14 +101,8 @@ void PosixSerialPort::fill(int wait_ms) {
     if (ready == 0) {
         return;
     }
-    if (received_at_ == received_.size()) {
-        received_.clear();
-        received_at_ = 0;
-    }
-    const std::size_t held = received_.size();
-    received_.resize(held + kReadChunk);
-    const ssize_t got = ::read(fd_, received_.data() + held, kReadChunk);
-    received_.resize(held + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    const ssize_t got = ::read(fd_, received_.room(kReadChunk), kReadChunk);
+    received_.keep(kReadChunk, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR))) {
         return;
     }
@@ -122,29 +116,18 @@ std::size_t PosixSerialPort::bytes_waiting() {
 
 std::size_t PosixSerialPort::bytes_waiting_within(std::chrono::milliseconds up_to) {
     ensure_usable();
-    if (received_at_ == received_.size()) {
+    if (received_.size() == 0) {
         // Ended early by the first byte. One long wait costs far less than many short ones: each
         // wait arms a timer, and a timer due soon is the costly kind to arm.
         fill(wait_call_milliseconds(up_to));
     }
-    return received_.size() - received_at_;
+    return received_.size();
 }
 
 Bytes PosixSerialPort::read(std::size_t n) {
     ensure_usable();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(READ_TIMEOUT_MS);
-    while (received_.size() - received_at_ < n) {
-        const int left = remaining_ms(deadline);
-        if (left == 0) {
-            break;
-        }
-        fill(left);
-    }
-    const std::size_t take = std::min(n, received_.size() - received_at_);
-    const auto first = received_.begin() + static_cast<std::ptrdiff_t>(received_at_);
-    Bytes out(first, first + static_cast<std::ptrdiff_t>(take));
-    received_at_ += take;
-    return out;
+    return read_within(received_, n, std::chrono::milliseconds(READ_TIMEOUT_MS),
+                       [this](int wait_ms) { fill(wait_ms); });
 }
 
 void PosixSerialPort::write(const Bytes& data) {
@@ -178,7 +161,6 @@ void PosixSerialPort::flush() {
 void PosixSerialPort::clear_input() {
     ensure_usable();
     received_.clear();
-    received_at_ = 0;
     if (::tcflush(fd_, TCIFLUSH) != 0) {
         fail(errno);
     }
@@ -217,7 +199,6 @@ void PosixSerialPort::close() {
         fd_ = -1;
     }
     received_.clear();
-    received_at_ = 0;
 }
 
 void PosixSerialPort::attach_to_current_thread() {

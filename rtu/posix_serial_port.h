@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <string>
 
+#include "rtu/receive_buffer.h"
 #include "rtu/serial_port.h"
 #include "rtu/thread_owner.h"
 
@@ -67,8 +68,7 @@ class PosixSerialPort final : public SerialPort {
     int fd_ = -1;
     termios saved_{};
     ThreadOwner owner_;
-    Bytes received_;
-    std::size_t received_at_ = 0;
+    ReceiveBuffer received_;
 };
 
 }  // namespace velquor::rtu

@@ -213,16 +213,10 @@ void Win32SerialPort::set_first_byte_wait(int wait_ms) {
 }
 
 DWORD Win32SerialPort::read_into_buffer(DWORD n) {
-    if (received_at_ == received_.size()) {
-        received_.clear();
-        received_at_ = 0;
-    }
-    const std::size_t held = received_.size();
-    received_.resize(held + n);
     DWORD got = 0;
-    const BOOL ok = ::ReadFile(handle_, received_.data() + held, n, &got, nullptr);
+    const BOOL ok = ::ReadFile(handle_, received_.room(n), n, &got, nullptr);
     const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
-    received_.resize(held + (ok ? got : 0));
+    received_.keep(n, ok ? got : 0);
     if (!ok) {
         fail(error);
     }
@@ -259,27 +253,16 @@ std::size_t Win32SerialPort::bytes_waiting() {
 
 std::size_t Win32SerialPort::bytes_waiting_within(std::chrono::milliseconds up_to) {
     ensure_usable();
-    if (received_at_ == received_.size()) {
+    if (received_.size() == 0) {
         fill(wait_call_milliseconds(up_to));
     }
-    return received_.size() - received_at_;
+    return received_.size();
 }
 
 Bytes Win32SerialPort::read(std::size_t n) {
     ensure_usable();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(READ_TIMEOUT_MS);
-    while (received_.size() - received_at_ < n) {
-        const int left = wait_call_milliseconds(deadline - Clock::now());
-        if (left == 0) {
-            break;
-        }
-        fill(left);
-    }
-    const std::size_t take = std::min(n, received_.size() - received_at_);
-    const auto first = received_.begin() + static_cast<std::ptrdiff_t>(received_at_);
-    Bytes out(first, first + static_cast<std::ptrdiff_t>(take));
-    received_at_ += take;
-    return out;
+    return read_within(received_, n, std::chrono::milliseconds(READ_TIMEOUT_MS),
+                       [this](int wait_ms) { fill(wait_ms); });
 }
 
 void Win32SerialPort::write(const Bytes& data) {
@@ -327,7 +310,6 @@ void Win32SerialPort::flush() {
 void Win32SerialPort::clear_input() {
     ensure_usable();
     received_.clear();
-    received_at_ = 0;
     if (!::PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR)) {
         fail(::GetLastError());
     }
@@ -366,7 +348,6 @@ void Win32SerialPort::close() {
         handle_ = INVALID_HANDLE_VALUE;
     }
     received_.clear();
-    received_at_ = 0;
 }
 
 void Win32SerialPort::attach_to_current_thread() {

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <string>
 
+#include "rtu/receive_buffer.h"
 #include "rtu/serial_port.h"
 #include "rtu/thread_owner.h"
 
@@ -74,8 +75,7 @@ class Win32SerialPort final : public SerialPort {
     DCB saved_{};
     int first_byte_wait_ms_ = -1;  // the read time-out in force; -1 before the first is set
     ThreadOwner owner_;
-    Bytes received_;
-    std::size_t received_at_ = 0;
+    ReceiveBuffer received_;
 };
 
 // The device path CreateFileW opens for a port name: "COM3" -> "\\.\COM3"; a name that is a path
