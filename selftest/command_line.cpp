@@ -13,12 +13,4 @@ std::optional<QString> self_test_report_path(const QStringList& arguments) {
     return QString::fromLatin1(DEFAULT_REPORT_FILE);
 }
 
-QStringList arguments_after_program_name(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    return arguments;
-}
-
 }  // namespace velquor::communication_selftest

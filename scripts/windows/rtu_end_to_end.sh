@@ -4,7 +4,8 @@
 # Windows velquor-cli.exe and the window (velquor-window-probe.exe, the real window with its port
 # list cut to the one given) drive the cards through the program's Win32 serial port. Each case is
 # judged by the simulator's own account of its cards, prints one line, and any failure makes the
-# exit status 1.
+# exit status 1. Two cases beside the bus check what the Windows programs meet around it: a walk's
+# PDF report drawn with the program's own fonts, and a self-test report at a Unicode path.
 #
 # Usage: scripts/windows/rtu_end_to_end.sh BUILD_DIR
 #   BUILD_DIR         the Windows build folder (velquor-cli.exe in BUILD_DIR/cli)
@@ -251,6 +252,15 @@ if [ -f "$window_probe" ]; then
   fi
 else
   fail "window RTU operations" "no $window_probe"
+fi
+
+# The window's arguments are Unicode: a report path with a letter outside the ANSI code page is
+# written where it says.
+if jailed_wine 120 "$build/app/velquor-communication-tester.exe" --self-test \
+  'Z:'"${work//\//\\}"'\informe-Ωñ.json' >/dev/null 2>&1 && [ -f "$work/informe-Ωñ.json" ]; then
+  pass "self-test report at a Unicode path: informe-Ωñ.json written"
+else
+  fail "self-test report at a Unicode path" "$(ls "$work" | tr '\n' ' ')"
 fi
 
 if [ "$failures" -gt 0 ]; then
