@@ -8,8 +8,4 @@ ProgressLine prepare_console() {
     return ::isatty(STDERR_FILENO) == 1 ? ProgressLine::escape_codes : ProgressLine::none;
 }
 
-std::vector<std::string> command_arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + 1, argv + argc);
-}
-
 }  // namespace velquor::cli

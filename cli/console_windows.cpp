@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <QCoreApplication>
-#include <QStringList>
 #include <cstdio>
 
 #include "cli/console.h"
@@ -30,15 +28,6 @@ ProgressLine prepare_console() {
         return ProgressLine::escape_codes;
     }
     return ProgressLine::blanks;
-}
-
-std::vector<std::string> command_arguments(int, char**) {
-    const QStringList all = QCoreApplication::arguments();
-    std::vector<std::string> args;
-    for (qsizetype i = 1; i < all.size(); ++i) {
-        args.push_back(all.at(i).toStdString());
-    }
-    return args;
 }
 
 }  // namespace velquor::cli

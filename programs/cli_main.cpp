@@ -10,6 +10,7 @@
 #include "cli/console.h"
 #include "cli/output.h"
 #include "cli/worker_run.h"
+#include "common/program_arguments.h"
 #include "common/project_version.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     install_stop_handlers();
     const ProgressLine progress = prepare_console();
 
-    const std::vector<std::string> args = command_arguments(argc, argv);
+    const std::vector<std::string> args = velquor::program_arguments(argc, argv);
     const Invocation inv = parse_command_line(args);
     Output out(inv.json, stdout, stderr, progress, stop_for_closed_output);
     if (inv.help) {

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "common/errors.h"
+#include "common/program_arguments.h"
 #include "common/project_version.h"
 #include "procedures/walk_report_json.h"
 #include "report/walk_report_pdf.h"
@@ -52,7 +54,9 @@ int main(int argc, char** argv) {
             return EXIT_OK;
         }
     }
-    if (argc != 3) {
+    // The paths in UTF-8, whatever letters they hold.
+    const std::vector<std::string> paths = velquor::program_arguments(argc, argv);
+    if (paths.size() != 2) {
         return fail("indique el informe JSON y el PDF a escribir. Ayuda: velquor-report-pdf --help",
                     EXIT_USAGE);
     }
@@ -61,10 +65,10 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(drop_qt_message);
     QGuiApplication application(argc, argv);
 
-    const std::string input = argv[1];
+    const std::string& input = paths[0];
     QFile file;
     const bool opened = input == "-" ? file.open(stdin, QIODevice::ReadOnly)
-                                     : (file.setFileName(QString::fromLocal8Bit(argv[1])),
+                                     : (file.setFileName(QString::fromStdString(input)),
                                         file.open(QIODevice::ReadOnly));
     if (!opened) {
         return fail("no se pudo leer " + input + ".", EXIT_FAILED);
@@ -73,7 +77,7 @@ int main(int argc, char** argv) {
     try {
         const velquor::WalkReport report =
             velquor::walk_report_from_json(std::string_view(json.constData(), json.size()));
-        velquor::report::save_walk_report_pdf(report, argv[2]);
+        velquor::report::save_walk_report_pdf(report, paths[1]);
     } catch (const std::exception& e) {
         return fail(velquor::error_text(e), EXIT_FAILED);
     }

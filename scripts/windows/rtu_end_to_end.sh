@@ -182,14 +182,16 @@ else
 fi
 
 # A walk with its PDF report: the Windows helper draws it with the program's own fonts, so its text
-# reads back (Linux's poppler tools judge it) and the fonts are in the file.
-run_cli rtu walk --port COM5 --ids 1 --cycles 1 --pause-ms 0 --report 'Z:'"${work//\//\\}"'\informe.pdf'
-if [ "$status" = 0 ] && [ -f "$work/informe.pdf" ] &&
-  pdftotext "$work/informe.pdf" - | grep -q "APROBADO" &&
-  pdffonts "$work/informe.pdf" | grep -q "DejaVuSans .* yes"; then
-  pass "rtu walk --report informe.pdf: APROBADO in the PDF's text, DejaVu Sans embedded"
+# reads back (Linux's poppler tools judge it) and the fonts are in the file; the file's name has a
+# letter outside the ANSI code page, which must reach the helper whole.
+run_cli rtu walk --port COM5 --ids 1 --cycles 1 --pause-ms 0 \
+  --report 'Z:'"${work//\//\\}"'\informe-Ω.pdf'
+if [ "$status" = 0 ] && [ -f "$work/informe-Ω.pdf" ] &&
+  pdftotext "$work/informe-Ω.pdf" - | grep -q "APROBADO" &&
+  pdffonts "$work/informe-Ω.pdf" | grep -q "DejaVuSans .* yes"; then
+  pass "rtu walk --report informe-Ω.pdf: APROBADO in the PDF's text, DejaVu Sans embedded"
 else
-  fail "rtu walk --report informe.pdf" "exit $status; $(tail -n 2 "$work/out.txt" "$work/err" | tr '\n' ' ')"
+  fail "rtu walk --report informe-Ω.pdf" "exit $status, $(ls "$work" | tr '\n' ' '); $(tail -n 2 "$work/out.txt" "$work/err" | tr '\n' ' ')"
 fi
 
 # The scan finds every card at its own rate and nothing else.
