@@ -95,7 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
     Files, FileErrnoWording,
     ::testing::Values(
         FileErrnoCase{"NoSpace", ENOSPC, "No queda espacio en el disco"},
-        FileErrnoCase{"QuotaExceeded", EDQUOT, "No queda espacio en el disco"},
         FileErrnoCase{"ReadOnly", EROFS, "El disco es de solo lectura"},
         FileErrnoCase{"InputOutput", EIO, "Error de entrada/salida en el disco"},
         FileErrnoCase{"NoSuchFolder", ENOENT, "La carpeta no existe"},
@@ -106,6 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrnoCase{"TooManyFiles", EMFILE, "Sin recursos del sistema"},
         FileErrnoCase{"BadDescriptor", EBADF, ""}),
     [](const auto& info) { return info.param.name; });
+
+#ifdef EDQUOT
+// A disk quota is a POSIX system's; Windows' C library has no such code.
+INSTANTIATE_TEST_SUITE_P(Quotas, FileErrnoWording,
+                         ::testing::Values(FileErrnoCase{"QuotaExceeded", EDQUOT,
+                                                         "No queda espacio en el disco"}),
+                         [](const auto& info) { return info.param.name; });
+#endif
 
 TEST(SystemFailureText, KeepsTheSystemsTextOnlyWhereNoWordingFits) {
     EXPECT_EQ(system_failure_text(SystemFailure::connection_refused, "Connection refused"),

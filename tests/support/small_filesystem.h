@@ -2,12 +2,15 @@
 // A small filesystem of its own (a tmpfs mounted on a fresh folder) that a test fills to the brim
 // or nearly, to see what a save does when the disk runs out. Mounting needs root (or the right to
 // mount); where the test cannot mount, skip_reason() says why and the test skips. The filesystem
-// is unmounted when the object goes, whatever the test did.
+// is unmounted when the object goes, whatever the test did. Other systems have no tmpfs to mount:
+// there every such test skips.
 
+#ifdef __linux__
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -18,6 +21,8 @@
 #include <string>
 
 namespace velquor::testing {
+
+#ifdef __linux__
 
 class SmallFilesystem {
   public:
@@ -104,6 +109,24 @@ class SmallFilesystem {
     std::string skip_reason_;
     bool mounted_ = false;
 };
+
+#else
+
+class SmallFilesystem {
+  public:
+    explicit SmallFilesystem(std::int64_t) {}
+    const std::string& skip_reason() const { return skip_reason_; }
+    std::string path(const std::string& name) const { return name; }
+    QString qpath(const std::string& name) const { return QString::fromStdString(path(name)); }
+    std::int64_t free_bytes() const { return -1; }
+    bool fill(std::int64_t = 0) { return false; }
+    QStringList names() const { return {}; }
+
+  private:
+    std::string skip_reason_ = "a small filesystem of its own needs Linux's tmpfs";
+};
+
+#endif
 
 inline QByteArray file_bytes(const QString& path) {
     QFile file(path);
