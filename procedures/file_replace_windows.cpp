@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "common/windows_api.h"
 
 #include <atomic>
 #include <string>
@@ -9,17 +9,6 @@
 namespace velquor {
 
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
-    return text;
-}
 
 SystemFailure failure_of(DWORD error) {
     switch (error) {
@@ -59,7 +48,7 @@ std::string failure_text(DWORD error) {
 
 std::optional<std::string> replace_file(const std::string& path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
-    const std::wstring target = wide(path);
+    const std::wstring target = utf16_of_utf8(path);
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {

@@ -18,17 +18,6 @@ constexpr DWORD kReadChunk = 1024;
 // How often a flush looks at the output queue.
 constexpr std::chrono::milliseconds kFlushPoll{1};
 
-std::wstring wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
-
 // The system's own text of an error, in UTF-8 and without its line end.
 std::string system_text(DWORD error) {
     wchar_t* buffer = nullptr;
@@ -126,9 +115,9 @@ DCB rtu_line(DCB line, int baud_rate) {
 std::wstring win32_device_path(const std::string& name) {
     // A path of any kind ("\\.\COM3", a device or file path) is the caller's own.
     if (name.find_first_of("\\/:") != std::string::npos) {
-        return wide(name);
+        return utf16_of_utf8(name);
     }
-    return L"\\\\.\\" + wide(name);
+    return L"\\\\.\\" + utf16_of_utf8(name);
 }
 
 Win32SerialPort::Win32SerialPort(const std::string& name, int baud_rate)
