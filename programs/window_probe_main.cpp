@@ -48,6 +48,7 @@
 #include "app/app_options.h"
 #include "app/communication_tester_app.h"
 #include "app/qt_translations.h"
+#include "app/signal_close.h"
 #include "app/tab_probe.h"
 #include "common/errors.h"
 #include "rtu/serial_port.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
     auto* window = new QWidget();
     velquor::app::CommunicationTesterApp app(window, options);
     window->show();
+    // As the program does: a signal, a logoff or a shutdown closes the window as its close button.
+    velquor::app::close_on_terminating_signals(app);
 
     if (args.contains(QStringLiteral("--first-pass"))) {
         // The first pass applies whatever is queued; a status text queued now marks it.
