@@ -376,7 +376,7 @@ std::string synopsis(const CommandSpec& c) {
             out += "...";
         }
     }
-    out += " [--json]";
+    out += " [--json] [--trace]";
     if (!c.operand.empty()) {
         out += " " + c.operand;
     }
@@ -414,6 +414,13 @@ const char* const COMMON_OUTPUT =
     "el tipo de evento, \"time\" el momento en ISO 8601 con milisegundos y desfase de UTC, los "
     "datos van con sus nombres y un dato unico va en \"value\"), y al final siempre "
     "{\"event\": \"result\", \"time\": ..., \"exit\": N}.";
+
+const char* const TRACE_HELP =
+    "Muestra cada trama enviada y recibida con su hora en milisegundos, sus bytes (en hexadecimal, "
+    "o la linea de texto con los caracteres de control escapados) y lo que dice; en el bus RTU, "
+    "tambien los bytes que la busqueda de la respuesta paso por alto (eco propio, ruido, trama de "
+    "otro ID, respuesta tardia). Sale por la salida de errores; con --json, como objetos "
+    "{\"event\": \"frame\", ...} en orden con los demas (en cualquier lugar).";
 
 const char* const EXIT_CODES =
     "    0    todo confirmado (en un recorrido, tambien el apagado final en cada tarjeta)\n"
@@ -483,6 +490,7 @@ std::string command_help(const CommandSpec& c) {
         option_line("--" + o.name + (o.value_name.empty() ? "" : " " + o.value_name), o.help);
     }
     option_line("--json", "Salida como flujo JSON, un objeto por linea (en cualquier lugar).");
+    option_line("--trace", TRACE_HELP);
     option_line("--help", "Muestra esta ayuda.");
     if (!c.operand.empty()) {
         option_line(c.operand, c.operand_help);
@@ -526,6 +534,7 @@ std::string program_help() {
     }
     out +=
         "\nOPCIONES GENERALES\n    --json       flujo JSON, un objeto por linea\n"
+        "    --trace      cada trama enviada y recibida, decodificada\n"
         "    --help       ayuda del programa, de un grupo o de una orden\n"
         "    --version    nombre y version del programa\n\nSALIDA\n" +
         wrapped(COMMON_OUTPUT, 4) + "\nCODIGOS DE SALIDA\n" + EXIT_CODES +
@@ -583,6 +592,10 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
         }
         if (!operands_only && (token == "--json")) {
             inv.json = true;
+            continue;
+        }
+        if (!operands_only && token == "--trace") {
+            inv.trace = true;
             continue;
         }
         if (!operands_only && (token == "--help" || token == "-h")) {

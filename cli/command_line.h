@@ -37,6 +37,7 @@ const std::vector<CommandSpec>& command_specs();
 
 struct Invocation {
     bool json = false;
+    bool trace = false;  // --trace: every frame sent and received is shown too
     bool help = false;
     std::string group;                          // may be empty (help of the program)
     const CommandSpec* command = nullptr;       // null: help of the program or of a group
@@ -58,7 +59,8 @@ struct Invocation {
     }
 };
 
-// `args` without the program name. --json and --help count wherever they stand before "--".
+// `args` without the program name. --json, --trace and --help count wherever they stand before
+// "--".
 Invocation parse_command_line(const std::vector<std::string>& args);
 
 // The help of the program (empty group), of a group, or of one order.

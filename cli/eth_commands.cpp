@@ -72,6 +72,13 @@ TcpConnectionInput connection_input(const Invocation& inv) {
             protocol};
 }
 
+// The destination with its frames going where --trace shows them.
+template <typename Connection>
+Connection traced(Connection connection, const Output& out) {
+    connection.trace = out.frame_tap();
+    return connection;
+}
+
 // Runs a worker that has no stop of its own: a signal cuts its request instead, through the abort
 // it watches. Only an event of kind `Success` proves the order done.
 template <typename Success>
@@ -81,6 +88,7 @@ int run_until_done(Output& out,
         return finish(out, true);
     }
     EventChannel events;
+    out.order_frames_after(events);
     StopSignal signalled;
     bool confirmed = false;
     run_worker([&] { body(events, signalled.request_abort()); }, events, &signalled,
@@ -105,8 +113,9 @@ int eth_manual(const Invocation& inv, Output& out, const Validated<TcpManualActi
         return refuse(out, action.failure());
     }
     return run_until_done<ev::TcpManualSuccess>(
-        out, [&](EventChannel& events, const RequestAbort& abort) {
-            tcp_manual_worker(*settings, *action, events, abort);
+        out,
+        [&, connection = traced(*settings, out)](EventChannel& events, const RequestAbort& abort) {
+            tcp_manual_worker(connection, *action, events, abort);
         });
 }
 
@@ -145,8 +154,10 @@ int eth_walk(const Invocation& inv, Output& out) {
     TcpSequenceSettings walk = *settings;
     walk.repeat = *cycles != 1;
     walk.cycle_limit = *cycles > 1 ? *cycles : 0;
+    walk.connection = traced(walk.connection, out);
     out.entry(tcp_sequence_started_entry(walk));
     EventChannel events;
+    out.order_frames_after(events);
     StopSignal stop;
     ev::TcpSequenceFinished end{true};
     run_worker([&] { tcp_sequence_worker(walk, stop, events); }, events, &stop,
@@ -174,10 +185,11 @@ int eth_send(const Invocation& inv, Output& out) {
         return refuse(out, settings.failure());
     }
     const auto action = TcpManualAction::raw(*command);
-    return run_until_done<ev::TcpRawReply>(out,
-                                           [&](EventChannel& events, const RequestAbort& abort) {
-                                               tcp_manual_worker(*settings, action, events, abort);
-                                           });
+    return run_until_done<ev::TcpRawReply>(
+        out,
+        [&, connection = traced(*settings, out)](EventChannel& events, const RequestAbort& abort) {
+            tcp_manual_worker(connection, action, events, abort);
+        });
 }
 
 // The inputs tab's read fields as the options give them (read and watch).
@@ -197,8 +209,10 @@ int inputs_read(const Invocation& inv, Output& out) {
         return refuse(out, settings.failure());
     }
     // Only a healthy read posts the mask.
+    InputReadSettings read = *settings;
+    read.connection = traced(read.connection, out);
     return run_until_done<ev::InputMask>(out, [&](EventChannel& events, const RequestAbort& abort) {
-        input_read_worker(*settings, events, abort);
+        input_read_worker(read, events, abort);
     });
 }
 
@@ -215,10 +229,15 @@ int inputs_watch(const Invocation& inv, Output& out) {
     if (stop_requested()) {
         return finish(out, true);
     }
+    InputWatchSettings watch = *settings;
+    watch.read.connection = traced(watch.read.connection, out);
     InputWatchEventChannel events;
+    // The watch posts no main events; its frames come among its own.
+    const EventChannel none;
+    out.order_frames_after(none, &events);
     StopSignal stop;
     std::int64_t good_reads = 0;
-    run_worker([&] { input_watch_worker(*settings, stop, events); }, &stop,
+    run_worker([&] { input_watch_worker(watch, stop, events); }, &stop,
                [&](const std::function<void()>& between) {
                    hand_over_snapshot(
                        events,
@@ -245,8 +264,9 @@ int inputs_send(const Invocation& inv, Output& out) {
         return refuse(out, settings.failure());
     }
     return run_until_done<ev::InputCommandReply>(
-        out, [&](EventChannel& events, const RequestAbort& abort) {
-            input_text_command_worker(*settings, *command, events, abort);
+        out,
+        [&, connection = traced(*settings, out)](EventChannel& events, const RequestAbort& abort) {
+            input_text_command_worker(connection, *command, events, abort);
         });
 }
 

@@ -253,6 +253,7 @@ Output::Output(bool json, std::FILE* out, std::FILE* err, ProgressLine progress,
       on_out_closed_(std::move(out_closed)) {}
 
 Output::~Output() {
+    tap_.attach(nullptr);
     clear_progress();
 }
 
@@ -277,6 +278,8 @@ void Output::write_out(const std::string& text) {
 }
 
 void Output::event(const Event& event) {
+    show_frames(false);
+    ++events_shown_;
     if (json_) {
         write_out(event_json(event, now()) + "\n");
     } else {
@@ -288,6 +291,7 @@ void Output::event(const Event& event) {
 }
 
 void Output::event(const ScanEvent& event) {
+    side_event_shown();
     if (json_) {
         write_out(event_json(event, now()) + "\n");
     } else if (auto text = log_entry(event)) {
@@ -301,6 +305,7 @@ void Output::event(const ScanEvent& event) {
 }
 
 void Output::event(const UnifyEvent& event) {
+    side_event_shown();
     if (json_) {
         write_out(event_json(event, now()) + "\n");
     } else if (auto text = log_entry(event)) {
@@ -309,6 +314,7 @@ void Output::event(const UnifyEvent& event) {
 }
 
 void Output::event(const InputWatchEvent& event) {
+    side_event_shown();
     // Every read would be a line a second or more: both forms show what the log would, the
     // changes, the failures and the recoveries.
     const auto text = log_entry(event);
@@ -323,10 +329,13 @@ void Output::event(const InputWatchEvent& event) {
 }
 
 std::string Output::now() const {
+    return moment_text(QDateTime::currentDateTimeUtc());
+}
+
+std::string Output::moment_text(const QDateTime& utc) const {
     // Local time is costly to ask for (Qt looks at the time zone file each time), and a walk
     // without pause writes tens of thousands of lines a second: the offset from UTC is asked for
     // once a second, as it only ever changes on a whole second.
-    const QDateTime utc = QDateTime::currentDateTimeUtc();
     const qint64 second = utc.toSecsSinceEpoch();
     if (second != offset_second_) {
         utc_offset_s_ = QDateTime::fromSecsSinceEpoch(second).offsetFromUtc();
@@ -401,6 +410,7 @@ void Output::report_failed(const std::string& text) {
 }
 
 void Output::result(int exit_code) {
+    show_frames(true);
     clear_progress();
     if (json_) {
         write_out(

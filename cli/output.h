@@ -10,13 +10,19 @@
 
 #include <QDateTime>
 
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "cli/console.h"
+#include "common/frame_trace.h"
+#include "procedures/event_channel.h"
 #include "procedures/events.h"
+#include "procedures/frame_recorder.h"
 #include "procedures/validation.h"
 
 namespace velquor::cli {
@@ -27,6 +33,11 @@ std::string event_json(const Event& event, std::string_view time);
 std::string event_json(const ScanEvent& event, std::string_view time);
 std::string event_json(const UnifyEvent& event, std::string_view time);
 std::string event_json(const InputWatchEvent& event, std::string_view time);
+// A traced frame: "event" "frame", "time" the moment given, "frame_time" when it crossed the wire
+// (in the same form), then "link", "kind", "bytes" (hex dump), "text" (the text protocol's line,
+// escaped) and "meaning".
+std::string frame_json(const TracedFrame& frame, std::string_view time,
+                       std::string_view frame_time);
 
 // The moment as every JSON line carries it: ISO 8601 local time with milliseconds and the offset
 // from UTC, "2025-03-14T09:26:53.589+01:00".
@@ -43,6 +54,16 @@ class Output {
     Output& operator=(const Output&) = delete;
 
     bool json() const { return json_; }
+
+    // From now on the frames of every order are shown (--trace): on standard error in text mode,
+    // as "frame" lines among the events in JSON mode. Call it before an order starts.
+    void trace_frames();
+    // Where an order's links report their frames: nullptr unless the frames are traced.
+    const FrameTap* frame_tap() const { return recorder_ ? &tap_ : nullptr; }
+    // The channels of the worker about to run, whose events the frames are shown among, each frame
+    // after the events that came before it: the main one, and the worker's own (a scan's, a
+    // unification's, a watch's) when it has one. The frames of an earlier worker are shown first.
+    void order_frames_after(const EventChannel& events, const PutWatch* side = nullptr);
 
     // A log entry that no event carries (the start of a walk): text mode only.
     void entry(const std::string& text);
@@ -64,8 +85,14 @@ class Output {
     void result(int exit_code);
 
   private:
+    // Shows the frames that came before the next event of each channel, or all of them.
+    void show_frames(bool all);
+    // A side channel's event is about to be shown.
+    void side_event_shown();
     void write_out(const std::string& text);
     std::string now() const;
+    // A moment given in UTC, as json_timestamp shows it in local time.
+    std::string moment_text(const QDateTime& utc) const;
     void print_entry(const std::string& text);
     void update_progress(const Event& event);
     void draw_progress();
@@ -83,6 +110,10 @@ class Output {
     std::string current_;
     std::string counters_;
     std::int64_t successful_ = 0, cycles_ = 0, errors_ = 0;
+    FrameTap tap_;
+    std::unique_ptr<FrameRecorder> recorder_;
+    std::deque<FrameRecorder::Recorded> frames_;  // taken from the recorder, not shown yet
+    std::uint64_t events_shown_ = 0, side_events_shown_ = 0;
     mutable qint64 offset_second_ = -1;  // the second utc_offset_s_ was taken in
     mutable int utc_offset_s_ = 0;
 };

@@ -45,7 +45,7 @@ int rtu_set(const Invocation& inv, Output& out) {
     if (stop_requested()) {
         return finish(out, true);
     }
-    SerialSession session(*open_wait);
+    SerialSession session(*open_wait, out);
     bool confirmed = false;
     run_worker(
         [&] {
@@ -83,7 +83,7 @@ int rtu_walk(const Invocation& inv, Output& out) {
     }
     out.entry(sequence_started_entry(settings));
 
-    SerialSession session(*open_wait);
+    SerialSession session(*open_wait, out);
     StopSignal stop;
     ev::SequenceFinished end{true};
     run_worker([&] { sequence_worker(settings, session.serial(), stop, session.events); },
@@ -133,7 +133,7 @@ int rtu_baud(const Invocation& inv, Output& out) {
         return finish(out, true);
     }
     out.entry(baud_change_requested_entry(c.current_baud_rate, c.target_baud_rate, c.cards));
-    SerialSession session(*open_wait);
+    SerialSession session(*open_wait, out);
     bool confirmed = false;
     run_worker(
         [&] {

@@ -28,6 +28,7 @@ Validated<ScanSettings> scan_settings_of(const Invocation& inv, const std::strin
 ev::ScanFinished run_scan(const ScanSettings& settings, SerialSession& session, Output& out) {
     out.entry(scan_started_entry(settings));
     ScanEventChannel scan_events;
+    out.order_frames_after(session.events, &scan_events);
     StopSignal stop;
     ev::ScanFinished end;
     end.failed = true;
@@ -59,7 +60,7 @@ int rtu_scan(const Invocation& inv, Output& out) {
     if (stop_requested()) {
         return finish(out, true);
     }
-    SerialSession session(*open_wait);
+    SerialSession session(*open_wait, out);
     const ev::ScanFinished end = run_scan(*settings, session, out);
     // An ID that answered without its code is no card to use.
     return finish_serial(out, session, !end.cards.empty() && !end.failed);

@@ -29,7 +29,7 @@ int rtu_unify(const Invocation& inv, Output& out) {
     if (stop_requested()) {
         return finish(out, true);
     }
-    SerialSession session(*open_wait);
+    SerialSession session(*open_wait, out);
     const ev::ScanFinished found = run_scan(*scan, session, out);
     if (found.failed) {
         return finish_serial(out, session, false);
@@ -46,6 +46,7 @@ int rtu_unify(const Invocation& inv, Output& out) {
     out.entry(unify_started_entry(*settings));
 
     UnifyEventChannel unify_events;
+    out.order_frames_after(session.events, &unify_events);
     StopSignal stop;
     ev::UnifyFinished end;
     end.failed = true;

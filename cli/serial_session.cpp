@@ -7,10 +7,13 @@
 
 namespace velquor::cli {
 
-SerialSession::SerialSession(Seconds open_wait_s)
+SerialSession::SerialSession(Seconds open_wait_s, Output& out)
     : serial_(
           events, [this](const std::string& name, int baud_rate) { return open(name, baud_rate); },
-          open_wait_s) {}
+          open_wait_s) {
+    serial_.set_frame_tap(out.frame_tap());
+    out.order_frames_after(events);
+}
 
 SerialSession::~SerialSession() {
     try {

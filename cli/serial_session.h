@@ -14,8 +14,9 @@ namespace velquor::cli {
 
 class SerialSession {
   public:
-    // `open_wait_s`: the wait after a fresh open (check_open_wait_ms).
-    explicit SerialSession(Seconds open_wait_s);
+    // `open_wait_s`: the wait after a fresh open (check_open_wait_ms). The port's frames go where
+    // `out` traces them, shown among `events`.
+    SerialSession(Seconds open_wait_s, Output& out);
     ~SerialSession();
     SerialSession(const SerialSession&) = delete;
     SerialSession& operator=(const SerialSession&) = delete;

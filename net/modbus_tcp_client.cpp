@@ -39,31 +39,42 @@ Bytes ModbusTcpClient::exchange(const Bytes& request_pdu) {
     // One deadline for the whole request: a reply that trickles in byte by byte ends with it.
     const auto deadline = std::chrono::steady_clock::now() + bounded_wait(timeout_s_);
     transaction_id_ = static_cast<std::uint16_t>(transaction_id_ % 65535 + 1);
-    if (!sock_->send_all(request_frame(transaction_id_, unit_id_, request_pdu), deadline, abort_)) {
+    const Bytes request = request_frame(transaction_id_, unit_id_, request_pdu);
+    tap_->report(FrameLink::modbus_tcp, FrameKind::sent, request);
+    if (!sock_->send_all(request, deadline, abort_)) {
         throw ModbusTcpError(kPeerClosedModbus);
     }
-    const std::size_t pdu_size =
-        reply_pdu_size(receive_exact(MBAP_HEADER_SIZE, deadline), transaction_id_, unit_id_);
-    Bytes reply_pdu = receive_exact(pdu_size, deadline);
+    // Header and PDU in one buffer, so the trace shows the reply as one frame, or as much of it as
+    // came before a failure.
+    Bytes reply;
+    try {
+        receive_exact(reply, MBAP_HEADER_SIZE, deadline);
+        receive_exact(reply, reply_pdu_size(reply, transaction_id_, unit_id_), deadline);
+    } catch (...) {
+        if (!reply.empty()) {
+            tap_->report(FrameLink::modbus_tcp, FrameKind::received, reply);
+        }
+        throw;
+    }
+    tap_->report(FrameLink::modbus_tcp, FrameKind::received, reply);
+    Bytes reply_pdu(reply.begin() + MBAP_HEADER_SIZE, reply.end());
     check_not_exception(reply_pdu);
     return reply_pdu;
 }
 
-Bytes ModbusTcpClient::receive_exact(std::size_t size,
-                                     std::chrono::steady_clock::time_point deadline) {
+void ModbusTcpClient::receive_exact(Bytes& gathered, std::size_t size,
+                                    std::chrono::steady_clock::time_point deadline) {
     if (!sock_) {
         throw ModbusTcpError("La conexion TCP no esta abierta");
     }
-    Bytes gathered;
-    gathered.reserve(size);
-    while (gathered.size() < size) {
-        const Bytes piece = sock_->receive_some(size - gathered.size(), deadline, abort_);
+    const std::size_t wanted = gathered.size() + size;
+    while (gathered.size() < wanted) {
+        const Bytes piece = sock_->receive_some(wanted - gathered.size(), deadline, abort_);
         if (piece.empty()) {
             throw ModbusTcpError(kPeerClosedModbus);
         }
         gathered.insert(gathered.end(), piece.begin(), piece.end());
     }
-    return gathered;
 }
 
 int ModbusTcpClient::read_relay_mask() {

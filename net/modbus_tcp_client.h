@@ -63,6 +63,7 @@ class ModbusTcpClient final : public RelayClient {
     void close() noexcept override;
     bool is_connected() const override { return sock_ != nullptr; }
     void set_abort(const RequestAbort* abort) override { abort_ = abort; }
+    void set_frame_tap(const FrameTap* tap) override { tap_ = &tap_or_none(tap); }
 
     // FC01, coils 0 to 7.
     int read_relay_mask() override;
@@ -84,7 +85,9 @@ class ModbusTcpClient final : public RelayClient {
 
   private:
     Bytes exchange(const Bytes& request_pdu);
-    Bytes receive_exact(std::size_t size, std::chrono::steady_clock::time_point deadline);
+    // Appends exactly `size` more bytes to `gathered`.
+    void receive_exact(Bytes& gathered, std::size_t size,
+                       std::chrono::steady_clock::time_point deadline);
 
     std::string host_;
     std::uint16_t port_;
@@ -92,6 +95,7 @@ class ModbusTcpClient final : public RelayClient {
     Seconds timeout_s_;
     std::uint16_t transaction_id_ = 0;
     const RequestAbort* abort_ = nullptr;
+    const FrameTap* tap_ = &FrameTap::none();
     std::unique_ptr<BlockingTcpConnection> sock_;
 };
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "common/frame_trace.h"
 #include "net/device_status.h"
 #include "net/request_abort.h"
 
@@ -33,6 +34,9 @@ class RelayClient {
     // abort's cutoff; none (the start): only at its time-outs. The abort must outlive the client's
     // use of it.
     virtual void set_abort(const RequestAbort* abort) = 0;
+    // Where each request and each reply is reported from now on (common/frame_trace.h); none (the
+    // start): nowhere. The tap must outlive the client's use of it.
+    virtual void set_frame_tap(const FrameTap* tap) = 0;
 
     virtual DeviceStatus read_device_status() = 0;
     // Relay mask 0 to 255; bit 0 is K1.

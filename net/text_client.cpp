@@ -66,14 +66,21 @@ std::string VelquorTextClient::send_command(std::string_view command) {
         throw NetworkError("La conexion TCP no esta abierta");
     }
     const auto deadline = Clock::now() + bounded_wait(timeout_s_);
+    Bytes buffer;
+    // What came is traced once, as the whole reply or as much of it as came before a failure.
+    const auto trace_reply = [&] {
+        if (!buffer.empty()) {
+            tap_->report(FrameLink::text, FrameKind::received, buffer);
+        }
+    };
     try {
         std::string request(command);
         request += "\r\n";
+        tap_->report(FrameLink::text, FrameKind::sent, wire_bytes(request));
         if (!sock_->send_all(request, deadline, abort_)) {
             throw NetworkError(kPeerClosedMidReply);
         }
 
-        Bytes buffer;
         buffer.reserve(MAX_REPLY + 1);
         while (true) {
             if (Clock::now() >= deadline) {
@@ -86,13 +93,16 @@ std::string VelquorTextClient::send_command(std::string_view command) {
             }
             buffer.insert(buffer.end(), piece.begin(), piece.end());
             if (auto line = text_reply::complete_line(buffer)) {
+                trace_reply();
                 return *std::move(line);
             }
         }
     } catch (const OsError&) {
+        trace_reply();
         close();
         throw;
     } catch (const NetworkError&) {
+        trace_reply();
         close();
         throw;
     }

@@ -49,6 +49,7 @@ class VelquorTextClient final : public RelayClient {
     void close() noexcept override;
     bool is_connected() const override { return sock_ != nullptr; }
     void set_abort(const RequestAbort* abort) override { abort_ = abort; }
+    void set_frame_tap(const FrameTap* tap) override { tap_ = &tap_or_none(tap); }
 
     // Sends one command (1 to MAX_COMMAND characters, codes 32 to 126; else ValueError, nothing
     // sent) followed by CR LF and returns the reply line without its line end; it always begins
@@ -74,6 +75,7 @@ class VelquorTextClient final : public RelayClient {
     int port_;
     Seconds timeout_s_;
     const RequestAbort* abort_ = nullptr;
+    const FrameTap* tap_ = &FrameTap::none();
     std::unique_ptr<BlockingTcpConnection> sock_;
 };
 

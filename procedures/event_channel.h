@@ -3,6 +3,8 @@
 // and a put never waits for the window; only the UI thread takes. The window looks at it on its
 // timer; the command line sleeps until a put wakes it (on_put).
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -19,8 +21,12 @@ class PutWatch {
     // `wake` is called after every put, on the putting thread, outside the channel's lock; empty:
     // nothing is called. Set it before another thread may put, and clear it only once none does.
     void on_put(std::function<void()> wake) { wake_ = std::move(wake); }
+    // How many events were ever put. Something noted beside the channel at a given count (a traced
+    // frame) belongs after exactly that many of its events.
+    std::uint64_t put_count() const { return puts_.load(std::memory_order_acquire); }
 
   protected:
+    void count_put() { puts_.fetch_add(1, std::memory_order_release); }
     void put_done() const {
         if (wake_) {
             wake_();
@@ -29,6 +35,7 @@ class PutWatch {
 
   private:
     std::function<void()> wake_;
+    std::atomic<std::uint64_t> puts_{0};
 };
 
 template <typename E>
@@ -38,6 +45,7 @@ class BasicEventChannel : public PutWatch {
         {
             std::lock_guard lock(mutex_);
             queue_.push_back(std::move(event));
+            count_put();
         }
         put_done();
     }

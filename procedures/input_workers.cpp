@@ -21,6 +21,7 @@ int read_modbus_inputs(const InputReadSettings& settings, const RequestAbort& ab
     ModbusTcpClient client(c.host, static_cast<std::uint16_t>(c.port),
                            static_cast<std::uint8_t>(settings.unit_id), c.timeout_s);
     client.set_abort(&abort);
+    client.set_frame_tap(c.trace);
     InputIndicators indicators;
     {
         ScopedConnection<ModbusTcpClient> connection(client);
@@ -36,6 +37,7 @@ std::string send_one_command(const InputConnectionSettings& c, std::string_view 
                              const RequestAbort& abort) {
     VelquorTextClient client(c.host, c.port, c.timeout_s);
     client.set_abort(&abort);
+    client.set_frame_tap(c.trace);
     ScopedConnection<VelquorTextClient> connection(client);
     return client.send_command(command);
 }

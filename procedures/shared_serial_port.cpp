@@ -26,6 +26,7 @@ SharedSerialPort::Lease SharedSerialPort::lock() {
 SharedSerialPort::Lease::Lease(SharedSerialPort& owner) : owner_(&owner), lock_(owner.serial_lock) {
     if (owner_->serial_port) {
         owner_->serial_port->attach_to_current_thread();
+        owner_->serial_port->set_frame_tap(owner_->tap_);
     }
 }
 
@@ -83,6 +84,7 @@ rtu::SerialPort& SharedSerialPort::Lease::open(const std::string& port_name, int
         }
         throw;
     }
+    fresh->set_frame_tap(owner_->tap_);
     cached = std::move(fresh);
     owner_->events_.put(ev::Status{connected_text(port_name, baud_rate)});
     return *cached;

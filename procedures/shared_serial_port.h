@@ -61,11 +61,15 @@ class SharedSerialPort {
 
     // The wait after a fresh open; tests shorten it.
     void set_open_wait(Seconds wait) { open_wait_s_ = wait; }
+    // Where the transactions on the port report their frames, from the next lease on; none: no
+    // trace. The tap must outlive the shared port. Set it before workers start.
+    void set_frame_tap(const FrameTap* tap) { tap_ = tap; }
 
   private:
     EventChannel& events_;
     Opener opener_;
     Seconds open_wait_s_;
+    const FrameTap* tap_ = nullptr;
     std::mutex serial_lock;
     std::unique_ptr<rtu::SerialPort> serial_port;
 };

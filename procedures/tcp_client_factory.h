@@ -11,7 +11,7 @@ namespace velquor {
 // A new client that is not connected yet: a VelquorTextClient (host, port, time-out) for "TCP de
 // texto", otherwise a ModbusTcpClient (host, port, unit ID, time-out). ValueError when the port or
 // the unit ID would not fit the client, so an unvalidated record is never narrowed into another
-// destination.
+// destination. Its frames go to the settings' trace.
 std::unique_ptr<RelayClient> new_tcp_client(const TcpConnectionSettings& settings);
 
 }  // namespace velquor

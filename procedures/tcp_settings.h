@@ -23,6 +23,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/frame_trace.h"
 #include "common/wait_time.h"
 #include "procedures/validation.h"
 #include "procedures/walk_pause.h"
@@ -64,6 +65,9 @@ struct TcpConnectionSettings {
     Seconds timeout_s = std::chrono::milliseconds(TCP_DEFAULT_TIMEOUT_MS);  // 0.1 to 10.0
     std::string protocol = MODBUS_TCP;  // one of NETWORK_PROTOCOLS
     std::string network = NETWORK_ETHERNET;
+    // Where the connections' frames are reported, set by the front end after validation; none: no
+    // trace. The tap outlives the worker.
+    const FrameTap* trace = nullptr;
 
     bool operator==(const TcpConnectionSettings&) const = default;
 };
@@ -87,6 +91,7 @@ struct InputConnectionSettings {
     int port = TCP_DEFAULT_PORT;
     Seconds timeout_s =
         std::chrono::milliseconds(TCP_DEFAULT_TIMEOUT_MS);  // at least 0.1, no upper bound
+    const FrameTap* trace = nullptr;                        // as in TcpConnectionSettings
 
     bool operator==(const InputConnectionSettings&) const = default;
 };

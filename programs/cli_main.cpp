@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
         std::printf("velquor-cli %s\n", velquor::PROJECT_VERSION);
         return EXIT_OK;
     }
+    if (inv.trace) {
+        out.trace_frames();
+    }
     if (inv.usage_error) {
         return refuse(out, {"Uso", *inv.usage_error + " Ayuda: " + help_command(inv)});
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/frame_trace.h"
 
 namespace velquor::rtu {
 
@@ -57,6 +58,14 @@ class SerialPort {
     // serial lock) it calls detach_from_thread(). The shared port does this for its callers.
     virtual void attach_to_current_thread() {}
     virtual void detach_from_thread() {}
+
+    // Where the transactions on this port report their traffic (common/frame_trace.h); none by
+    // default. The tap must outlive the port's use of it.
+    void set_frame_tap(const FrameTap* tap) noexcept { tap_ = &tap_or_none(tap); }
+    const FrameTap& frame_tap() const noexcept { return *tap_; }
+
+  private:
+    const FrameTap* tap_ = &FrameTap::none();
 };
 
 // True when this build has a serial-port component (Qt Serial Port).

@@ -39,6 +39,7 @@ std::uint8_t checked_slave_id(int slave_id) {
 void send_request(SerialPort& port, const Bytes& request) {
     port.clear_input();
     port.write(request);
+    port.frame_tap().report(FrameLink::rtu, FrameKind::sent, request);
     port.flush();
 }
 
@@ -108,6 +109,7 @@ std::optional<Bytes> scan_until(SerialPort& port, std::uint8_t slave_id, Clock::
             continue;
         }
         const Bytes chunk = port.read(waiting);
+        port.frame_tap().report(FrameLink::rtu, FrameKind::received, chunk);
         buffer.insert(buffer.end(), chunk.begin(), chunk.end());
         if (auto frame = find_frame(buffer, slave_id, window, frame_length)) {
             return frame;

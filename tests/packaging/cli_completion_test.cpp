@@ -49,7 +49,7 @@ std::set<std::string> orders_of(const std::string& group) {
 
 TEST(CliCompletion, TheFirstWordIsAGroupOrAGeneralOption) {
     auto expected = groups();
-    expected.insert({"--help", "--version", "--json"});
+    expected.insert({"--help", "--version", "--json", "--trace"});
     EXPECT_EQ(cli_offers({""}), expected);
     // --json may stand before the group; the group still comes next.
     EXPECT_EQ(cli_offers({"--json", "r"}), std::set<std::string>{"rtu"});
@@ -68,7 +68,7 @@ class OrderCompletion : public ::testing::TestWithParam<cli::CommandSpec> {};
 
 TEST_P(OrderCompletion, OffersEveryOptionOfTheOrderAndNoOther) {
     const auto& order = GetParam();
-    std::set<std::string> expected{"--json", "--help"};
+    std::set<std::string> expected{"--json", "--trace", "--help"};
     const cli::OptionSpec* with_value = nullptr;
     for (const auto& option : order.options) {
         expected.insert("--" + option.name);

@@ -67,6 +67,7 @@ TEST(CliManualPage, IsSpanishAndCarriesTheProjectVersion) {
     // The usage line of the help is left to the synopsis, not said twice.
     EXPECT_THAT(text, ::testing::Not(HasSubstr("\nUso: ")));
     EXPECT_THAT(part(text, ".SS \"OPCIONES GENERALES\""), HasSubstr("\\fB\\-\\-version\\fR"));
+    EXPECT_THAT(part(text, ".SS \"OPCIONES GENERALES\""), HasSubstr("\\fB\\-\\-trace\\fR"));
 }
 
 // The page as `man -l` shows it on a terminal 100 columns wide.
@@ -128,6 +129,7 @@ TEST_P(CliOrderPage, TheOrderHasItsSubsectionWithEveryOptionAndItsExample) {
             << option.name;
     }
     EXPECT_THAT(section, HasSubstr(".TP\n\\fB\\-\\-json\\fR\n"));
+    EXPECT_THAT(section, HasSubstr(".TP\n\\fB\\-\\-trace\\fR\n"));
     if (!order.operand.empty()) {
         EXPECT_THAT(section, HasSubstr(".TP\n\\fI" + order.operand + "\\fR\n"));
     }

@@ -49,7 +49,7 @@ class TcpSequenceWorkerTest : public TcpCardTest {
 const std::vector<int> kOneCycle = {0, 1, 2, 4, 8, 16, 32, 64, 128, 0};
 
 // What the walk proved travels in its finish event, for the report.
-const WalkOutcome& outcome_of(const std::vector<Event>& events) {
+const WalkOutcome& tcp_walk_outcome_of(const std::vector<Event>& events) {
     static const WalkOutcome none;
     const auto* finished = std::get_if<ev::TcpSequenceFinished>(&events.back());
     return finished != nullptr ? finished->outcome : none;
@@ -264,7 +264,7 @@ TEST_P(TcpSequenceWorkerTest, AStopCutsARelayWriteThatWaitsAndTheFinalSwitchOffS
     EXPECT_TRUE(texts<ev::TcpFatal>(events).empty());
     EXPECT_EQ(card().connections_accepted(), 2u);
     // For the report: a walk the user stopped, whose cut K1 write is no attempt of the card's.
-    const WalkOutcome& o = outcome_of(events);
+    const WalkOutcome& o = tcp_walk_outcome_of(events);
     EXPECT_EQ(o.ending, WalkEnding::stopped);
     EXPECT_EQ(o.failed_attempts, 0);
     EXPECT_FALSE(o.cards.at(0).relays[0].tested());
@@ -295,7 +295,7 @@ TEST_P(TcpSequenceWorkerTest, AStopCutsTheHealthCheckThatWaits) {
     EXPECT_EQ(card_mask(), 0);
     // The cut request's reply could still come: the switch-off does not wait behind it.
     EXPECT_EQ(card().connections_accepted(), 2u);
-    EXPECT_EQ(outcome_of(events).ending, WalkEnding::stopped);
+    EXPECT_EQ(tcp_walk_outcome_of(events).ending, WalkEnding::stopped);
 }
 
 TEST_P(TcpSequenceWorkerTest, OutputsReportedUnhealthyAtStartEndTheWalkBeforeAnyRelay) {
@@ -350,7 +350,7 @@ TEST_P(TcpSequenceWorkerTest, AWholeCleanCycleIsInTheOutcomeRelayByRelay) {
     start_walk(walk(0s, false, true));
     const auto events = finish();
     ASSERT_FALSE(failed(events));
-    const WalkOutcome& o = outcome_of(events);
+    const WalkOutcome& o = tcp_walk_outcome_of(events);
 
     EXPECT_EQ(o.ending, WalkEnding::completed);
     EXPECT_EQ(o.cycles, 1);
@@ -376,7 +376,7 @@ TEST_P(TcpSequenceWorkerTest, ARelayThatFailsIsInTheOutcomeWithItsAttemptsAndThe
     start_walk(walk(0s, true, true));
     const auto events = finish();
     ASSERT_TRUE(failed(events));
-    const WalkOutcome& o = outcome_of(events);
+    const WalkOutcome& o = tcp_walk_outcome_of(events);
 
     EXPECT_EQ(o.ending, WalkEnding::failed);
     EXPECT_EQ(o.failures, texts<ev::TcpFatal>(events));
@@ -398,7 +398,7 @@ TEST_P(TcpSequenceWorkerTest, AStopEndsTheOutcomeAsStoppedAndAFinalSwitchOffNotA
     ASSERT_TRUE(wait_for_card_mask(0x01));
     stop_.set();
     const auto events = finish();
-    const WalkOutcome& o = outcome_of(events);
+    const WalkOutcome& o = tcp_walk_outcome_of(events);
 
     EXPECT_EQ(o.ending, WalkEnding::stopped);
     EXPECT_EQ(o.cycles, 0);
