@@ -44,6 +44,8 @@ double to_ns(double value, benchmark::TimeUnit unit) {
 
 class SideBySideReporter : public benchmark::ConsoleReporter {
   public:
+    explicit SideBySideReporter(Sides sides) : sides_(sides) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -103,11 +105,12 @@ class SideBySideReporter : public benchmark::ConsoleReporter {
                             side.c_str(), entry.rounds, entry.real_us, entry.cpu_us, entry.per_s);
             }
         }
-        std::printf("\n%-34s %18s %18s %18s\n", "ratio velquor / libmodbus", "calls/s (>=1 good)",
+        const std::string heading = std::string("ratio ") + sides_.ours + " / " + sides_.reference;
+        std::printf("\n%-34s %18s %18s %18s\n", heading.c_str(), "calls/s (>=1 good)",
                     "wall (<=1 good)", "CPU (<=1 good)");
         for (const auto& [case_name, sides] : cases) {
-            const auto ours = sides.find(kOurs);
-            const auto reference = sides.find(kReference);
+            const auto ours = sides.find(sides_.ours);
+            const auto reference = sides.find(sides_.reference);
             if (ours == sides.end() || reference == sides.end()) {
                 continue;
             }
@@ -120,12 +123,14 @@ class SideBySideReporter : public benchmark::ConsoleReporter {
     }
 
   private:
+    Sides sides_;
     std::map<std::string, std::vector<Sample>> samples_;
 };
 
 }  // namespace
 
-int run_side_by_side(int argc, char** argv, const std::function<void(int round)>& register_round) {
+int run_side_by_side(int argc, char** argv, const std::function<void(int round)>& register_round,
+                     Sides sides) {
     QCoreApplication app(argc, argv);
     int rounds = 5;
     std::vector<char*> rest;
@@ -144,7 +149,7 @@ int run_side_by_side(int argc, char** argv, const std::function<void(int round)>
     for (int round = 0; round < rounds; ++round) {
         register_round(round);
     }
-    SideBySideReporter reporter;
+    SideBySideReporter reporter(sides);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
