@@ -217,6 +217,33 @@ def modbus_tcp_client():
     write("modbus_tcp_client", seeds)
 
 
+def frame_trace():
+    def seed(sent, slave, frame, taken=None):
+        selector = (1 if sent else 0) | (2 if taken else 0)
+        start, size = taken or (0, 0)
+        return bytes([selector, slave]) + struct.pack(">HH", start, size) + bytes(frame)
+
+    write_relays = with_crc([1, 0x0F, 0, 0, 0, 8, 1, 0x05])
+    confirmation = with_crc([1, 0x0F, 0, 0, 0, 8])
+    read_code = with_crc([1, 0x03, 0, 8, 0, 1])
+    code = with_crc([1, 0x03, 2, 0, 4])
+    seeds = [
+        seed(True, 1, write_relays),
+        seed(False, 1, write_relays + b"\x00\xff" + confirmation, (12, 8)),
+        seed(False, 1, read_code + code, (8, 7)),
+        seed(False, 1, with_crc([2, 0x0F, 0, 0, 0, 8]) + with_crc([1, 0x8F, 1])),
+        seed(True, 0, with_crc([0, 0x06, 0, 8, 0, 4])),
+        seed(True, 1, [0, 7, 0, 0, 0, 6, 1, 0x01, 0, 0, 0, 8]),
+        seed(False, 1, [0, 7, 0, 0, 0, 4, 1, 0x01, 1, 0x05]),
+        seed(False, 1, [0, 9, 0, 0, 0, 3, 1, 0x83, 2]),
+        seed(True, 1, b"STATUS\r\n"),
+        seed(False, 1, b"OK MASK=5 IO=OK\r\n"),
+        seed(False, 1, b"OK A\tB\x1b\\\x7f\xc3 INPUT_MASK=129\r\r\n"),
+        seed(False, 1, b"ERR BUSY\r\n"),
+    ]
+    write("frame_trace", seeds)
+
+
 if __name__ == "__main__":
     rtu()
     modbus()
@@ -224,3 +251,4 @@ if __name__ == "__main__":
     numbers()
     text_client()
     modbus_tcp_client()
+    frame_trace()
