@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "common/frame_trace.h"
 #include "procedures/frame_lines.h"
-#include "procedures/frame_recorder.h"
 #include "procedures/rtu_workers.h"
 #include "procedures/scan_validation.h"
 #include "procedures/scan_worker.h"
 #include "rtu/frames.h"
 #include "rtu_worker_fixture.h"
+#include "traced_frames.h"
 
 namespace velquor::testing {
 namespace {
@@ -24,22 +23,14 @@ using namespace std::chrono_literals;
 
 class RtuFrameTraceTest : public RtuWorkerTest {
   protected:
-    RtuFrameTraceTest() {
-        tap_.attach(&recorder_);
-        serial_.set_frame_tap(&tap_);
-    }
+    RtuFrameTraceTest() { serial_.set_frame_tap(&traced_.tap); }
+    // The worker reports until it ends; the port must not keep the tap that goes with the test.
     ~RtuFrameTraceTest() override {
         join();
-        tap_.attach(nullptr);
+        serial_.set_frame_tap(nullptr);
     }
 
-    std::vector<TracedFrame> frames() {
-        std::vector<TracedFrame> out;
-        for (auto& recorded : recorder_.take_all().frames) {
-            out.push_back(std::move(recorded.frame));
-        }
-        return out;
-    }
+    std::vector<TracedFrame> frames() { return traced_.take(); }
 
     static std::vector<std::string> meanings(const std::vector<TracedFrame>& frames,
                                              FrameKind kind) {
@@ -52,8 +43,7 @@ class RtuFrameTraceTest : public RtuWorkerTest {
         return out;
     }
 
-    FrameTap tap_;
-    FrameRecorder recorder_;
+    TracedFrames traced_;
 };
 
 // A scan of IDs 1 to 5 at 9600 on a bus where only card 3 listens: the trace shows the five

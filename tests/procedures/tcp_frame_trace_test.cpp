@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "common/frame_trace.h"
 #include "procedures/frame_lines.h"
-#include "procedures/frame_recorder.h"
 #include "procedures/input_workers.h"
 #include "procedures/tcp_workers.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"
+#include "traced_frames.h"
 #include "worker_fixture.h"
 
 namespace velquor::testing {
@@ -24,22 +23,12 @@ using namespace std::chrono_literals;
 
 class TcpFrameTraceTest : public WorkerTest {
   protected:
-    TcpFrameTraceTest() { tap_.attach(&recorder_); }
-    ~TcpFrameTraceTest() override {
-        join();
-        tap_.attach(nullptr);
-    }
+    // The worker reports until it ends.
+    ~TcpFrameTraceTest() override { join(); }
 
-    std::vector<TracedFrame> frames() {
-        std::vector<TracedFrame> out;
-        for (auto& recorded : recorder_.take_all().frames) {
-            out.push_back(std::move(recorded.frame));
-        }
-        return out;
-    }
+    std::vector<TracedFrame> frames() { return traced_.take(); }
 
-    FrameTap tap_;
-    FrameRecorder recorder_;
+    TracedFrames traced_;
     RequestAbort no_abort_;
 };
 
@@ -52,7 +41,7 @@ unsigned transaction_id(const TracedFrame& frame) {
 TEST_F(TcpFrameTraceTest, AModbusWalkShowsEachRequestAndItsReplyUnderOneTransactionId) {
     sim::ModbusTcpCard card(sim::ModbusCardKind::relay);
     TcpSequenceSettings walk;
-    walk.connection = {card.host(), card.port(), 1, 1s, MODBUS_TCP, NETWORK_ETHERNET, &tap_};
+    walk.connection = {card.host(), card.port(), 1, 1s, MODBUS_TCP, NETWORK_ETHERNET, &traced_.tap};
     walk.pause_s = 0s;
     walk.repeat = false;
     start([&] { tcp_sequence_worker(walk, stop_, events_); });
@@ -87,8 +76,8 @@ TEST_F(TcpFrameTraceTest, AModbusWalkShowsEachRequestAndItsReplyUnderOneTransact
 TEST_F(TcpFrameTraceTest, ATextReplyWithControlCharactersIsShownEscaped) {
     sim::TextTcpCard card(sim::TextCardKind::relay);
     card.set_faults({.reply_line = std::string("OK A\tB\x01\x1B[2J MASK=5")});
-    TcpConnectionSettings connection{card.host(), card.port(),      1,    1s,
-                                     TEXT_TCP,    NETWORK_ETHERNET, &tap_};
+    TcpConnectionSettings connection{card.host(), card.port(),      1,           1s,
+                                     TEXT_TCP,    NETWORK_ETHERNET, &traced_.tap};
     start([&] { tcp_manual_worker(connection, TcpManualAction::raw("PING"), events_, no_abort_); });
     const auto events = finish();
     ASSERT_EQ(of_kind<ev::TcpRawReply>(events).size(), 1u);
@@ -112,7 +101,7 @@ TEST_F(TcpFrameTraceTest, AnInputReadCutShortShowsTheBytesThatCame) {
     sim::TextTcpCard card(sim::TextCardKind::input);
     card.set_faults({.delivery = {.cut_after = 9}});
     InputReadSettings read;
-    read.connection = {card.host(), card.port(), 1s, &tap_};
+    read.connection = {card.host(), card.port(), 1s, &traced_.tap};
     read.protocol = TEXT_TCP;
     start([&] { input_read_worker(read, events_, no_abort_); });
     finish();
