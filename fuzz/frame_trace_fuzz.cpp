@@ -9,7 +9,8 @@
 // does, unless it names the bytes as no single frame (then the CRC is bad and they came off the
 // line); a Modbus TCP description of a whole header names its transaction ID and unit; the escaped
 // text holds printable ASCII only and gives the very bytes back when read; the verdict reports
-// every held byte exactly once, in order, and the frame taken as the one reply.
+// every held byte exactly once, in order, and the frame taken as the one reply, or nothing when
+// the frame taken is all that was held.
 
 #include <cstdint>
 #include <string>
@@ -114,6 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Gather gathered;
     tap.attach(&gathered);
     velquor::rtu::report_search_verdict(tap, bytes, slave_id, taken);
+    if (taken && start == 0 && length == bytes.size()) {
+        FUZZ_CHECK(gathered.all.empty(), "a verdict on a reply held alone");
+        return 0;
+    }
     FUZZ_CHECK(gathered.all == bytes, "the verdict did not report every held byte once, in order");
     if (taken) {
         FUZZ_CHECK(gathered.replies == 1, "the frame taken was not the one reply");

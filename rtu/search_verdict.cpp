@@ -57,6 +57,9 @@ std::optional<Found> whole_frame_at(std::span<const std::uint8_t> held, std::siz
 
 void report_search_verdict(const FrameTap& tap, std::span<const std::uint8_t> held,
                            std::uint8_t slave_id, std::optional<TakenFrame> taken) {
+    if (taken && taken->start == 0 && taken->size == held.size()) {
+        return;
+    }
     std::size_t noise_from = 0;
     std::size_t at = 0;
     const auto flush_noise = [&] {

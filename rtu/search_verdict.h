@@ -6,7 +6,8 @@
 //   another ID    when it is addressed to any other slave;
 //   a late reply  when it is a reply from the ID asked that the scan did not take (one that came
 //                 after its own request had timed out, or that answers something else);
-// and every byte that starts no such frame is noise, reported as one run per stretch.
+// and every byte that starts no such frame is noise, reported as one run per stretch. When the
+// bytes held are the reply and nothing else, nothing is told: what was read already shows it.
 //
 // Only the trace uses this; the scan calls it only while an observer is attached.
 

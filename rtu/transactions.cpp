@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "common/errors.h"
@@ -10,6 +11,7 @@
 #include "common/pause.h"
 #include "common/wait_time.h"
 #include "rtu/frames.h"
+#include "rtu/search_verdict.h"
 
 namespace velquor::rtu {
 namespace {
@@ -71,8 +73,9 @@ std::optional<std::size_t> fc15_length(std::uint8_t function, std::optional<std:
     return std::nullopt;
 }
 
-std::optional<Bytes> find_frame(const Bytes& buffer, std::uint8_t slave_id, std::size_t window,
-                                FrameLength frame_length) {
+// Where in the buffer the first acceptable frame lies, if one does.
+std::optional<TakenFrame> find_frame(const Bytes& buffer, std::uint8_t slave_id, std::size_t window,
+                                     FrameLength frame_length) {
     const std::size_t first = buffer.size() > window ? buffer.size() - window : 0;
     for (std::size_t start = first; start < buffer.size(); ++start) {
         if (buffer[start] != slave_id || start + 1 >= buffer.size()) {
@@ -89,18 +92,33 @@ std::optional<Bytes> find_frame(const Bytes& buffer, std::uint8_t slave_id, std:
         Bytes candidate(buffer.begin() + static_cast<std::ptrdiff_t>(start),
                         buffer.begin() + static_cast<std::ptrdiff_t>(start + *length));
         if (has_valid_crc(candidate)) {
-            return candidate;
+            return TakenFrame{start, *length};
         }
     }
     return std::nullopt;
+}
+
+Bytes frame_in(const Bytes& buffer, TakenFrame frame) {
+    const auto start = buffer.begin() + static_cast<std::ptrdiff_t>(frame.start);
+    return Bytes(start, start + static_cast<std::ptrdiff_t>(frame.size));
+}
+
+// Tells the trace, when someone listens, what the scan made of `held`.
+void trace_verdict(const SerialPort& port, std::uint8_t slave_id,
+                   std::span<const std::uint8_t> held,
+                   std::optional<TakenFrame> taken = std::nullopt) {
+    if (port.frame_tap().attached()) {
+        report_search_verdict(port.frame_tap(), held, slave_id, taken);
+    }
 }
 
 // The scan shared by both scanners, until `deadline`, on `buffer`. Each poll lets the port wait
 // for the first byte up to the deadline, so a reply is taken the moment it is in. A poll that
 // brings nothing is followed by the rest of SCAN_POLL_INTERVAL: a port that waited costs no extra
 // sleep, and one that does not wait cannot turn the scan into a busy loop.
-std::optional<Bytes> scan_until(SerialPort& port, std::uint8_t slave_id, Clock::time_point deadline,
-                                std::size_t window, FrameLength frame_length, Bytes& buffer) {
+std::optional<TakenFrame> scan_until(SerialPort& port, std::uint8_t slave_id,
+                                     Clock::time_point deadline, std::size_t window,
+                                     FrameLength frame_length, Bytes& buffer) {
     for (auto poll_start = Clock::now(); poll_start < deadline; poll_start = Clock::now()) {
         const std::size_t waiting = port.bytes_waiting_within(
             std::chrono::floor<std::chrono::milliseconds>(deadline - poll_start));
@@ -115,6 +133,7 @@ std::optional<Bytes> scan_until(SerialPort& port, std::uint8_t slave_id, Clock::
             return frame;
         }
         if (buffer.size() > SCAN_TRIM_THRESHOLD) {
+            trace_verdict(port, slave_id, std::span(buffer.data(), buffer.size() - SCAN_TRIM_KEEP));
             buffer.erase(buffer.begin(),
                          buffer.end() - static_cast<std::ptrdiff_t>(SCAN_TRIM_KEEP));
         }
@@ -131,9 +150,11 @@ struct Scanner {
 
 Bytes scan_for_reply(SerialPort& port, const Scanner& scanner, Seconds timeout_s) {
     Bytes buffer;
-    if (auto frame = scan_until(port, scanner.slave_id, Clock::now() + bounded_wait(timeout_s),
-                                scanner.window, scanner.frame_length, buffer)) {
-        return *frame;
+    const auto frame = scan_until(port, scanner.slave_id, Clock::now() + bounded_wait(timeout_s),
+                                  scanner.window, scanner.frame_length, buffer);
+    trace_verdict(port, scanner.slave_id, buffer, frame);
+    if (frame) {
+        return frame_in(buffer, *frame);
     }
     throw TimeoutError(scanner.timeout_text + hex_or_ninguno(buffer));
 }
@@ -145,17 +166,21 @@ Bytes await_reply(SerialPort& port, const Scanner& scanner, Seconds timeout_s, S
     const auto deadline = Clock::now() + bounded_wait(timeout_s);
     if (auto frame = scan_until(port, scanner.slave_id, deadline, scanner.window,
                                 scanner.frame_length, buffer)) {
-        return *frame;
+        trace_verdict(port, scanner.slave_id, buffer, frame);
+        return frame_in(buffer, *frame);
     }
     const std::string message = scanner.timeout_text + hex_or_ninguno(buffer);
     if (!(drain_s > Seconds::zero())) {
+        trace_verdict(port, scanner.slave_id, buffer);
         throw TimeoutError(message);
     }
+    // What the drain finds answers the request that timed out: the trace marks it as late.
     const auto late = scan_until(port, scanner.slave_id, deadline + bounded_wait(drain_s),
                                  scanner.window, scanner.frame_length, buffer);
+    trace_verdict(port, scanner.slave_id, buffer);
     port.clear_input();
     if (late) {
-        throw LateReplyError(message, hex_dump(*late));
+        throw LateReplyError(message, hex_dump(frame_in(buffer, *late)));
     }
     throw TimeoutError(message);
 }

@@ -47,7 +47,8 @@ class RtuFrameTraceTest : public RtuWorkerTest {
 };
 
 // A scan of IDs 1 to 5 at 9600 on a bus where only card 3 listens: the trace shows the five
-// probes in order and one reply, card 3's baud code.
+// probes in order and one reply, card 3's baud code; it came alone, so the search has nothing to
+// mark.
 TEST_F(RtuFrameTraceTest, AScanShowsEveryProbeAndTheOneCardThatAnswers) {
     bus_.add_card({.slave_id = 3, .baud_code = 3});
     ScanSettings s;
@@ -81,9 +82,9 @@ TEST_F(RtuFrameTraceTest, AScanShowsEveryProbeAndTheOneCardThatAnswers) {
 }
 
 // A walk through an adapter that echoes and a line with stray bytes before each reply: every
-// request the program sent, and after each of them what came back: the echo, the noise and the
-// card's confirmation, in the order they crossed the line.
-TEST_F(RtuFrameTraceTest, AWalkThroughEchoAndNoiseShowsWhatCameBackAfterEachRequest) {
+// request the program sent, and after each of them what came back, as read and as the reply search
+// saw it: its own echo, the noise and the card's confirmation, taken as the reply.
+TEST_F(RtuFrameTraceTest, AWalkThroughEchoAndNoiseMarksTheEchoTheNoiseAndTheReply) {
     const Bytes noise{0x00, 0xFF, 0x55};
     bus_.set_adapter_faults({.echo = true, .stray_before_reply = noise});
     bus_.add_card({.slave_id = 2});
@@ -96,14 +97,21 @@ TEST_F(RtuFrameTraceTest, AWalkThroughEchoAndNoiseShowsWhatCameBackAfterEachRequ
 
     const auto traced = frames();
     std::vector<Bytes> requests;
-    std::vector<Bytes> came_back;  // everything received after each request, chunks joined
+    std::vector<Bytes> came_back;                 // everything read after each request, joined
+    std::vector<std::vector<std::string>> marks;  // the search's marks after each request
     for (const TracedFrame& frame : traced) {
         if (frame.kind == FrameKind::sent) {
             requests.push_back(frame.bytes);
             came_back.emplace_back();
-        } else if (frame.kind == FrameKind::received) {
-            ASSERT_FALSE(came_back.empty()) << "bytes received before any request";
+            marks.emplace_back();
+            continue;
+        }
+        ASSERT_FALSE(requests.empty()) << "bytes came before any request";
+        if (frame.kind == FrameKind::received) {
             came_back.back().insert(came_back.back().end(), frame.bytes.begin(), frame.bytes.end());
+        } else {
+            marks.back().push_back(std::string(frame_kind_name(frame.kind)) + ": " +
+                                   hex_dump(frame.bytes));
         }
     }
     // The initial switch-off, K1 to K8, the card's switch-off, the final pass.
@@ -114,11 +122,39 @@ TEST_F(RtuFrameTraceTest, AWalkThroughEchoAndNoiseShowsWhatCameBackAfterEachRequ
         expected.insert(expected.end(), noise.begin(), noise.end());
         expected.insert(expected.end(), confirmation.begin(), confirmation.end());
         EXPECT_EQ(hex_dump(came_back[i]), hex_dump(expected)) << "after request " << i;
+        EXPECT_THAT(marks[i], ElementsAre("echo: " + hex_dump(requests[i]), "noise: 00 FF 55",
+                                          "reply: " + hex_dump(confirmation)))
+            << "after request " << i;
     }
     EXPECT_EQ(describe_frame(traced.front()).meaning,
               "ID 2 · FC15 escribir relés 0x00 [-] · CRC correcto");
     EXPECT_EQ(describe_frame({{}, FrameLink::rtu, FrameKind::sent, requests[3]}).meaning,
               "ID 2 · FC15 escribir relés 0x04 [K3] · CRC correcto");
+}
+
+// A card that answers under another ID is marked as another ID's frame; one that answers after the
+// time-out, as a late reply, which the drain found and nobody took.
+TEST_F(RtuFrameTraceTest, AnotherIdsFrameAndALateReplyAreMarkedForWhatTheyAre) {
+    bus_.add_card({.slave_id = 1});
+    bus_.add_card({.slave_id = 3});
+    bus_.set_card_faults(1, {.answer_as_id = 7});
+    bus_.set_card_faults(3, {.delay = 1000ms});
+    start([this] {
+        manual_worker(serial_, events_, bus_.port_path(), 9600, 0, 1, 0x01);
+        manual_worker(serial_, events_, bus_.port_path(), 9600, 0, 3, 0x02);
+    });
+    const auto events = finish(30s);
+    EXPECT_TRUE(of_kind<ev::ManualSuccess>(events).empty());
+
+    std::vector<std::string> marks;
+    for (const TracedFrame& frame : frames()) {
+        if (frame.kind != FrameKind::sent && frame.kind != FrameKind::received) {
+            marks.push_back(std::string(frame_kind_name(frame.kind)) + ": " +
+                            hex_dump(frame.bytes));
+        }
+    }
+    EXPECT_THAT(marks, ElementsAre("other_id: " + hex_dump(rtu::add_crc({7, 0x0F, 0, 0, 0, 8})),
+                                   "late_reply: " + hex_dump(rtu::add_crc({3, 0x0F, 0, 0, 0, 8}))));
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     std::nullopt,
                     {"echo: 00 06 00 08 00 04 08 1A"}},
-        VerdictCase{"nothing_held", "", 1, std::nullopt, {}}),
+        VerdictCase{"nothing_held", "", 1, std::nullopt, {}},
+        // What was read already shows a reply that came alone.
+        VerdictCase{"reply_alone", "01 0F 00 00 00 08 54 0D", 1, TakenFrame{0, 8}, {}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
