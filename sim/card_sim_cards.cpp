@@ -27,16 +27,6 @@ std::string hex_byte(unsigned value) {
     return "0x" + hex_number(value, 2);
 }
 
-std::string mask_with_names(std::uint8_t mask, std::string_view prefix) {
-    std::string names;
-    for (int bit = 0; bit < 8; ++bit) {
-        if ((mask >> bit) & 1) {
-            names += (names.empty() ? "" : " ") + std::string(prefix) + std::to_string(bit + 1);
-        }
-    }
-    return hex_byte(mask) + " [" + (names.empty() ? "-" : names) + "]";
-}
-
 std::string bit_range(int start, int quantity, std::string_view prefix) {
     if (start == 0 && quantity == 8) {
         return "";

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/bytes.h"
+#include "common/frame_words.h"
 #include "sim/card_sim_console.h"
 #include "sim/card_sim_options.h"
 
@@ -37,8 +38,8 @@ std::unique_ptr<RunningCard> start_simulated_ethernet_card(SimulatedCardKind kin
                                                            const EthernetCardOptions& options,
                                                            LinePrinter& printer);
 
-// "0x05 [K1 K3]", "0x00 [-]": a mask and the names of its set bits (prefix "K" or "DI").
-std::string mask_with_names(std::uint8_t mask, std::string_view prefix);
+// A mask and the names of its set bits, "0x05 [K1 K3]", as the program's frame trace reads it.
+using velquor::mask_with_names;
 // "0x05".
 std::string hex_byte(unsigned value);
 
