@@ -7,6 +7,8 @@
 //     (364 requests), items_per_second counts requests.
 //   RtuFc15RoundTrip/{off,on}: write_relay_mask through the program's serial port to a simulated
 //     card on a pseudo-terminal that answers at once.
+//   BM_ReportOneFrame{NobodyListening,Recorded}: one report of a 10-byte frame, what it costs the
+//     link's thread.
 //
 // The table at the end gives medians over the rounds and the ratios on / off: calls per second
 // at least 0.9 (Ethernet) and 0.95 (RTU) is the target.
@@ -26,6 +28,7 @@
 #include "procedures/frame_recorder.h"
 #include "procedures/stop_signal.h"
 #include "procedures/tcp_workers.h"
+#include "rtu/frames.h"
 #include "rtu/serial_port.h"
 #include "rtu/transactions.h"
 #include "sim/net/modbus_tcp_card.h"
@@ -136,12 +139,26 @@ void rtu_fc15(benchmark::State& state) {
     trace.reset();
 }
 
+// What one report costs the link's thread: with no observer, and with the recorder of TraceOn
+// (its pump taking and decoding meanwhile on its own thread).
+template <bool traced>
+void report_one_frame(benchmark::State& state) {
+    FrameTap tap;
+    std::unique_ptr<TraceOn> trace = traced ? std::make_unique<TraceOn>(tap) : nullptr;
+    const Bytes request = rtu::build_write_relay_mask_request(1, 0x05);
+    for (auto _ : state) {
+        tap.report(FrameLink::rtu, FrameKind::sent, request);
+    }
+    state.SetItemsProcessed(state.iterations());
+    trace.reset();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return velquor::bench::run_side_by_side(
         argc, argv,
-        [](int) {
+        [](int round) {
             // One call is one walk of kRequestsPerWalk requests; items_per_second counts requests.
             benchmark::RegisterBenchmark("EthernetWalkPause0ModbusTcp/off", modbus_walk<false>)
                 ->Unit(benchmark::kMillisecond)
@@ -167,6 +184,15 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMicrosecond)
                 ->UseRealTime()
                 ->MinTime(0.3);
+            if (round == 0) {
+                benchmark::RegisterBenchmark("BM_ReportOneFrameNobodyListening",
+                                             report_one_frame<false>)
+                    ->Unit(benchmark::kNanosecond)
+                    ->MinTime(0.2);
+                benchmark::RegisterBenchmark("BM_ReportOneFrameRecorded", report_one_frame<true>)
+                    ->Unit(benchmark::kNanosecond)
+                    ->MinTime(0.2);
+            }
         },
         {kOn, kOff});
 }
