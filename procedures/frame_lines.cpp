@@ -2,6 +2,10 @@
 
 #include <QDateTime>
 
+#include <chrono>
+#include <cstdio>
+#include <limits>
+
 #include "net/frame_meaning.h"
 #include "rtu/frame_meaning.h"
 
@@ -42,11 +46,25 @@ const char* kind_words(FrameKind kind) {
 }
 
 std::string time_of_day(std::chrono::system_clock::time_point time) {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms)
-        .toString(QStringLiteral("HH:mm:ss.zzz"))
-        .toStdString();
+    using namespace std::chrono;
+    const auto utc_ms = duration_cast<milliseconds>(time.time_since_epoch());
+    const auto second = floor<seconds>(utc_ms);
+    // Asking for the offset from UTC reads the time zone, and a fast walk decodes tens of
+    // thousands of frames a second: it is asked once a second per thread, as it only changes on
+    // a whole second.
+    thread_local seconds offset_second{std::numeric_limits<seconds::rep>::min()};
+    thread_local seconds offset{0};
+    if (second != offset_second) {
+        offset = seconds(QDateTime::fromSecsSinceEpoch(second.count()).offsetFromUtc());
+        offset_second = second;
+    }
+    const auto local = utc_ms + offset;
+    const hh_mm_ss day(local - floor<days>(local));
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", static_cast<int>(day.hours().count()),
+                  static_cast<int>(day.minutes().count()), static_cast<int>(day.seconds().count()),
+                  static_cast<int>(day.subseconds().count()));
+    return text;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 //   RtuFc15RoundTrip/{off,on}: write_relay_mask through the program's serial port to a simulated
 //     card on a pseudo-terminal that answers at once.
 //   BM_ReportOneFrame{NobodyListening,Recorded}: one report of a 10-byte frame, what it costs the
-//     link's thread.
+//     link's thread. BM_DescribeOneFrame: its line, what it costs the front end's thread.
 //
 // The table at the end gives medians over the rounds and the ratios on / off: calls per second
 // at least 0.9 (Ethernet) and 0.95 (RTU) is the target.
@@ -153,6 +153,16 @@ void report_one_frame(benchmark::State& state) {
     trace.reset();
 }
 
+// What decoding one frame into its line costs the front end's thread.
+void BM_DescribeOneFrame(benchmark::State& state) {
+    const TracedFrame frame{std::chrono::system_clock::now(), FrameLink::rtu, FrameKind::sent,
+                            rtu::build_write_relay_mask_request(1, 0x05)};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(describe_frame(frame).text());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +200,9 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kNanosecond)
                     ->MinTime(0.2);
                 benchmark::RegisterBenchmark("BM_ReportOneFrameRecorded", report_one_frame<true>)
+                    ->Unit(benchmark::kNanosecond)
+                    ->MinTime(0.2);
+                benchmark::RegisterBenchmark("BM_DescribeOneFrame", BM_DescribeOneFrame)
                     ->Unit(benchmark::kNanosecond)
                     ->MinTime(0.2);
             }

@@ -2,6 +2,8 @@
 // a technician reads it, and the line the front ends show.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <string>
 
 #include "common/frame_trace.h"
@@ -197,15 +199,20 @@ TEST(FrameLine, PutsTimeLinkKindBytesAndMeaningOnOneLine) {
     EXPECT_EQ(line.text(), "[10:42:07.318] RTU eco 01 0F | ID 1 · algo");
 }
 
-TEST(FrameLine, ShowsTheFramesTimeOfDayToTheMillisecond) {
-    const auto time =
-        std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'000'000'123));
-    const FrameLine line =
-        describe_frame({time, FrameLink::text, FrameKind::sent, text_bytes("X\r\n")});
-    EXPECT_EQ(line.time.size(), std::string("HH:MM:SS.mmm").size());
-    EXPECT_EQ(line.time.substr(line.time.size() - 4), ".123");
-    EXPECT_EQ(line.link, "Texto");
-    EXPECT_EQ(line.kind, "TX");
+// The local time of day as Qt tells it, to the millisecond, across second, day and year ends.
+TEST(FrameLine, ShowsTheFramesLocalTimeOfDayToTheMillisecond) {
+    for (const std::int64_t ms : {1'700'000'000'123LL, 1'700'000'000'999LL, 1'700'000'001'000LL,
+                                  1'704'067'199'999LL, 1'704'067'200'000LL, 86'399'999LL}) {
+        const auto time = std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+        const FrameLine line =
+            describe_frame({time, FrameLink::text, FrameKind::sent, text_bytes("X\r\n")});
+        EXPECT_EQ(line.time, QDateTime::fromMSecsSinceEpoch(ms)
+                                 .toString(QStringLiteral("HH:mm:ss.zzz"))
+                                 .toStdString())
+            << ms;
+        EXPECT_EQ(line.link, "Texto");
+        EXPECT_EQ(line.kind, "TX");
+    }
 }
 
 }  // namespace
