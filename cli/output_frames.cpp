@@ -34,8 +34,10 @@ void Output::order_frames_after(const EventChannel& events, const PutWatch* side
     if (recorder_) {
         show_frames(true);
         recorder_->order_after(&events, side);
-        events_shown_ = 0;
-        side_events_shown_ = 0;
+        // What the channels held so far was shown (an earlier worker's events on the same
+        // channel): the frames from now on are counted from here.
+        events_shown_ = events.put_count();
+        side_events_shown_ = side != nullptr ? side->put_count() : 0;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -120,6 +122,34 @@ TEST_F(CliTraceTest, AWalksFramesSitBetweenTheRelayEventAndTheConfirmation) {
             << "at line " << i;
     }
     EXPECT_EQ(relays, 8);
+}
+
+// An order that runs two workers one after the other, each with its own channel beside the main
+// one (the scan, then the unification): every frame still sits among the events it came between.
+TEST_F(CliTraceTest, AUnificationShowsItsFramesAmongTheEventsOfBothItsWorkers) {
+    bus_.add_card({.slave_id = 1, .baud_code = 4});  // 19200; card 2 listens at 9600
+    const auto r = run_cli(rtu({"unify", "--to", "9600", "--ids", "1-2", "--bauds", "9600,19200",
+                                "--yes", "--json", "--trace"}),
+                           std::chrono::seconds(60));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    const auto lines = r.json_lines();
+    const auto kinds = sequence(lines);
+    const auto at = [&](const std::string& kind) {
+        return std::find(kinds.begin(), kinds.end(), kind) - kinds.begin();
+    };
+    const auto last_frame =
+        std::find(kinds.rbegin(), kinds.rend(), "frame:received").base() - kinds.begin() - 1;
+    EXPECT_LT(last_frame, at("unify_success")) << "the last read back comes before the success";
+    EXPECT_LT(at("frame:sent"), at("scan_found")) << "the first probe comes before what it found";
+    std::ptrdiff_t broadcast = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i]["meaning"].toString().startsWith(QStringLiteral("difusión"))) {
+            broadcast = static_cast<std::ptrdiff_t>(i);
+        }
+    }
+    ASSERT_GE(broadcast, 0) << r;
+    EXPECT_LT(at("scan_finished"), broadcast);
+    EXPECT_LT(broadcast, at("baud_active")) << "the card is moved before the port follows it";
 }
 
 // Modbus TCP: every request and its reply with their transaction ID, from 1 on (the status, then
