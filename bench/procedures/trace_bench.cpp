@@ -19,7 +19,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "bench/support/side_by_side.h"
 #include "common/frame_trace.h"
@@ -163,6 +165,17 @@ void BM_DescribeOneFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Both sides of a case, off first: "Case/off", "Case/on".
+void register_sides(const std::string& name, void (*off)(benchmark::State&),
+                    void (*on)(benchmark::State&), benchmark::TimeUnit unit, double min_time) {
+    for (const auto& [side, run] : {std::pair{kOff, off}, std::pair{kOn, on}}) {
+        benchmark::RegisterBenchmark((name + "/" + side).c_str(), run)
+            ->Unit(unit)
+            ->UseRealTime()
+            ->MinTime(min_time);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,30 +183,12 @@ int main(int argc, char** argv) {
         argc, argv,
         [](int round) {
             // One call is one walk of kRequestsPerWalk requests; items_per_second counts requests.
-            benchmark::RegisterBenchmark("EthernetWalkPause0ModbusTcp/off", modbus_walk<false>)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.5);
-            benchmark::RegisterBenchmark("EthernetWalkPause0ModbusTcp/on", modbus_walk<true>)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.5);
-            benchmark::RegisterBenchmark("EthernetWalkPause0TextTcp/off", text_walk<false>)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.5);
-            benchmark::RegisterBenchmark("EthernetWalkPause0TextTcp/on", text_walk<true>)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.5);
-            benchmark::RegisterBenchmark("RtuFc15RoundTrip/off", rtu_fc15<false>)
-                ->Unit(benchmark::kMicrosecond)
-                ->UseRealTime()
-                ->MinTime(0.3);
-            benchmark::RegisterBenchmark("RtuFc15RoundTrip/on", rtu_fc15<true>)
-                ->Unit(benchmark::kMicrosecond)
-                ->UseRealTime()
-                ->MinTime(0.3);
+            register_sides("EthernetWalkPause0ModbusTcp", modbus_walk<false>, modbus_walk<true>,
+                           benchmark::kMillisecond, 0.5);
+            register_sides("EthernetWalkPause0TextTcp", text_walk<false>, text_walk<true>,
+                           benchmark::kMillisecond, 0.5);
+            register_sides("RtuFc15RoundTrip", rtu_fc15<false>, rtu_fc15<true>,
+                           benchmark::kMicrosecond, 0.3);
             if (round == 0) {
                 benchmark::RegisterBenchmark("BM_ReportOneFrameNobodyListening",
                                              report_one_frame<false>)
