@@ -43,7 +43,14 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
   velquor_resolver_tests velquor_report_tests velquor_app_tests
 # Left out: the simulator's out-of-descriptors test. Out of descriptors, the sanitizer's own check
 # of a vtable (it needs a pipe to probe memory) fails and reports an "invalid vptr" that is not.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# intercept_tls_get_addr=0: GCC 12's sanitizer runtime takes a thread-local block that glibc
+# allocated for a library loaded at run time (libjpeg, behind Qt's PDF writer) for a pre-2.25 glibc
+# block whenever it happens to lie 16 bytes past a page boundary, reads the allocator's chunk header
+# as that block's address and length, and the leak checker then dies scanning the nonsense range at
+# exit (google/sanitizers#1322; newer runtimes ask their allocator). Without the interception the
+# checker still finds every leak: those blocks are ordinary heap chunks, reached from the thread's
+# own TLS.
+ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --timeout 300 -j "$sanitized_tests_at_once" \
   -L '^(common|rtu|net|resolver|commands|procedures|tools|cli|packaging|report|device|threads)$' \
   -E 'OutOfDescriptors'
