@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/app_options.h"
-#include "app/communication_tester_app.h"
-#include "app/qt_translations.h"
-#include "app/signal_close.h"
+#include "app/kit/app_options.h"
+#include "app/window/communication_tester_app.h"
+#include "app/window/qt_translations.h"
+#include "app/window/signal_close.h"
 #include "programs/window_command_line.h"
 #include "selftest/command_line.h"
 #include "selftest/communication_selftest.h"

@@ -45,11 +45,11 @@
 #include <memory>
 #include <string_view>
 
-#include "app/app_options.h"
-#include "app/communication_tester_app.h"
-#include "app/qt_translations.h"
-#include "app/signal_close.h"
-#include "app/tab_probe.h"
+#include "app/kit/app_options.h"
+#include "app/window/communication_tester_app.h"
+#include "app/window/qt_translations.h"
+#include "app/window/signal_close.h"
+#include "app/window/tab_probe.h"
 #include "common/errors.h"
 #include "rtu/serial_port.h"
 #if VELQUOR_PROBE_HAS_SIMULATED_BUS

@@ -8,11 +8,11 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "app/communication_tester_app.h"
-#include "app/inputs_tab.h"
-#include "app/outputs_tab.h"
-#include "app/tab_probe.h"
-#include "app/text_spin_box.h"
+#include "app/inputs/inputs_tab.h"
+#include "app/outputs/outputs_tab.h"
+#include "app/widgets/text_spin_box.h"
+#include "app/window/communication_tester_app.h"
+#include "app/window/tab_probe.h"
 #include "commands/velquor_input_commands.h"
 #include "selftest/expect.h"
 #include "selftest/session.h"

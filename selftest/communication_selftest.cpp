@@ -8,7 +8,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/communication_tester_app.h"
+#include "app/window/communication_tester_app.h"
 #include "selftest/report.h"
 #include "selftest/session.h"
 

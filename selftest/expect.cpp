@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/widget_state.h"
+#include "app/widgets/widget_state.h"
 
 namespace velquor::communication_selftest {
 namespace {

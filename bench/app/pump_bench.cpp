@@ -31,8 +31,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/communication_tester_app.h"
-#include "app/tab_probe.h"
+#include "app/window/communication_tester_app.h"
+#include "app/window/tab_probe.h"
 #include "common/errors.h"
 #include "rtu/serial_port.h"
 #include "sim/rtu/simulated_rtu_bus.h"

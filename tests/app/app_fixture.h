@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_options.h"
-#include "app/communication_tester_app.h"
-#include "app/tab_probe.h"
+#include "app/kit/app_options.h"
+#include "app/window/communication_tester_app.h"
+#include "app/window/tab_probe.h"
 #include "common/errors.h"
 
 namespace velquor::app::testing {

@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
-#include "app/dialogs.h"
-#include "app/style.h"
+#include "app/widgets/style.h"
+#include "app/window/dialogs.h"
 #include "app_fixture.h"
 
 namespace velquor::app::testing {

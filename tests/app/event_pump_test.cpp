@@ -15,8 +15,8 @@
 #include <random>
 #include <string>
 
-#include "app/text_spin_box.h"
-#include "app/widget_state.h"
+#include "app/widgets/text_spin_box.h"
+#include "app/widgets/widget_state.h"
 #include "app_fixture.h"
 #include "procedures/tcp_workers.h"
 

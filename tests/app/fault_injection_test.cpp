@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "app/widget_state.h"
+#include "app/widgets/widget_state.h"
 #include "simulated_bus_fixture.h"
 
 namespace velquor::app::testing {

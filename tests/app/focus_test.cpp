@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "app/text_spin_box.h"
+#include "app/widgets/text_spin_box.h"
 #include "outputs_cards_fixture.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/text_spin_box.h"
-#include "app/widget_state.h"
+#include "app/widgets/text_spin_box.h"
+#include "app/widgets/widget_state.h"
 #include "app_fixture.h"
 #include "sim/net/modbus_tcp_card.h"
 #include "sim/net/text_tcp_card.h"

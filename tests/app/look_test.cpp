@@ -18,8 +18,8 @@
 #include <map>
 #include <set>
 
-#include "app/style.h"
-#include "app/text_spin_box.h"
+#include "app/widgets/style.h"
+#include "app/widgets/text_spin_box.h"
 #include "app_fixture.h"
 
 namespace velquor::app::testing {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/number_texts.h"
-#include "app/widget_state.h"
+#include "app/kit/number_texts.h"
+#include "app/widgets/widget_state.h"
 #include "outputs_cards_fixture.h"
 
 namespace velquor::app::testing {

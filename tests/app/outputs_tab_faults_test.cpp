@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/widget_state.h"
+#include "app/widgets/widget_state.h"
 #include "outputs_cards_fixture.h"
 
 namespace velquor::app::testing {

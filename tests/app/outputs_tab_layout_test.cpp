@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/text_spin_box.h"
-#include "app/widget_state.h"
+#include "app/widgets/text_spin_box.h"
+#include "app/widgets/widget_state.h"
 #include "app_fixture.h"
 #include "tests/support/case_names.h"
 

@@ -3,8 +3,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/number_texts.h"
-#include "app/widget_state.h"
+#include "app/kit/number_texts.h"
+#include "app/widgets/widget_state.h"
 #include "app_fixture.h"
 #include "procedures/tcp_workers.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/widget_state.h"
+#include "app/widgets/widget_state.h"
 #include "app_fixture.h"
 
 namespace velquor::app::testing {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_line.h"
+#include "app/widgets/text_line.h"
 #include "outputs_cards_fixture.h"
 #include "sim/net/text_tcp_card.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/qt_translations.h"
+#include "app/window/qt_translations.h"
 
 namespace velquor::app::testing {
 namespace {

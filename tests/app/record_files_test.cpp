@@ -16,8 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/log_pane.h"
-#include "app/record_files.h"
+#include "app/kit/record_files.h"
+#include "app/widgets/log_pane.h"
 #include "app_fixture.h"
 #include "procedures/events.h"
 #include "tests/support/case_names.h"

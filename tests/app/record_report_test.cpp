@@ -21,8 +21,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/record_files.h"
-#include "app/widget_state.h"
+#include "app/kit/record_files.h"
+#include "app/widgets/widget_state.h"
 #include "outputs_cards_fixture.h"
 #include "simulated_bus_fixture.h"
 #include "tests/support/case_names.h"

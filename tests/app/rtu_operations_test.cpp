@@ -11,7 +11,7 @@
 
 #include <chrono>
 
-#include "app/widget_state.h"
+#include "app/widgets/widget_state.h"
 #include "rtu/frames.h"
 #include "simulated_bus_fixture.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/text_spin_box.h"
-#include "app/widget_state.h"
+#include "app/widgets/text_spin_box.h"
+#include "app/widgets/widget_state.h"
 #include "rtu/frames.h"
 #include "simulated_bus_fixture.h"
 

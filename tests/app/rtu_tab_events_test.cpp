@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <functional>
 
-#include "app/widget_state.h"
+#include "app/widgets/widget_state.h"
 #include "app_fixture.h"
 
 namespace velquor::app::testing {

@@ -12,9 +12,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "app/serial_component.h"
-#include "app/text_spin_box.h"
-#include "app/widget_state.h"
+#include "app/kit/serial_component.h"
+#include "app/widgets/text_spin_box.h"
+#include "app/widgets/widget_state.h"
 #include "app_fixture.h"
 #include "rtu/serial_port.h"
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 
 namespace velquor::app::testing {
 namespace {

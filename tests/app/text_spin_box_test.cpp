@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/text_spin_box.h"
+#include "app/widgets/text_spin_box.h"
 
 namespace velquor::app::testing {
 namespace {

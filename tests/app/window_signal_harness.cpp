@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_options.h"
-#include "app/communication_tester_app.h"
-#include "app/dialogs.h"
-#include "app/signal_close.h"
-#include "app/tab_probe.h"
+#include "app/kit/app_options.h"
+#include "app/window/communication_tester_app.h"
+#include "app/window/dialogs.h"
+#include "app/window/signal_close.h"
+#include "app/window/tab_probe.h"
 #include "common/errors.h"
 #include "rtu/serial_port.h"
 

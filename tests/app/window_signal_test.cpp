@@ -18,7 +18,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "app/signal_close.h"
+#include "app/window/signal_close.h"
 #include "outputs_cards_fixture.h"
 #include "sim/rtu/simulated_rtu_bus.h"
 #include "tests/support/signals.h"

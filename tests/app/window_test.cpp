@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
-#include "app/brand_images.h"
-#include "app/fit_window.h"
-#include "app/resource_path.h"
+#include "app/widgets/brand_images.h"
+#include "app/widgets/fit_window.h"
+#include "app/window/resource_path.h"
 #include "app_fixture.h"
 #include "tests/support/case_names.h"
 

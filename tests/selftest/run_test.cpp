@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/brand_images.h"
+#include "app/widgets/brand_images.h"
 #include "app_fixture.h"
 #include "report_files.h"
 #include "selftest/communication_selftest.h"

@@ -1,0 +1,373 @@
+// The "Ethernet · Entradas" tab: its layout, the protocol switch, the guided query's preview, the
+// enabling rules of the query panel, the painting of the eight indicators and what the input
+// workers' events do to it.
+#include "app/inputs/inputs_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/kit/number_texts.h"
+#include "app/kit/tab_widgets.h"
+#include "app/widgets/bindings.h"
+#include "app/widgets/grid_place.h"
+#include "app/widgets/style.h"
+#include "app/widgets/text_line.h"
+#include "app/widgets/text_spin_box.h"
+#include "commands/velquor_input_commands.h"
+#include "common/errors.h"
+
+namespace velquor::app {
+
+namespace {
+
+constexpr char INDICATOR_IDLE_BACKGROUND[] = "#E8EDF5";
+
+const InputCommand* chosen_input_command(const QString& label) {
+    const auto found = INPUT_COMMAND_BY_LABEL.find(label.toStdString());
+    return found == INPUT_COMMAND_BY_LABEL.end() ? nullptr : &found->second;
+}
+
+bool is_text_protocol(const QString& protocol) {
+    return protocol == QLatin1String(TEXT_TCP);
+}
+
+// A text that wraps within 1040 pixels, from the left edge of its cell.
+constexpr int WRAP_PX = 1040;
+TextLine* wrapping(const QString& text, QWidget* parent) {
+    TextLine* l = TextLine::wrapping(parent, WRAP_PX, 0);
+    l->set_text(text);
+    return l;
+}
+// A card's reply wraps the same way, but a long one keeps to a few lines: the rest is in the
+// tooltip.
+constexpr int RESPONSE_LINES = 3;
+
+}  // namespace
+
+InputsTab::InputsTab(TabHost& host) : host_(host) {
+    input_host_var.set(QLatin1String(TCP_DEFAULT_HOST));
+    input_protocol_var.set(QLatin1String(MODBUS_TCP));
+    input_port_var.set(QString::number(TCP_DEFAULT_PORT));
+    input_unit_var.set(QString::number(TCP_DEFAULT_UNIT_ID));
+    input_timeout_var.set(QString::number(TCP_DEFAULT_TIMEOUT_MS));
+    input_command_choice_var.set(from_view(INPUT_COMMANDS.front().label));
+    input_command_description_var.set(from_view(INPUT_COMMANDS.front().description));
+    _start_input_text_command = [this](const QString& command) {
+        start_input_text_command(command);
+    };
+}
+
+QString InputsTab::title() const {
+    return QStringLiteral("Ethernet · Entradas");
+}
+
+void InputsTab::build(QWidget* content) {
+    _build_input_ui(content);
+}
+
+void InputsTab::_build_input_ui(QWidget* content) {
+    const Fonts fonts = pick_fonts();
+    indicator_font_ = QStringLiteral("font-family: \"%1\"; font-weight: %2; font-size: 9pt;")
+                          .arg(fonts.semibold)
+                          .arg(fonts.semibold_weight);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+
+    QGridLayout* page = bare_grid(content);
+    page->setColumnStretch(0, 1);
+    page->setRowStretch(1, 1);
+    auto* main = new QWidget(content);
+    place(page, main, 0, 0);
+    read_focus_.set_page(main);
+    query_focus_.set_page(main);
+    QGridLayout* grid = bare_grid(main);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setColumnStretch(0, 1);
+
+    // Row 0: the protocol.
+    QGroupBox* kind = titled_frame(QStringLiteral("Tipo de comunicación"), main);
+    QGridLayout* k = frame_grid(kind);
+    place(k, label(QStringLiteral("Protocolo:"), kind), 0, 0, {}, left);
+    input_protocol_combo = pick_list(network_protocol_choices(), kind, 18);
+    bind(input_protocol_combo, input_protocol_var);
+    QObject::connect(input_protocol_combo, &QComboBox::activated, this,
+                     [this] { _input_protocol_changed(); });
+    place(k, input_protocol_combo, 0, 1, Gaps{6, 14, 0, 0}, left);
+    place(k, label(QStringLiteral("Conexión: Ethernet"), kind), 0, 2, Gaps{0, 14, 0, 0}, left);
+    place(k, label(QStringLiteral("Tarjeta actual: 8 entradas digitales"), kind), 0, 4, {}, left);
+    // The card's name follows the connection, as on the outputs tab; the space is left after it.
+    k->setColumnStretch(5, 1);
+    place(k,
+          label(QStringLiteral("Solo lectura: consulta el estado de las entradas; no envía "
+                               "órdenes de activación."),
+                kind),
+          1, 0, Gaps{0, 0, 6, 0}, left, 1, 5);
+    place(grid, kind, 0, 0);
+
+    // Row 1: where the card is.
+    QGroupBox* destination = titled_frame(QStringLiteral("Destino de red"), main);
+    QGridLayout* d = frame_grid(destination);
+    d->setColumnStretch(1, 1);
+    place(d, label(QStringLiteral("Dirección IP / host:"), destination), 0, 0, {}, left);
+    input_host_entry = new QLineEdit(destination);
+    input_host_entry->setMinimumWidth(char_width(input_host_entry) * 18);
+    bind(input_host_entry, input_host_var);
+    place(d, input_host_entry, 0, 1, Gaps{6, 14, 0, 0});
+    const DestinationSpins spins =
+        place_destination_spins(d, destination, input_port_var, input_unit_var, input_timeout_var);
+    input_port_entry = spins.port;
+    input_unit_entry = spins.unit_id;
+    input_timeout_entry = spins.timeout;
+    place(grid, destination, 1, 0, Gaps{0, 0, 8, 0});
+
+    // Row 2: the read and its outcome.
+    auto* read_row = new QWidget(main);
+    QGridLayout* r = bare_grid(read_row);
+    r->setColumnStretch(1, 1);
+    input_read_button =
+        button(QStringLiteral("Probar conexión / leer entradas"), "Primary", read_row);
+    _on_click(input_read_button, read_focus_, &InputsTab::read_input_indicators);
+    place(r, input_read_button, 0, 0, Gaps{0, 12, 0, 0}, left);
+    auto* status = new TextLine(read_row);
+    set_named_style(status, "Status");
+    bind(status, input_status_var);
+    place(r, status, 0, 1, {}, Qt::AlignVCenter);
+    place(grid, read_row, 2, 0, Gaps{0, 0, 10, 8});
+
+    // Row 3: the read-only text queries, shown under the text protocol only.
+    input_text_commands_frame =
+        titled_frame(QStringLiteral("Comandos TCP de texto · entradas digitales"), main);
+    QGridLayout* t = frame_grid(input_text_commands_frame);
+    t->setColumnStretch(0, 1);
+    place(t,
+          label(QStringLiteral("Elige el comando, revisa la vista previa y pulsa Enviar comando. "
+                               "Estos comandos solo consultan."),
+                input_text_commands_frame),
+          0, 0, {}, left);
+    auto* guided = new QWidget(input_text_commands_frame);
+    QGridLayout* g = bare_grid(guided);
+    QStringList labels;
+    for (const InputCommand& command : INPUT_COMMANDS) {
+        labels << from_view(command.label);
+    }
+    input_command_combo = pick_list(labels, guided, 34);
+    bind(input_command_combo, input_command_choice_var);
+    QObject::connect(input_command_combo, &QComboBox::activated, this,
+                     [this] { _input_command_selection_changed(); });
+    place(g, input_command_combo, 0, 0, Gaps{0, 10, 0, 0}, left);
+    place(g, label(QStringLiteral("Entrada DI:"), guided), 0, 1, {}, left);
+    input_command_number_combo = pick_list(
+        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+         QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")},
+        guided, 3);
+    bind(input_command_number_combo, input_command_number_var);
+    place(g, input_command_number_combo, 0, 2, Gaps{6, 10, 0, 0}, left);
+    place(g, label(QStringLiteral("Comando:"), guided), 0, 3, {}, left);
+    auto* preview = new TextLine(guided, 18);
+    bind(preview, input_command_preview_var);
+    place(g, preview, 0, 4, Gaps{6, 10, 0, 0}, left);
+    input_command_send_button = button(QStringLiteral("Enviar comando"), nullptr, guided);
+    _on_click(input_command_send_button, query_focus_, &InputsTab::send_selected_input_command);
+    place(g, input_command_send_button, 0, 5, {}, left);
+    g->setColumnStretch(6, 1);
+    place(t, guided, 1, 0, Gaps{0, 0, 6, 6});
+    QLabel* description = label(QString(), input_text_commands_frame);
+    bind(description, input_command_description_var);
+    place(t, description, 2, 0, {}, left);
+    TextLine* response = TextLine::wrapping(input_text_commands_frame, WRAP_PX, RESPONSE_LINES);
+    set_named_style(response, "Status");
+    bind(response, input_command_response_var);
+    place(t, response, 3, 0, Gaps{0, 0, 6, 0});
+    input_command_advanced_check =
+        new QCheckBox(QStringLiteral("Comando manual avanzado"), input_text_commands_frame);
+    bind(input_command_advanced_check, input_command_advanced_var);
+    QObject::connect(input_command_advanced_check, &QCheckBox::clicked, this,
+                     [this] { _toggle_input_advanced_command(); });
+    place(t, input_command_advanced_check, 4, 0, Gaps{0, 0, 6, 0}, left);
+    input_raw_advanced_frame = new QWidget(input_text_commands_frame);
+    QGridLayout* a = bare_grid(input_raw_advanced_frame);
+    a->setColumnStretch(0, 1);
+    input_raw_command_entry = new QLineEdit(input_raw_advanced_frame);
+    input_raw_command_entry->setMinimumWidth(char_width(input_raw_command_entry) * 55);
+    bind(input_raw_command_entry, input_raw_command_var);
+    QObject::connect(input_raw_command_entry, &QLineEdit::returnPressed, this, [this] {
+        const ActionFocus::Starter from(query_focus_, input_raw_command_entry);
+        send_raw_input_command();
+    });
+    place(a, input_raw_command_entry, 0, 0, Gaps{0, 8, 0, 0});
+    input_raw_send_button =
+        button(QStringLiteral("Enviar manual"), nullptr, input_raw_advanced_frame);
+    _on_click(input_raw_send_button, query_focus_, &InputsTab::send_raw_input_command);
+    place(a, input_raw_send_button, 0, 1);
+    place(t, input_raw_advanced_frame, 5, 0, Gaps{0, 0, 6, 0});
+    input_raw_advanced_frame->hide();
+    place(grid, input_text_commands_frame, 3, 0, Gaps{0, 0, 0, 8});
+    // The preview follows every write of the input number, once the panel is complete.
+    input_command_number_var.watch([this](const QString&) { _refresh_input_command_preview(); });
+    _refresh_input_command_preview();
+
+    // Row 4: the eight indicators.
+    QGroupBox* state =
+        titled_frame(QStringLiteral("Estado de entradas · bit 0=DI1, nivel bajo=ON"), main);
+    QGridLayout* s = frame_grid(state, 12);
+    for (int bit = 0; bit < 8; ++bit) {
+        place(s, label(QStringLiteral("DI%1").arg(bit + 1), state), 0, bit, Gaps{3, 3, 0, 4},
+              Qt::AlignCenter);
+        QLabel* indicator = label(QString(), state, 12, Qt::AlignCenter);
+        _paint_indicator(indicator, std::nullopt);
+        input_indicators.push_back(indicator);
+        place(s, indicator, 1, bit, Gaps{3, 3, 0, 0});
+    }
+    QLabel* mask_text = label(QString(), state);
+    bind(mask_text, input_mask_var);
+    place(s, mask_text, 2, 0, Gaps{0, 0, 8, 0}, left, 1, 8);
+    place(grid, state, 4, 0);
+
+    // Row 5: where the inputs live on each protocol.
+    QGroupBox* map = titled_frame(QStringLiteral("Mapa de entradas"), main);
+    QGridLayout* m = frame_grid(map, 10);
+    m->setColumnStretch(0, 1);
+    place(m,
+          wrapping(QStringLiteral("Modbus TCP: función FC02, direcciones PDU 0–7 (referencias "
+                                  "10001–10008).  TCP de texto, puerto inicial 5000: PING, "
+                                  "STATUS, GET 1–8 y HELP."),
+                   map),
+          0, 0, {}, Qt::AlignLeft | Qt::AlignTop);
+    place(m,
+          wrapping(QStringLiteral("La tarjeta de entradas Ethernet es de solo lectura: esta "
+                                  "pestaña consulta las ocho entradas y no envía órdenes de "
+                                  "escritura."),
+                   map),
+          1, 0, Gaps{0, 0, 4, 0}, Qt::AlignLeft | Qt::AlignTop);
+    place(grid, map, 5, 0, Gaps{0, 0, 10, 0});
+
+    _input_protocol_changed();
+}
+
+void InputsTab::_input_protocol_changed() {
+    const QString protocol = input_protocol_var.get();
+    const bool text = is_text_protocol(protocol);
+    // The inputs tab keeps no typed port across a switch: each switch starts from the default.
+    input_port_var.set(QString::number(text ? TEXT_TCP_DEFAULT_PORT : TCP_DEFAULT_PORT));
+    input_unit_entry->setEnabled(!text);
+    input_read_button->setVisible(!text);
+    input_text_commands_frame->setVisible(text);
+    _set_input_command_controls(!input_command_busy);
+    input_status_var.set(QStringLiteral("%1 · solo lectura").arg(protocol));
+}
+
+void InputsTab::_refresh_input_command_preview() {
+    const InputCommand* command = chosen_input_command(input_command_choice_var.get());
+    input_command_description_var.set(command != nullptr ? from_view(command->description)
+                                                         : QString());
+    QString preview;
+    try {
+        preview = QString::fromStdString(
+            build_input_command(input_command_choice_var.get().toStdString(),
+                                input_command_number_var.get().toStdString()));
+    } catch (const ValueError&) {
+        preview = QStringLiteral("Valor no válido");
+    }
+    input_command_preview_var.set(preview);
+    input_raw_command_var.set(preview == QStringLiteral("Valor no válido") ? QString() : preview);
+}
+
+void InputsTab::_input_command_selection_changed() {
+    _refresh_input_command_preview();
+    _set_input_command_controls(!input_command_busy);
+}
+
+void InputsTab::_set_input_command_controls(bool enabled) {
+    const bool active = enabled && is_text_protocol(input_protocol_var.get());
+    const InputCommand* command = chosen_input_command(input_command_choice_var.get());
+    const bool takes_input = command != nullptr && command->parameter == "input";
+    const bool advanced = input_command_advanced_var.get();
+    input_command_combo->setEnabled(active);
+    input_command_send_button->setEnabled(active);
+    input_command_advanced_check->setEnabled(active);
+    input_command_number_combo->setEnabled(active && takes_input);
+    input_raw_command_entry->setEnabled(active && advanced);
+    input_raw_send_button->setEnabled(active && advanced);
+}
+
+void InputsTab::_toggle_input_advanced_command() {
+    input_raw_advanced_frame->setVisible(input_command_advanced_var.get());
+    _set_input_command_controls(!input_command_busy);
+}
+
+void InputsTab::_set_input_mask(int mask) {
+    input_mask = mask & 0xFF;
+    input_mask_var.set(
+        QStringLiteral("Máscara DI: 0x%1  (%2)").arg(hex2(input_mask)).arg(input_mask));
+    for (int bit = 0; bit < static_cast<int>(input_indicators.size()); ++bit) {
+        _paint_indicator(input_indicators[bit], ((input_mask >> bit) & 1) != 0);
+    }
+}
+
+void InputsTab::_paint_indicator(QLabel* indicator, std::optional<bool> on) {
+    const bool lit = on.value_or(false);
+    indicator->setText(
+        !on ? QStringLiteral("SIN LEER")
+            : (lit ? QStringLiteral("ON · ACTIVA") : QStringLiteral("OFF · INACTIVA")));
+    indicator->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; padding: 8px; border: none; %3 }")
+            .arg(QLatin1String(lit ? COLOR_GREEN : INDICATOR_IDLE_BACKGROUND),
+                 QLatin1String(lit ? "#FFFFFF" : COLOR_TEXT), indicator_font_));
+}
+
+void InputsTab::_on_click(QPushButton* control, ActionFocus& focus,
+                          void (InputsTab::*operation)()) {
+    QObject::connect(control, &QPushButton::clicked, this, [control, &focus, this, operation] {
+        const ActionFocus::Starter from(focus, control);
+        (this->*operation)();
+    });
+}
+
+void InputsTab::on_close_request() {
+    input_read_button->setEnabled(false);
+    input_command_busy = true;
+    _set_input_command_controls(false);
+}
+
+std::vector<const QThread*> InputsTab::worker_handles() const {
+    return {input_read_thread, input_command_thread};
+}
+
+void InputsTab::apply(const ev::InputMask& e) {
+    _set_input_mask(e.mask);
+}
+
+void InputsTab::apply(const ev::InputStatus& e) {
+    input_status_var.set(qs(e.text));
+}
+
+void InputsTab::apply(const ev::InputReadFinished&) {
+    // After the close request nothing starts a new read.
+    input_read_button->setEnabled(!host_.closing());
+    read_focus_.give_back();
+}
+
+void InputsTab::apply(const ev::InputCommandReply& e) {
+    const QString command = qs(e.command);
+    input_command_response_var.set(
+        QStringLiteral("> %1    < %2").arg(command, qs(e.response).trimmed()));
+    input_status_var.set(QStringLiteral("Comando respondido · %1").arg(command));
+}
+
+void InputsTab::apply(const ev::InputCommandError& e) {
+    input_command_response_var.set(qs(e.text));
+    input_status_var.set(qs(e.text));
+}
+
+void InputsTab::apply(const ev::InputCommandFinished&) {
+    // The close request keeps the panel locked for good.
+    input_command_busy = host_.closing();
+    _set_input_command_controls(!input_command_busy);
+    query_focus_.give_back();
+}
+
+}  // namespace velquor::app

@@ -1,0 +1,146 @@
+#pragma once
+// The "Ethernet · Entradas" tab: reading the eight inputs of one input card over Modbus TCP or the
+// text protocol, and its read-only text queries. It owns the tab's bound values and widgets, its
+// enabling rules, the operations behind its controls and what their events do to it; the rest of
+// the window it reaches through its TabHost.
+//
+// What the technician sees and sets (InputsTabParts) is the tab's own: only the tests' TabProbe
+// reads it from outside. UI thread only.
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/kit/tab.h"
+#include "app/kit/tab_host.h"
+#include "app/widgets/action_focus.h"
+#include "app/widgets/bound_value.h"
+#include "procedures/events.h"
+#include "procedures/tcp_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QThread;
+class QWidget;
+
+namespace velquor::app {
+
+class TabProbe;
+class TextSpinBox;
+
+// The Ethernet inputs tab's bound values, what it shows and its widgets.
+struct InputsTabParts {
+    // ---- bound values
+    BoundText input_host_var;
+    BoundText input_protocol_var;
+    BoundText input_port_var;
+    BoundText input_unit_var;
+    BoundText input_timeout_var;
+    BoundText input_status_var{QStringLiteral("Modbus TCP · solo lectura")};
+    BoundText input_mask_var{QStringLiteral("Máscara DI: sin leer")};
+    BoundText input_command_choice_var;
+    BoundText input_command_number_var{QStringLiteral("1")};
+    BoundText input_command_description_var;
+    BoundText input_command_preview_var{QStringLiteral("PING")};
+    BoundText input_command_response_var{QStringLiteral("Respuesta: —")};
+    BoundText input_raw_command_var{QStringLiteral("PING")};
+    BoundFlag input_command_advanced_var{false};
+    // The last mask shown, 0 to 255.
+    int input_mask = 0;
+
+    // ---- what the enabling rules follow
+    // A text command is under way; also set for good by the close request.
+    bool input_command_busy = false;
+
+    // ---- widgets
+    QComboBox* input_protocol_combo = nullptr;
+    QLineEdit* input_host_entry = nullptr;
+    TextSpinBox* input_port_entry = nullptr;
+    TextSpinBox* input_unit_entry = nullptr;
+    TextSpinBox* input_timeout_entry = nullptr;
+    QPushButton* input_read_button = nullptr;
+    QGroupBox* input_text_commands_frame = nullptr;
+    QComboBox* input_command_combo = nullptr;
+    QComboBox* input_command_number_combo = nullptr;
+    QPushButton* input_command_send_button = nullptr;
+    QCheckBox* input_command_advanced_check = nullptr;
+    QWidget* input_raw_advanced_frame = nullptr;
+    QLineEdit* input_raw_command_entry = nullptr;
+    QPushButton* input_raw_send_button = nullptr;
+    // DI1 to DI8, in bit order.
+    std::vector<QLabel*> input_indicators;
+};
+
+class InputsTab : public QObject, public Tab, private InputsTabParts {
+  public:
+    explicit InputsTab(TabHost& host);
+    InputsTab(const InputsTab&) = delete;
+    InputsTab& operator=(const InputsTab&) = delete;
+
+    // ---- the shell's view of every tab
+    QString title() const override;
+    void build(QWidget* content) override;
+    void on_close_request() override;
+    std::vector<const QThread*> worker_handles() const override;
+
+    // ---- what the technician does
+    void read_input_indicators();
+    void send_selected_input_command();
+    void send_raw_input_command();
+
+    // ---- the effect of each event of the input workers; the window's pump calls these
+    void apply(const ev::InputMask& e);
+    void apply(const ev::InputStatus& e);
+    void apply(const ev::InputReadFinished& e);
+    void apply(const ev::InputCommandReply& e);
+    void apply(const ev::InputCommandError& e);
+    void apply(const ev::InputCommandFinished& e);
+
+    // Starts a text command.
+    using TextCommandStart = std::function<void(const QString& command)>;
+
+  private:
+    friend class TabProbe;
+
+    // ---- layout and enabling (inputs_tab.cpp)
+    void _build_input_ui(QWidget* content);
+    void _input_protocol_changed();
+    void _refresh_input_command_preview();
+    void _input_command_selection_changed();
+    void _set_input_command_controls(bool enabled);
+    void _toggle_input_advanced_command();
+    void _set_input_mask(int mask);
+    void _paint_indicator(QLabel* indicator, std::optional<bool> on);
+    // Connects a control's click to an operation it starts: the focus comes back to the control
+    // once the action is over.
+    void _on_click(QPushButton* control, ActionFocus& focus, void (InputsTab::*operation)());
+
+    // ---- what the operations validate and start (inputs_tab_operations.cpp)
+    std::optional<InputConnectionSettings> _input_connection_settings();
+    InputConnectionInput _typed_connection() const;
+    void _show_failure(const ValidationFailure& failure);
+    // What _start_input_text_command does by default: validates the destination and starts the
+    // worker.
+    void start_input_text_command(const QString& command);
+
+    TabHost& host_;
+    // Every text command starts through this entry, which the self-test replaces (through
+    // TabProbe) with a recorder so that no card is contacted.
+    TextCommandStart _start_input_text_command;
+    // The workers' handles, empty until started; only the shell's start_worker sets them.
+    QThread* input_read_thread = nullptr;
+    QThread* input_command_thread = nullptr;
+    // The read and the queries run independently, each with its own way back for the focus.
+    ActionFocus read_focus_;
+    ActionFocus query_focus_;
+    QString indicator_font_;
+};
+
+}  // namespace velquor::app

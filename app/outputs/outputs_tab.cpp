@@ -1,0 +1,582 @@
+// The "Ethernet · Salidas" tab: its layout, the protocol switch with its memory of one port per
+// protocol, the guided command's description and preview, the free-command frame, the enabling
+// rules, the painting of the relay buttons and what the Ethernet workers' events do to it.
+#include "app/outputs/outputs_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringList>
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "app/kit/number_texts.h"
+#include "app/kit/tab_widgets.h"
+#include "app/widgets/bindings.h"
+#include "app/widgets/grid_place.h"
+#include "app/widgets/style.h"
+#include "app/widgets/text_line.h"
+#include "app/widgets/text_spin_box.h"
+#include "commands/velquor_commands.h"
+#include "common/errors.h"
+#include "procedures/rtu_settings.h"
+
+namespace velquor::app {
+
+namespace {
+
+const QString MODBUS = QLatin1String(MODBUS_TCP);
+const QString TEXT = QLatin1String(TEXT_TCP);
+
+QStringList command_labels() {
+    QStringList labels;
+    for (const Command& command : COMMANDS) {
+        labels << from_view(command.label);
+    }
+    return labels;
+}
+
+// The catalogue entry chosen, if the choice is one of its labels.
+const Command* chosen_command(const QString& choice) {
+    const auto it = COMMAND_BY_LABEL.find(choice.toStdString());
+    return it == COMMAND_BY_LABEL.end() ? nullptr : &it->second;
+}
+
+// A one-line entry `chars` characters wide at least.
+QLineEdit* entry(QWidget* parent, int chars) {
+    auto* edit = new QLineEdit(parent);
+    edit->setMinimumWidth(char_width(edit) * chars + 12);
+    return edit;
+}
+
+constexpr Qt::Alignment LEFT = Qt::AlignLeft | Qt::AlignVCenter;
+
+}  // namespace
+
+OutputsTab::OutputsTab(TabHost& host) : host_(host) {
+    network_protocol_var.set(MODBUS);
+    network_previous_protocol = MODBUS;
+    network_ports = {{MODBUS, QString::number(TCP_DEFAULT_PORT)},
+                     {TEXT, QString::number(TEXT_TCP_DEFAULT_PORT)}};
+    command_choice_var.set(from_view(COMMANDS.front().label));
+    // The real start until someone replaces it.
+    _start_tcp_manual_command = [this](const QString& action, std::optional<int> bit,
+                                       std::optional<QString> command) {
+        _launch_tcp_manual_command(action, bit, std::move(command));
+    };
+}
+
+// ---- layout
+
+QString OutputsTab::title() const {
+    return QStringLiteral("Ethernet · Salidas");
+}
+
+void OutputsTab::build(QWidget* content) {
+    _build_tcp_ui(content);
+}
+
+void OutputsTab::_build_tcp_ui(QWidget* content) {
+    QGridLayout* page = bare_grid(content);
+    page->setColumnStretch(0, 1);
+    page->setRowStretch(1, 1);
+    auto* main = new QWidget(content);
+    place(page, main, 0, 0);
+    focus_.set_page(main);
+    QGridLayout* grid = bare_grid(main);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setColumnStretch(0, 1);
+
+    const Gaps below{0, 0, 0, 8};
+    place(grid, _build_protocol_frame(main), 0, 0, below);
+    place(grid, _build_destination_frame(main), 1, 0, below);
+    place(grid, _build_text_commands_frame(main), 2, 0, below);
+    place(grid, _build_walk_frame(main), 3, 0, below);
+    place(grid, _build_manual_frame(main), 4, 0);
+    place(grid, _build_start_stop(main), 5, 0, Gaps{0, 0, 8, 8}, Qt::AlignHCenter);
+    place(grid, _build_status_frame(main), 6, 0);
+
+    // Row 7: the status line, as wide as the page, whatever it says; row 8 stays empty.
+    auto* status = new TextLine(main);
+    set_named_style(status, "Status");
+    bind(status, tcp_status_var);
+    place(grid, status, 7, 0, Gaps{0, 0, 7, 3}, Qt::AlignVCenter);
+
+    // Row 9: the Ethernet log.
+    tcp_log = new LogPane(main);
+    tcp_log->on_save_requested([this] { save_tcp_log(); });
+    place(grid, tcp_log, 9, 0, {}, Qt::AlignHCenter);
+
+    // Row 10: the note.
+    place(grid,
+          label(QStringLiteral("Modbus: coils 00001-00008. TCP texto: puerto inicial 5000, sin "
+                               "Unit ID. Cada escritura manual/secuencia se verifica por lectura. "
+                               "La prueba activa salidas reales."),
+                main),
+          10, 0, Gaps{0, 0, 6, 0}, LEFT);
+
+    _update_network_controls(false);
+    _refresh_tcp_buttons();
+}
+
+QWidget* OutputsTab::_build_protocol_frame(QWidget* parent) {
+    QGroupBox* frame = titled_frame(QStringLiteral("Tipo de comunicacion"), parent);
+    QGridLayout* g = frame_grid(frame);
+    place(g, label(QStringLiteral("Protocolo:"), frame), 0, 0, {}, LEFT);
+    network_protocol_combo = pick_list(network_protocol_choices(), frame, 19);
+    bind(network_protocol_combo, network_protocol_var);
+    // The switch follows a pick in the list (the same entry included), not writes of the value.
+    QObject::connect(network_protocol_combo, &QComboBox::activated, this,
+                     [this] { _network_selection_changed(); });
+    place(g, network_protocol_combo, 0, 1, Gaps{6, 14, 0, 0});
+    place(g, label(QStringLiteral("Conexion: Ethernet"), frame), 0, 2, Gaps{0, 14, 0, 0}, LEFT);
+    place(g, label(QStringLiteral("Tarjeta actual: 8 salidas de rele"), frame), 0, 4, {}, LEFT);
+    place(g,
+          label(QStringLiteral("Usa la IP real de la tarjeta. No cambia la IP ni las rutas de la "
+                               "PC o de la tarjeta."),
+                frame),
+          1, 0, Gaps{0, 0, 6, 0}, LEFT, 1, 5);
+    g->setColumnStretch(5, 1);
+    return frame;
+}
+
+QWidget* OutputsTab::_build_destination_frame(QWidget* parent) {
+    QGroupBox* frame = titled_frame(QStringLiteral("Destino de red"), parent);
+    QGridLayout* g = frame_grid(frame);
+    place(g, label(QStringLiteral("Direccion IP / host:"), frame), 0, 0, {}, LEFT);
+    tcp_host_entry = entry(frame, 18);
+    bind(tcp_host_entry, tcp_host_var);
+    place(g, tcp_host_entry, 0, 1, Gaps{6, 14, 0, 0}, LEFT);
+    const DestinationSpins spins =
+        place_destination_spins(g, frame, tcp_port_var, tcp_unit_id_var, tcp_timeout_var);
+    tcp_port_spin = spins.port;
+    tcp_unit_id_spin = spins.unit_id;
+    tcp_timeout_spin = spins.timeout;
+    g->setColumnStretch(8, 1);
+    return frame;
+}
+
+QWidget* OutputsTab::_build_text_commands_frame(QWidget* parent) {
+    text_commands_frame =
+        titled_frame(QStringLiteral("Comandos TCP de texto · salidas de relés"), parent);
+    QGroupBox* frame = text_commands_frame;
+    QGridLayout* g = frame_grid(frame);
+    g->setColumnStretch(0, 1);
+    place(g,
+          label(QStringLiteral(
+                    "Selecciona un comando, revisa la vista previa y pulsa Enviar comando."),
+                frame),
+          0, 0, {}, LEFT);
+
+    // The guided command row.
+    auto* guided = new QWidget(frame);
+    QGridLayout* r = bare_grid(guided);
+    command_combo = pick_list(command_labels(), guided, 35);
+    bind(command_combo, command_choice_var);
+    QObject::connect(command_combo, &QComboBox::activated, this,
+                     [this] { _command_selection_changed(); });
+    place(r, command_combo, 0, 0, Gaps{0, 10, 0, 0});
+    place(r, label(QStringLiteral("Rele:"), guided), 0, 1, {}, LEFT);
+    QStringList relays;
+    for (int n = 1; n <= RELAY_COUNT; ++n) {
+        relays << QString::number(n);
+    }
+    command_relay_combo = pick_list(relays, guided, 3);
+    bind(command_relay_combo, command_relay_var);
+    place(r, command_relay_combo, 0, 2, Gaps{6, 10, 0, 0});
+    place(r, label(QStringLiteral("Mascara:"), guided), 0, 3, {}, LEFT);
+    command_mask_spin = new TextSpinBox(0, 255, 1, 5, guided);
+    bind(command_mask_spin, command_mask_var);
+    place(r, command_mask_spin, 0, 4, Gaps{6, 10, 0, 0}, LEFT);
+    auto* preview = new TextLine(guided, 18);
+    bind(preview, command_preview_var);
+    place(r, preview, 0, 5, Gaps{0, 10, 0, 0}, LEFT);
+    command_send_button = button(QStringLiteral("Enviar comando"), nullptr, guided);
+    _on_click(command_send_button, &OutputsTab::send_selected_tcp_command);
+    place(r, command_send_button, 0, 6);
+    r->setColumnStretch(5, 1);
+    place(g, guided, 1, 0, Gaps{0, 0, 7, 0});
+
+    QLabel* description = label(QString(), frame);
+    bind(description, command_description_var);
+    place(g, description, 2, 0, Gaps{0, 0, 6, 0}, LEFT);
+
+    command_advanced_check = new QCheckBox(QStringLiteral("Comando manual avanzado"), frame);
+    bind(command_advanced_check, command_advanced_var);
+    // Connected after the binding, so the value is written before the frame follows it.
+    QObject::connect(command_advanced_check, &QCheckBox::clicked, this,
+                     [this] { _toggle_advanced_command(); });
+    place(g, command_advanced_check, 3, 0, Gaps{0, 0, 6, 0}, LEFT);
+
+    // The free command, hidden until asked for; its cell stays reserved.
+    raw_advanced_frame = new QWidget(frame);
+    QGridLayout* a = bare_grid(raw_advanced_frame);
+    a->setColumnStretch(0, 1);
+    raw_command_entry = entry(raw_advanced_frame, 55);
+    bind(raw_command_entry, raw_command_var);
+    QObject::connect(raw_command_entry, &QLineEdit::returnPressed, this, [this] {
+        const ActionFocus::Starter from(focus_, raw_command_entry);
+        send_raw_tcp_command();
+    });
+    place(a, raw_command_entry, 0, 0, Gaps{0, 10, 0, 0});
+    raw_send_button = button(QStringLiteral("Enviar manual"), nullptr, raw_advanced_frame);
+    _on_click(raw_send_button, &OutputsTab::send_raw_tcp_command);
+    place(a, raw_send_button, 0, 1);
+    place(g, raw_advanced_frame, 4, 0, Gaps{0, 0, 6, 0});
+    raw_advanced_frame->hide();
+
+    // The panel is complete: from now on the parameters keep the preview up to date.
+    command_relay_var.watch([this](const QString&) { _refresh_command_preview(); });
+    command_mask_var.watch([this](const QString&) { _refresh_command_preview(); });
+    _refresh_command_preview();
+    return frame;
+}
+
+QWidget* OutputsTab::_build_walk_frame(QWidget* parent) {
+    QGroupBox* frame = titled_frame(QStringLiteral("Prueba automatica"), parent);
+    QGridLayout* g = frame_grid(frame);
+    place(g, label(QStringLiteral("Pausa por relevador (ms):"), frame), 0, 0, {}, LEFT);
+    tcp_pause_spin = new TextSpinBox(WALK_PAUSE_MIN_MS, WALK_PAUSE_MAX_MS, 1, 8, frame);
+    bind(tcp_pause_spin, tcp_pause_var);
+    place(g, tcp_pause_spin, 0, 1, Gaps{6, 14, 0, 0}, LEFT);
+    tcp_repeat_check = new QCheckBox(QStringLiteral("Repetir continuamente"), frame);
+    bind(tcp_repeat_check, tcp_repeat_var);
+    place(g, tcp_repeat_check, 0, 2, Gaps{0, 10, 0, 0}, LEFT);
+    tcp_off_check = new QCheckBox(QStringLiteral("Apagar al detener"), frame);
+    bind(tcp_off_check, tcp_turn_off_var);
+    place(g, tcp_off_check, 0, 3, {}, LEFT);
+    g->setColumnStretch(4, 1);
+    return frame;
+}
+
+QWidget* OutputsTab::_build_manual_frame(QWidget* parent) {
+    QGroupBox* frame = titled_frame(QStringLiteral("Control manual y lectura"), parent);
+    QGridLayout* g = frame_grid(frame);
+    for (int bit = 0; bit < RELAY_COUNT; ++bit) {
+        place(g, label(QStringLiteral("K%1").arg(bit + 1), frame, 0, Qt::AlignCenter), 0, bit,
+              gaps(2), Qt::AlignCenter);
+        auto* relay = new QPushButton(QStringLiteral("OFF"), frame);
+        relay->setProperty("relay", QStringLiteral("off"));
+        relay->setProperty("tcp", true);
+        relay->setFlat(true);
+        relay->setCursor(Qt::PointingHandCursor);
+        relay->setFocusPolicy(Qt::TabFocus);
+        relay->setMinimumWidth(char_width(relay) * 7 + 10);
+        QObject::connect(relay, &QPushButton::clicked, this, [this, bit, relay] {
+            const ActionFocus::Starter from(focus_, relay);
+            toggle_tcp_manual_relay(bit);
+        });
+        place(g, relay, 1, bit, Gaps{2, 2, 3, 3});
+        tcp_manual_buttons.push_back(relay);
+    }
+    tcp_read_button = button(QStringLiteral("Probar conexion / leer"), "Primary", frame);
+    _on_click(tcp_read_button, &OutputsTab::read_tcp_status);
+    place(g, tcp_read_button, 2, 0, Gaps{2, 2, 6, 0}, {}, 1, 3);
+    tcp_all_off_button = button(QStringLiteral("Todo OFF"), "Danger", frame);
+    _on_click(tcp_all_off_button, &OutputsTab::tcp_manual_all_off);
+    place(g, tcp_all_off_button, 2, 3, Gaps{2, 2, 6, 0}, {}, 1, 2);
+    auto* mask = new TextLine(frame, 17);
+    bind(mask, tcp_mask_var);
+    place(g, mask, 2, 5, Gaps{8, 0, 6, 0}, LEFT, 1, 2);
+    place(g, label(QStringLiteral("Salidas:"), frame), 3, 0, Gaps{0, 6, 6, 0},
+          Qt::AlignRight | Qt::AlignVCenter);
+    // At least 38 characters, and the whole of its five columns: a Modbus card's health text
+    // ("... puerto reportado 502 · IO=OK") then shows to its last token.
+    health_line_ = new TextLine(frame, 38);
+    health_line_->grow_in_cell();
+    bind(health_line_, tcp_health_var);
+    place(g, health_line_, 3, 1, Gaps{0, 0, 6, 0}, Qt::AlignVCenter, 1, 5);
+    g->setColumnStretch(8, 1);
+    return frame;
+}
+
+QWidget* OutputsTab::_build_start_stop(QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    tcp_play_button = button(QStringLiteral("▶  Iniciar prueba"), "Primary", frame, 18);
+    _on_click(tcp_play_button, &OutputsTab::start_tcp_sequence);
+    tcp_stop_button = button(QStringLiteral("■  Detener"), "Danger", frame, 18);
+    tcp_stop_button->setEnabled(false);
+    QObject::connect(tcp_stop_button, &QPushButton::clicked, this, [this] { stop_tcp_sequence(); });
+    tcp_report_button = button(QStringLiteral("Guardar informe…"), nullptr, frame, 18);
+    tcp_report_button->setEnabled(false);
+    QObject::connect(tcp_report_button, &QPushButton::clicked, this,
+                     [this] { save_tcp_walk_report(); });
+    row->addWidget(tcp_play_button);
+    row->addWidget(tcp_stop_button);
+    row->addWidget(tcp_report_button);
+    return frame;
+}
+
+QWidget* OutputsTab::_build_status_frame(QWidget* parent) {
+    QGroupBox* frame = titled_frame(QStringLiteral("Estado"), parent);
+    QGridLayout* g = frame_grid(frame);
+    const std::array<std::pair<QString, BoundText*>, 4> values = {
+        std::pair{QStringLiteral("Salida actual:"), &tcp_current_var},
+        std::pair{QStringLiteral("Comandos correctos:"), &tcp_requests_var},
+        std::pair{QStringLiteral("Ciclos:"), &tcp_cycles_var},
+        std::pair{QStringLiteral("Errores:"), &tcp_errors_var}};
+    for (int i = 0; i < 4; ++i) {
+        place(g, label(values[i].first, frame), 0, 2 * i, {}, LEFT);
+        auto* value = new TextLine(frame, i == 0 ? 34 : 8);
+        bind(value, *values[i].second);
+        place(g, value, 0, 2 * i + 1, Gaps{6, i < 3 ? 14 : 0, 0, 0}, LEFT);
+    }
+    tcp_progress = new QProgressBar(frame);
+    tcp_progress->setTextVisible(false);
+    tcp_progress->setRange(0, RELAY_COUNT);
+    tcp_progress->setValue(0);
+    tcp_progress->setMinimumWidth(780);
+    place(g, tcp_progress, 1, 0, Gaps{0, 0, 7, 0}, {}, 1, 8);
+    g->setColumnStretch(8, 1);
+    return frame;
+}
+
+void OutputsTab::_on_click(QPushButton* control, void (OutputsTab::*operation)()) {
+    QObject::connect(control, &QPushButton::clicked, this, [this, control, operation] {
+        const ActionFocus::Starter from(focus_, control);
+        (this->*operation)();
+    });
+}
+
+// ---- protocol switch, guided command, free command
+
+void OutputsTab::_network_selection_changed() {
+    // The port typed for the protocol left behind is kept for it, valid or not.
+    network_ports[network_previous_protocol] = tcp_port_var.get();
+    const QString protocol = network_protocol_var.get();
+    network_previous_protocol = protocol;
+    if (const auto it = network_ports.find(protocol); it != network_ports.end()) {
+        tcp_port_var.set(it->second);
+    }
+    tcp_health_var.set(QStringLiteral("Sin comprobar en este destino/protocolo"));
+    tcp_mask_var.set(QStringLiteral("Mascara: sin leer"));
+    tcp_status_var.set(QStringLiteral("%1 por Ethernet: indique IP y pulse Probar conexion / leer.")
+                           .arg(protocol));
+    _update_network_controls(false);
+}
+
+void OutputsTab::_update_network_controls(bool busy) {
+    network_controls_busy = busy;
+    // Once the window closes nothing may start traffic again, whatever called this.
+    const bool locked = busy || host_.closing();
+    const bool text = network_protocol_var.get() == TEXT;
+    const bool enabled = text && !locked;
+    const Command* command = chosen_command(command_choice_var.get());
+    const std::string_view parameter = command != nullptr ? command->parameter : "";
+
+    network_protocol_combo->setEnabled(!locked);
+    tcp_unit_id_spin->setEnabled(!locked && !text);
+    raw_command_entry->setEnabled(enabled);
+    raw_send_button->setEnabled(enabled);
+    command_combo->setEnabled(enabled);
+    command_send_button->setEnabled(enabled);
+    command_advanced_check->setEnabled(enabled);
+    command_relay_combo->setEnabled(enabled && parameter == "relay");
+    command_mask_spin->setEnabled(enabled && parameter == "mask");
+}
+
+void OutputsTab::_refresh_command_preview() {
+    const QString choice = command_choice_var.get();
+    const Command* command = chosen_command(choice);
+    command_description_var.set(command != nullptr ? from_view(command->description) : QString());
+    try {
+        command_preview_var.set(QString::fromStdString(
+            build_command(choice.toStdString(), command_relay_var.get().toStdString(),
+                          command_mask_var.get().toStdString())));
+    } catch (const ValueError&) {
+        command_preview_var.set(QStringLiteral("Valor no valido"));
+    }
+}
+
+void OutputsTab::_command_selection_changed() {
+    _refresh_command_preview();
+    _update_network_controls(network_controls_busy);
+}
+
+void OutputsTab::_toggle_advanced_command() {
+    // Hidden, the frame keeps its cell; shown again, it returns to it.
+    raw_advanced_frame->setVisible(command_advanced_var.get());
+}
+
+// ---- enabling rules
+
+void OutputsTab::_set_tcp_sequence_controls(bool running) {
+    const bool idle = !running;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             tcp_host_entry, tcp_port_spin, tcp_unit_id_spin, tcp_timeout_spin, tcp_pause_spin,
+             tcp_repeat_check, tcp_off_check}) {
+        control->setEnabled(idle);
+    }
+    tcp_play_button->setEnabled(idle && !host_.closing());
+    tcp_stop_button->setEnabled(running && !host_.closing());
+    // A report is of a walk that has ended; it is saved while the tab is idle.
+    tcp_report_button->setEnabled(idle && tcp_walk_report_.has_value());
+    // Decides the unit ID field last: under the text protocol it ends disabled.
+    _set_tcp_manual_controls(idle);
+}
+
+void OutputsTab::_set_tcp_manual_controls(bool enabled) {
+    // A finish event after the close request re-enables nothing that starts traffic.
+    const bool on = enabled && !host_.closing();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{tcp_host_entry, tcp_port_spin, tcp_timeout_spin,
+                                         tcp_read_button, tcp_all_off_button}) {
+        control->setEnabled(on);
+    }
+    for (QPushButton* relay : tcp_manual_buttons) {
+        relay->setEnabled(on);
+    }
+    _update_network_controls(!on || tcp_sequence_running);
+}
+
+void OutputsTab::_refresh_tcp_buttons() {
+    tcp_mask_var.set(QStringLiteral("Mascara: 0x%1").arg(hex2(tcp_mask)));
+    for (int bit = 0; bit < static_cast<int>(tcp_manual_buttons.size()); ++bit) {
+        paint_relay_button(tcp_manual_buttons[bit], (tcp_mask >> bit) & 1);
+    }
+}
+
+void OutputsTab::_append_tcp_log(const QString& text) {
+    host_.append_to_pane(tcp_log, text);
+}
+
+void OutputsTab::on_close_request() {
+    tcp_status_var.set(QStringLiteral("Cerrando..."));
+    tcp_play_button->setEnabled(false);
+    tcp_stop_button->setEnabled(false);
+    _set_tcp_manual_controls(false);
+}
+
+std::vector<const QThread*> OutputsTab::worker_handles() const {
+    return {tcp_sequence_thread, tcp_manual_thread};
+}
+
+std::optional<QString> OutputsTab::unconfirmed_switch_off_at_close() const {
+    return unconfirmed_at_close_;
+}
+
+// ---- events of the relay walk
+
+void OutputsTab::apply(const ev::TcpRelay& e) {
+    tcp_current_var.set(QStringLiteral("K%1 (bit %2)").arg(e.bit + 1).arg(e.bit));
+    tcp_progress->setMaximum(e.total);
+    tcp_progress->setValue(e.step);
+}
+
+void OutputsTab::apply(const ev::TcpMask& e) {
+    tcp_mask = e.mask & 0xFF;
+    _refresh_tcp_buttons();
+}
+
+void OutputsTab::apply(const ev::TcpSuccessful& e) {
+    tcp_requests_var.set(QString::number(e.count));
+}
+
+void OutputsTab::apply(const ev::TcpCycles& e) {
+    tcp_cycles_var.set(QString::number(e.count));
+    _append_tcp_log(log_entry_text(e));
+}
+
+void OutputsTab::apply(const ev::TcpErrors& e) {
+    tcp_errors_var.set(QString::number(e.count));
+}
+
+void OutputsTab::apply(const ev::TcpHealth& e) {
+    _show_health(qs(e.text));
+}
+
+void OutputsTab::_show_health(const QString& text) {
+    tcp_health_var.set(text);
+    if (health_line_ != nullptr && health_line_->cut()) {
+        _append_tcp_log(QStringLiteral("Salidas: %1").arg(text));
+    }
+}
+
+void OutputsTab::apply(const ev::TcpStatus& e) {
+    tcp_status_var.set(qs(e.text));
+}
+
+void OutputsTab::apply(const ev::TcpLog& e) {
+    _append_tcp_log(log_entry_text(e));
+}
+
+void OutputsTab::apply(const ev::TcpFatal& e) {
+    tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
+    tcp_last_failure = qs(e.text);
+    tcp_status_var.set(tcp_last_failure);
+    _append_tcp_log(log_entry_text(e));
+}
+
+void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
+    // The log that tells the switch-off failed goes away with the window: the window says it once
+    // more before it goes.
+    if (host_.closing() && e.switch_off_unconfirmed()) {
+        unconfirmed_at_close_ = QStringLiteral("Tarjeta Ethernet ") + walk_destination_;
+    }
+    if (tcp_walk_settings_) {
+        tcp_walk_report_ = walk_report(*tcp_walk_settings_, e.outcome);
+    }
+    tcp_sequence_running = false;
+    tcp_current_var.set(QStringLiteral("Detenido"));
+    // After a failure the status line shows the walk's last failure text, also when the final
+    // switch-off had to connect again after it.
+    if (!e.failed) {
+        tcp_status_var.set(QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
+    } else if (!tcp_last_failure.isEmpty()) {
+        tcp_status_var.set(tcp_last_failure);
+    }
+    _set_tcp_sequence_controls(false);
+    focus_.give_back();
+}
+
+// ---- events of the manual actions
+
+void OutputsTab::apply(const ev::TcpManualSuccess& e) {
+    tcp_mask = e.mask & 0xFF;
+    _refresh_tcp_buttons();
+    _show_health(qs(e.health_text));
+    const QString description = qs(e.description);
+    tcp_status_var.set(
+        QStringLiteral("%1; mascara 0x%2 confirmada").arg(description, hex2(tcp_mask)));
+    _append_tcp_log(log_entry_text(e));
+}
+
+void OutputsTab::apply(const ev::TcpManualError& e) {
+    tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
+    tcp_status_var.set(qs(e.text));
+    _append_tcp_log(log_entry_text(e));
+}
+
+void OutputsTab::apply(const ev::TcpRawReply& e) {
+    _append_tcp_log(log_entry_text(e));
+    tcp_status_var.set(QStringLiteral("Comando TCP respondido"));
+    // A reply that carries exactly one relay mask shows it (the worker read it); any other reply
+    // leaves the relay display as it was, without a word.
+    if (!e.mask) {
+        return;
+    }
+    tcp_mask = *e.mask & 0xFF;
+    _refresh_tcp_buttons();
+}
+
+void OutputsTab::apply(const ev::TcpManualFinished&) {
+    // A walk that started meanwhile owns the manual controls until its own end.
+    if (!tcp_sequence_running) {
+        _set_tcp_manual_controls(true);
+        focus_.give_back();
+    }
+}
+
+}  // namespace velquor::app
