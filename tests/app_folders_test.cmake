@@ -5,6 +5,8 @@
 # the tabs, one folder each, which never include one another; the kit they share (what a tab is,
 # what it may ask of the window, the records, the serial component); the widgets. A source file
 # directly in app/, or in a folder not listed here, is a fault too: it has no place in the order.
+# The probes (tab_probe.h, shell_probe.h) are the way in for the tests, the self-test and the
+# benchmarks alone: nothing in app/ includes one.
 set(app_folders window rtu outputs inputs kit widgets)
 set(below_window rtu outputs inputs kit widgets)
 set(below_rtu kit widgets)
@@ -29,6 +31,10 @@ foreach(file IN LISTS files)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"app/([^\"]*)\".*" "\\1" path "${line}")
     string(REGEX MATCH "^[^/]+/" used "${path}")
     string(REGEX REPLACE "/$" "" used "${used}")
+    if(path MATCHES "_probe\\.h$")
+      string(APPEND faults "  app/${file}: ${line} (a probe is for the tests)\n")
+      continue()
+    endif()
     if(used STREQUAL folder)
       continue()
     endif()
@@ -39,5 +45,5 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 if(faults)
-  message(FATAL_ERROR "A folder of app/ includes from one above it or beside it:\n${faults}")
+  message(FATAL_ERROR "A file of app/ includes what its folder may not:\n${faults}")
 endif()

@@ -4,7 +4,9 @@
 // tab it belongs to, the logs' shared writing, the orderly shutdown, the dialog seam and the
 // worker bookkeeping. Each tab is an object of its own that owns its bound values, widgets,
 // enabling rules and operations, and reaches the shell only through TabHost. The tabs' operations
-// are public; what a tab shows is private, and tests read it through TabProbe (tab_probe.h):
+// are public; what a tab shows is private, and tests read it through TabProbe (tab_probe.h);
+// the shell's own steps (a pass of the pump, the close, the fit) are private too, and tests drive
+// them through ShellProbe (shell_probe.h). The shell and the tabs include neither probe.
 //
 //   rtu      RtuTab      "RTU · Salidas"        app.rtu.start_sequence(), probe(app.rtu).port_var
 //   outputs  OutputsTab  "Ethernet · Salidas"   app.outputs.read_tcp_status(),
@@ -78,14 +80,6 @@ class CommunicationTesterApp : public QObject {
     // The content frames of the tab pages, in tab order.
     std::array<QWidget*, TAB_COUNT> tab_contents{};
 
-    void _configure_style();
-    void _load_brand_assets();
-    void _build_ui();
-    QWidget* _create_scrollable_tab(QWidget* page);
-    // `screen` replaces the screen size (tests); by default the options' or the real one.
-    void _fit_window_to_screen(std::optional<QSize> screen = std::nullopt);
-    QString _resource_path(const QString& file_name) const;
-
     // Shows the "Dependencia necesaria" warning 100 ms from now when this build runs without
     // its serial-port component. The entry point calls it once the window is built.
     void warn_if_serial_port_missing();
@@ -94,12 +88,6 @@ class CommunicationTesterApp : public QObject {
     // file through save_file_name; tests replace them.
     DialogSeam dialog;
     FileNameSeam save_file_name;
-    void _show_error(const QString& title, const QString& text);
-    void _show_info(const QString& title, const QString& text);
-    void _show_warning(const QString& title, const QString& text);
-    bool _ask_yes_no(const QString& title, const QString& text);
-    QString _ask_save_file_name(const QString& title, const QString& file_name,
-                                const QString& filter);
 
     // ---- event pump, logs, shutdown, and what the workers share
     EventChannel events;
@@ -113,18 +101,10 @@ class CommunicationTesterApp : public QObject {
     // The shared serial port and its lock.
     SharedSerialPort serial;
 
-    void _process_events();
-    void _append_to_pane(LogPane* pane, const QString& text);
-    void _on_close();
     // The close request of a terminating signal (a logout, a shutdown, kill): _on_close, except
     // that nobody may be there to answer a message box, so the last warning goes to standard
-    // error and the window goes without waiting for a click.
+    // error and the window goes without waiting for a click. The signal close calls it.
     void _on_close_by_signal();
-    bool _any_worker_alive() const;
-    // Once the close has let every worker end and the port is closed: when a walk it stopped could
-    // not confirm its final switch-off, a warning names the cards that may still have a relay on,
-    // since the log that says so goes with the window.
-    void _warn_of_unconfirmed_switch_off();
     // True once the pump has closed the port and let the window go.
     bool window_released() const { return window_released_; }
 
@@ -197,6 +177,35 @@ class CommunicationTesterApp : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Tests, the self-test and the benchmarks drive the pump, the close and the fit through it.
+    friend class ShellProbe;
+
+    void _configure_style();
+    void _load_brand_assets();
+    void _build_ui();
+    QWidget* _create_scrollable_tab(QWidget* page);
+    // `screen` replaces the screen size (tests); by default the options' or the real one.
+    void _fit_window_to_screen(std::optional<QSize> screen = std::nullopt);
+    QString _resource_path(const QString& file_name) const;
+
+    void _show_error(const QString& title, const QString& text);
+    void _show_info(const QString& title, const QString& text);
+    void _show_warning(const QString& title, const QString& text);
+    bool _ask_yes_no(const QString& title, const QString& text);
+    QString _ask_save_file_name(const QString& title, const QString& file_name,
+                                const QString& filter);
+
+    // One pass of the pump: takes what the workers posted and hands each event to its tab.
+    void _process_events();
+    void _append_to_pane(LogPane* pane, const QString& text);
+    // The close request of the window's close button.
+    void _on_close();
+    bool _any_worker_alive() const;
+    // Once the close has let every worker end and the port is closed: when a walk it stopped could
+    // not confirm its final switch-off, a warning names the cards that may still have a relay on,
+    // since the log that says so goes with the window.
+    void _warn_of_unconfirmed_switch_off();
+
     // Hands one event to the tab that it belongs to.
     template <typename E>
     void _dispatch(const E& event);

@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/window/communication_tester_app.h"
+#include "app/window/shell_probe.h"
 #include "app/window/tab_probe.h"
 #include "common/errors.h"
 #include "rtu/serial_port.h"
@@ -41,6 +42,7 @@ namespace {
 
 using namespace velquor;
 using app::CommunicationTesterApp;
+using app::ShellProbe;
 
 app::AppOptions bench_options(const std::string& port) {
     app::AppOptions options = app::program_options();
@@ -117,7 +119,7 @@ void BM_MemoryOverEvents(benchmark::State& state) {
                 while (window.pump_stats().events_taken < until) {
                     put_walk_mix(window.events, 62);
                     put_tcp_walk_mix(window.events, 20);
-                    window._process_events();
+                    ShellProbe::process_events(window);
                     QApplication::processEvents();
                 }
             };
@@ -155,7 +157,7 @@ void BM_PumpPassWalkMix(benchmark::State& state) {
             put_walk_mix(window.events, count);
             const std::int64_t before = window.pump_stats().events_taken;
             state.ResumeTiming();
-            window._process_events();
+            ShellProbe::process_events(window);
             taken += window.pump_stats().events_taken - before;
         }
         state.SetItemsProcessed(taken);

@@ -20,6 +20,7 @@
 
 #include "app/kit/app_options.h"
 #include "app/window/communication_tester_app.h"
+#include "app/window/shell_probe.h"
 #include "app/window/tab_probe.h"
 #include "common/errors.h"
 

@@ -45,7 +45,7 @@ class CloseCutsRequestsTest : public OutputsCardsTest {
     // Closes the window and returns how long it took to let it go (every worker ended).
     double close_and_wait() {
         const auto start = Clock::now();
-        app->_on_close();
+        ShellProbe::close(*app);
         EXPECT_TRUE(wait_until([this] { return app->window_released(); }, 5000))
             << "the window is still open 5 s after the close request";
         return seconds_since(start);

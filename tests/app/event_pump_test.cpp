@@ -29,7 +29,7 @@ TEST_F(EventPumpTest, OnePassDrainsEverythingInOrder) {
     for (int i = 1; i <= 200; ++i) {
         app->events.put(ev::Successful{i});
     }
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_TRUE(app->events.empty());
     EXPECT_EQ(probe(app->rtu).requests_var.get(), QStringLiteral("200"));
 }
@@ -44,7 +44,7 @@ TEST_F(EventPumpTest, CountsOfARunOfDaysAreShownWhole) {
     app->events.put(ev::TcpSuccessful{billions});
     app->events.put(ev::TcpErrors{billions + 1});
     app->events.put(ev::TcpCycles{billions + 2});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(probe(app->rtu).requests_var.get(), QStringLiteral("5000000001"));
     EXPECT_EQ(probe(app->rtu).errors_var.get(), QStringLiteral("5000000002"));
     EXPECT_EQ(probe(app->rtu).cycles_var.get(), QStringLiteral("5000000003"));
@@ -262,10 +262,10 @@ template <typename AnyTab, typename Which>
 void expect_counted_for_the_shutdown(CommunicationTesterApp& app, AnyTab& tab, Which which) {
     HeldWorker worker;
     TabProbe::start_worker(tab, which, worker.body());
-    EXPECT_TRUE(app._any_worker_alive());
+    EXPECT_TRUE(ShellProbe::any_worker_alive(app));
     worker.release();
     ASSERT_TRUE(TabProbe::worker(tab, which)->wait(5000));
-    EXPECT_FALSE(app._any_worker_alive()) << "a finished thread is not alive";
+    EXPECT_FALSE(ShellProbe::any_worker_alive(app)) << "a finished thread is not alive";
 }
 
 TEST_F(EventPumpTest, EveryWorkerHandleCountsForTheShutdown) {
@@ -300,7 +300,7 @@ TEST_F(EventPumpTest, FinishEventsAfterTheCloseRequestReenableNothingThatStartsT
     app->events.put(ev::SequenceFinished{false});
     app->events.put(ev::ManualFinished{});
     app->events.put(ev::BaudChangeFinished{});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     expect_rtu_traffic_controls_locked(app->rtu);
     // Settings that start nothing come back as usual.
     EXPECT_EQ(enabling_state(probe(app->rtu).port_combo), "readonly");
@@ -546,9 +546,9 @@ TEST_F(EventPumpTest, OnePassShowsWhatEventByEventShows) {
             const Event event = random_event(random);
             app->events.put(event);
             reference.events.put(event);
-            reference._process_events();
+            ShellProbe::process_events(reference);
         }
-        app->_process_events();
+        ShellProbe::process_events(*app);
         EXPECT_LT(app->pump_stats().events_applied, 3000) << "nothing was left out";
         const QStringList coalesced = shown_state(*app);
         const QStringList one_by_one = shown_state(reference);

@@ -82,7 +82,7 @@ TEST_F(InputsTabTest, InputEventsReachTheirState) {
     app->events.put(ev::InputCommandReply{"GET DI3", "OK DI3=1  \r\n"});
     app->events.put(ev::InputReadFinished{});
     app->events.put(ev::InputCommandFinished{});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(probe(app->inputs).input_mask, 0x21);
     EXPECT_EQ(probe(app->inputs).input_command_response_var.get(),
               QStringLiteral("> GET DI3    < OK DI3=1"));
@@ -92,7 +92,7 @@ TEST_F(InputsTabTest, InputEventsReachTheirState) {
     EXPECT_FALSE(probe(app->inputs).input_command_busy);
 
     app->events.put(ev::InputCommandError{"Error TCP de texto: tiempo agotado"});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(probe(app->inputs).input_command_response_var.get(),
               QStringLiteral("Error TCP de texto: tiempo agotado"));
     EXPECT_EQ(probe(app->inputs).input_status_var.get(),
@@ -276,7 +276,7 @@ TEST_F(InputsTabTest, SwitchingToModbusDuringAQueryKeepsThePanelLockedAfterIt) {
     pick_protocol(QLatin1String(MODBUS));
     EXPECT_TRUE(probe(tab()).input_text_commands_frame->isHidden());
     app->events.put(ev::InputCommandFinished{});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_FALSE(probe(tab()).input_command_busy);
     EXPECT_EQ(enabling_state(probe(tab()).input_command_combo), QStringLiteral("disabled"));
     EXPECT_EQ(enabling_state(probe(tab()).input_command_send_button), QStringLiteral("disabled"));
@@ -569,11 +569,11 @@ TEST_F(InputsCardsTest, ASecondQueryWhileOneRunsIsRefused) {
 TEST_F(InputsCardsTest, AfterTheCloseRequestNothingStartsAndFinishesDoNotUnlock) {
     sim::TextTcpCard card(sim::TextCardKind::input);
     use_text_card(card);
-    app->_on_close();
+    ShellProbe::close(*app);
     EXPECT_FALSE(probe(tab()).input_read_button->isEnabled());
     app->events.put(ev::InputReadFinished{});
     app->events.put(ev::InputCommandFinished{});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_FALSE(probe(tab()).input_read_button->isEnabled());
     EXPECT_TRUE(probe(tab()).input_command_busy);
     EXPECT_EQ(enabling_state(probe(tab()).input_command_send_button), QStringLiteral("disabled"));

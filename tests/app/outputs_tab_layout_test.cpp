@@ -444,7 +444,7 @@ TEST_F(OutputsLayoutTest, UnitIdFollowsTheManualActionUnderModbusAndStaysLockedU
     TabProbe::set_tcp_manual_controls(tab(), false);
     EXPECT_EQ(enabling_state(probe(tab()).tcp_unit_id_spin), "disabled");
     app->events.put(ev::TcpManualFinished{});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(enabling_state(probe(tab()).tcp_unit_id_spin), "normal");
     EXPECT_FALSE(probe(tab()).network_controls_busy);
 
@@ -452,7 +452,7 @@ TEST_F(OutputsLayoutTest, UnitIdFollowsTheManualActionUnderModbusAndStaysLockedU
     probe(tab()).tcp_sequence_running = true;
     TabProbe::set_tcp_sequence_controls(tab(), true);
     app->events.put(ev::TcpSequenceFinished{false});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(enabling_state(probe(tab()).tcp_unit_id_spin), "disabled");
     EXPECT_EQ(enabling_state(probe(tab()).tcp_play_button), "normal");
     EXPECT_EQ(enabling_state(probe(tab()).raw_send_button), "normal");
@@ -463,7 +463,7 @@ TEST_F(OutputsLayoutTest, AManualFinishDuringAWalkLeavesTheManualControlsLocked)
     probe(tab()).tcp_sequence_running = true;
     TabProbe::set_tcp_sequence_controls(tab(), true);
     app->events.put(ev::TcpManualFinished{});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(enabling_state(probe(tab()).tcp_read_button), "disabled");
     EXPECT_EQ(enabling_state(probe(tab()).tcp_manual_buttons[0]), "disabled");
     EXPECT_TRUE(probe(tab()).network_controls_busy);
@@ -473,12 +473,12 @@ TEST_F(OutputsLayoutTest, AfterTheCloseRequestFinishEventsReenableNothingThatSta
     pick_protocol(TEXT);
     probe(tab()).tcp_sequence_running = true;
     TabProbe::set_tcp_sequence_controls(tab(), true);
-    app->_on_close();
+    ShellProbe::close(*app);
     EXPECT_EQ(probe(tab()).tcp_status_var.get(), QStringLiteral("Cerrando..."));
     EXPECT_EQ(enabling_state(probe(tab()).tcp_stop_button), "disabled");
     app->events.put(ev::TcpManualFinished{});
     app->events.put(ev::TcpSequenceFinished{false});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     for (QWidget* control : {static_cast<QWidget*>(probe(tab()).tcp_play_button),
                              static_cast<QWidget*>(probe(tab()).tcp_stop_button),
                              static_cast<QWidget*>(probe(tab()).tcp_read_button),

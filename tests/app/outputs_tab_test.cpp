@@ -19,7 +19,7 @@ TEST_F(OutputsTabTest, EthernetEventsReachTheirState) {
     app->events.put(ev::TcpCycles{2});
     app->events.put(ev::TcpErrors{1});
     app->events.put(ev::TcpHealth{"Salidas OK"});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(probe(app->outputs).tcp_current_var.get(), QStringLiteral("K3 (bit 2)"));
     EXPECT_EQ(probe(app->outputs).tcp_progress->value(), 3);
     EXPECT_EQ(probe(app->outputs).tcp_requests_var.get(), QStringLiteral("4"));
@@ -29,7 +29,7 @@ TEST_F(OutputsTabTest, EthernetEventsReachTheirState) {
     EXPECT_EQ(probe(app->outputs).tcp_health_var.get(), QStringLiteral("Salidas OK"));
 
     app->events.put(ev::TcpManualSuccess{0x0A, "Salidas OK", "Lectura de estado"});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(probe(app->outputs).tcp_mask, 0x0A);
     EXPECT_EQ(probe(app->outputs).tcp_mask_var.get(), QStringLiteral("Mascara: 0x0A"));
     EXPECT_EQ(probe(app->outputs).tcp_status_var.get(),
@@ -38,13 +38,13 @@ TEST_F(OutputsTabTest, EthernetEventsReachTheirState) {
               QStringLiteral("Lectura de estado; lectura confirmada 0x0A."));
 
     app->events.put(ev::TcpFatal{"Error Modbus TCP: sin conexion"});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(probe(app->outputs).tcp_health_var.get(), QStringLiteral("Falla o sin comunicacion"));
     EXPECT_EQ(probe(app->outputs).tcp_status_var.get(),
               QStringLiteral("Error Modbus TCP: sin conexion"));
 
     app->events.put(tcp_raw_reply("PING", "OK PONG"));
-    app->_process_events();
+    ShellProbe::process_events(*app);
     const QStringList lines = pane_lines(probe(app->outputs).tcp_log);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[lines.size() - 2].endsWith(QStringLiteral("] > PING")));
@@ -55,7 +55,7 @@ TEST_F(OutputsTabTest, EthernetEventsReachTheirState) {
     probe(app->outputs).tcp_sequence_running = true;
     probe(app->outputs).tcp_sequence_running = false;
     app->events.put(ev::TcpSequenceFinished{false});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(probe(app->outputs).tcp_current_var.get(), QStringLiteral("Detenido"));
     EXPECT_EQ(probe(app->outputs).tcp_status_var.get(),
               QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
@@ -75,7 +75,7 @@ TEST_P(TcpRawReplyTest, LogsTheExchangeAndShowsAMaskOnlyWhenThereIsExactlyOne) {
     probe(app->outputs).tcp_mask = 0x0A;
     TabProbe::refresh_tcp_buttons(app->outputs);
     app->events.put(tcp_raw_reply("STATUS", c.response));
-    app->_process_events();
+    ShellProbe::process_events(*app);
     const QStringList lines = pane_lines(probe(app->outputs).tcp_log);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[lines.size() - 2].endsWith(QStringLiteral("] > STATUS")));
@@ -97,11 +97,11 @@ TEST_F(OutputsTabTest, TcpManualFinishedWaitsForTheWalk) {
     TabProbe::set_tcp_manual_controls(app->outputs, false);
     probe(app->outputs).tcp_sequence_running = true;
     app->events.put(ev::TcpManualFinished{});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_FALSE(probe(app->outputs).tcp_manual_buttons[0]->isEnabled());
     probe(app->outputs).tcp_sequence_running = false;
     app->events.put(ev::TcpManualFinished{});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_TRUE(probe(app->outputs).tcp_manual_buttons[0]->isEnabled());
 }
 

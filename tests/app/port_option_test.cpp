@@ -44,7 +44,7 @@ class PortOptionTest : public AppTest {
     }
 
     void TearDown() override {
-        wait_until([this] { return !app || !app->_any_worker_alive(); }, 20000);
+        wait_until([this] { return !app || !ShellProbe::any_worker_alive(*app); }, 20000);
         AppTest::TearDown();
     }
 

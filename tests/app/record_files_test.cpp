@@ -192,7 +192,7 @@ TEST_P(RecordLogTest, LinesThatOnePassDroppedBeforeShowingThemCountAsMissing) {
     for (int i = 1; i <= 1200; ++i) {
         app->events.put(GetParam().log_event("en lote " + std::to_string(i)));
     }
-    app->_process_events();
+    ShellProbe::process_events(*app);
     const QStringList shown = pane_lines(pane());
     ASSERT_EQ(shown.size(), 405);
     ASSERT_TRUE(shown.first().endsWith(QStringLiteral("] en lote 796")));

@@ -80,7 +80,7 @@ TEST_F(RtuOperationsTest, TheFirstOperationWaitsForTheAdapterAndTheNextReusesThe
     app->rtu.manual_all_off(0);
     ASSERT_TRUE(wait_until([this] { return writes().size() == 1; }, 10000));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1950));
-    ASSERT_TRUE(wait_until([this] { return !app->_any_worker_alive(); }, 5000));
+    ASSERT_TRUE(wait_until([this] { return !ShellProbe::any_worker_alive(*app); }, 5000));
     run_for(100);
 
     started = std::chrono::steady_clock::now();
@@ -290,7 +290,10 @@ TEST_F(RtuOperationsTest, ABaudChangeAsksThenMovesCardsPortAndSelection) {
     // The next operation runs at the new rate on the same port.
     app->rtu.manual_all_off(0);
     ASSERT_TRUE(wait_until(
-        [this] { return probe(app->rtu).card_masks[0] == 0 && !app->_any_worker_alive(); }, 5000));
+        [this] {
+            return probe(app->rtu).card_masks[0] == 0 && !ShellProbe::any_worker_alive(*app);
+        },
+        5000));
     EXPECT_EQ(bus.received().back().line_rate, 19200);
 }
 

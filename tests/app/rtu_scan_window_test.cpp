@@ -441,7 +441,8 @@ TEST_P(WhileAnotherRtuWorkerRuns, TheScanIsLockedAndRefusedAndUnlocksWithItsEnd)
     GetParam().end(app->rtu);
     ASSERT_TRUE(wait_until(
         [this] {
-            return !app->_any_worker_alive() && enabling_state(tab().scan_button) == "normal";
+            return !ShellProbe::any_worker_alive(*app) &&
+                   enabling_state(tab().scan_button) == "normal";
         },
         10000));
 }
@@ -517,7 +518,7 @@ TEST_F(RtuScanEventsTest, APassAppliesTheScansEventsAfterThePortTextsPostedBefor
     // same pass, and the scan's word is the last.
     app->events.put(ev::Status{"Conectado a COM3 a 9600 baudios"});
     app->scan_events.put(ev::ScanProbe{9600, 1, 1, 248});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_EQ(probe(app->rtu).status_var.get(),
               QStringLiteral("Buscando: ID 1 a 9600 bit/s (1/248)"));
     EXPECT_EQ(probe(app->rtu).progress->maximum(), 248);
@@ -533,11 +534,11 @@ TEST_F(RtuScanEventsTest, AScanEndedByTheCloseRequestOffersNothingAndUnlocksNoth
                            [released] { released.wait_for(std::chrono::seconds(10)); });
     probe(app->rtu).scan_running = true;
     TabProbe::set_sequence_controls(app->rtu, true);
-    app->_on_close();
+    ShellProbe::close(*app);
 
     app->scan_events.put(ev::ScanFound{1, 9600, 3});
     app->scan_events.put(ev::ScanFinished{{{1, 9600, 3}}, 0, 5, true, false});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     run_for(100);
     EXPECT_FALSE(app->window_released()) << "the scan is still alive";
     EXPECT_TRUE(dialogs.empty()) << "nothing is offered to a window that is closing";

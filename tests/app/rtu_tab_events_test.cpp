@@ -27,7 +27,7 @@ TEST_P(RtuEventTest, EffectOnTheWindow) {
         c.before(*app);
     }
     app->events.put(c.event);
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_TRUE(app->events.empty());
     c.check(*app);
 }

@@ -95,12 +95,12 @@ TEST_F(RtuTabTest, ThirtyOneRowsAtMostAndTheButtonStaysDisabled) {
     probe(app->rtu).sequence_running = true;
     TabProbe::set_sequence_controls(app->rtu, true);
     app->events.put(ev::SequenceFinished{false});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_FALSE(probe(app->rtu).add_card_button->isEnabled());
     probe(app->rtu).baud_change_running = true;
     TabProbe::set_baud_change_controls(app->rtu, true);
     app->events.put(ev::BaudChangeFinished{});
-    app->_process_events();
+    ShellProbe::process_events(*app);
     EXPECT_FALSE(probe(app->rtu).add_card_button->isEnabled());
 }
 

@@ -47,7 +47,7 @@ class SimulatedBusTest : public AppTest {
 
     void TearDown() override {
         // Workers must be done before the window and the bus go.
-        wait_until([this] { return !app || !app->_any_worker_alive(); }, 20000);
+        wait_until([this] { return !app || !ShellProbe::any_worker_alive(*app); }, 20000);
         AppTest::TearDown();
     }
 

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowTest, FittingAppliesTheNaturalSizeOnALargeScreen) {
     root->setWindowState(Qt::WindowNoState);
-    app->_fit_window_to_screen(QSize(4000, 3000));
+    ShellProbe::fit_window_to_screen(*app, QSize(4000, 3000));
     const QSize natural = root->sizeHint().expandedTo(root->minimumSize());
     EXPECT_EQ(root->size(), natural);
     EXPECT_EQ(root->pos(),
@@ -87,7 +87,7 @@ TEST_F(WindowTest, FittingAppliesTheNaturalSizeOnALargeScreen) {
 }
 
 TEST_F(WindowTest, FittingMaximisesWhenTheScreenIsTooSmall) {
-    app->_fit_window_to_screen(QSize(800, 600));
+    ShellProbe::fit_window_to_screen(*app, QSize(800, 600));
     EXPECT_EQ(root->size(), QSize(960, 640));
     EXPECT_EQ(root->pos(), QPoint(0, 0));
     EXPECT_TRUE(root->windowState() & Qt::WindowMaximized);

@@ -21,6 +21,7 @@ namespace {
 
 using app::AppOptions;
 using app::CommunicationTesterApp;
+using app::ShellProbe;
 using testing::failed_report;
 using testing::file_bytes;
 using testing::passed_report;
@@ -182,7 +183,8 @@ TEST_F(SelfTestRun, ADialogFailsTheStepThatCausedIt) {
     const std::vector<Check> checks{
         {9, QStringLiteral("send a guided command"),
          [](Session& s) {
-             s.app._show_error(QStringLiteral("Puerto"), QStringLiteral("Seleccione un puerto."));
+             ShellProbe::show_error(s.app, QStringLiteral("Puerto"),
+                                    QStringLiteral("Seleccione un puerto."));
          }},
     };
     EXPECT_EQ(run_checks(factory(app::testing::test_options()), report_path(), checks),
