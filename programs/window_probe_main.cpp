@@ -43,7 +43,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/kit/app_options.h"
 #include "app/window/communication_tester_app.h"
@@ -60,16 +63,34 @@
 #include "sim/net/text_tcp_card.h"
 #endif
 
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    velquor::app::install_qt_translations(application);
-    const QStringList args = QApplication::arguments();
-    const auto value_after = [&args](const QString& flag, const QString& fallback) {
-        const qsizetype at = args.indexOf(flag);
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-    };
+namespace {
 
-    velquor::app::AppOptions options = velquor::app::program_options(args);
+using velquor::app::CommunicationTesterApp;
+using velquor::app::TabProbe;
+
+// The probe's command line: flags, and the value after a flag.
+class Arguments {
+  public:
+    explicit Arguments(QStringList args) : args_(std::move(args)) {}
+    const QStringList& all() const { return args_; }
+    bool has(const QString& flag) const { return args_.contains(flag); }
+    QString value_after(const QString& flag, const QString& fallback) const {
+        const qsizetype at = args_.indexOf(flag);
+        return at >= 0 && at + 1 < args_.size() ? args_.at(at + 1) : fallback;
+    }
+    double seconds_after(const QString& flag) const {
+        return value_after(flag, QStringLiteral("0")).toDouble();
+    }
+    int rows() const { return value_after(QStringLiteral("--rows"), QStringLiteral("1")).toInt(); }
+
+  private:
+    QStringList args_;
+};
+
+// The program's options, except that the port list is a fixed pair of names and no port opens but
+// the one given with --port.
+velquor::app::AppOptions probe_options(const Arguments& args) {
+    velquor::app::AppOptions options = velquor::app::program_options(args.all());
     const std::string given_port = options.given_port;
     options.list_ports = [given_port] {
         return given_port.empty() ? std::vector<std::string>{"COM3", "COM4"}
@@ -82,199 +103,266 @@ int main(int argc, char** argv) {
         }
         return velquor::rtu::open_serial_port(name, baud);
     };
+    return options;
+}
 
-    const double walk_seconds =
-        value_after(QStringLiteral("--walk-for"), QStringLiteral("0")).toDouble();
+#if VELQUOR_PROBE_HAS_SIMULATED_BUS
+// A bus of `cards` simulated cards on a pseudo-terminal, made the only port listed and opened.
+std::unique_ptr<velquor::sim::SimulatedRtuBus> simulated_bus(int cards,
+                                                             velquor::app::AppOptions& options) {
+    auto bus = std::make_unique<velquor::sim::SimulatedRtuBus>();
+    for (int id = 1; id <= cards; ++id) {
+        bus->add_card({.slave_id = id});
+    }
+    const std::string pty = bus->port_path();
+    options.list_ports = [pty] { return std::vector<std::string>{pty}; };
+    options.open_port = [pty](const std::string& name, int baud) {
+        if (name != pty) {
+            throw velquor::SerialPortError("the window probe opens only its simulated bus");
+        }
+        return velquor::rtu::open_serial_port(name, baud);
+    };
+    return bus;
+}
+#endif
+
+// --first-pass: prints when the first pump pass ran, then ends.
+int first_pass(QApplication& application, CommunicationTesterApp& app) {
+    // The first pass applies whatever is queued; a status text queued now marks it.
+    probe(app.rtu).status_var.watch([](const QString& text) {
+        if (text == QStringLiteral("probe")) {
+            std::printf("first-pass-epoch-ms %lld\n",
+                        static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            std::fflush(stdout);
+            QTimer::singleShot(0, [] { QApplication::exit(0); });
+        }
+    });
+    app.events.put(velquor::ev::Status{"probe"});
+    return application.exec();
+}
+
+// --text-commands: the text protocol, a guided relay command chosen and the free-command frame
+// open on the Ethernet outputs tab.
+void show_text_commands(CommunicationTesterApp& app) {
+    velquor::app::OutputsTab& outputs = app.outputs;
+    app.notebook->setCurrentIndex(1);
+    probe(outputs).network_protocol_var.set(QStringLiteral("TCP de texto"));
+    TabProbe::network_selection_changed(outputs);
+    probe(outputs).command_choice_var.set(QStringLiteral("Activar un rele"));
+    TabProbe::command_selection_changed(outputs);
+    probe(outputs).command_relay_var.set(QStringLiteral("3"));
+    probe(outputs).command_advanced_var.set(true);
+    TabProbe::toggle_advanced_command(outputs);
+    probe(outputs).raw_command_var.set(QStringLiteral("GET 3"));
+}
+
+#if VELQUOR_PROBE_HAS_SIMULATED_CARDS
+// The simulated cards of a picture, on 127.0.0.1; they answer until the picture is taken.
+struct SimulatedCards {
+    std::unique_ptr<velquor::sim::ModbusTcpCard> modbus_inputs;
+    std::unique_ptr<velquor::sim::TextTcpCard> text_inputs;
+    std::unique_ptr<velquor::sim::ModbusTcpCard> relay;
+    std::unique_ptr<velquor::sim::TextTcpCard> text_relay;
+};
+
+// --inputs modbus|text: a read of a simulated Modbus TCP input card, or a guided query of a
+// simulated text input card.
+void read_inputs(CommunicationTesterApp& app, const QString& kind, SimulatedCards& cards) {
+    velquor::app::InputsTab& tab = app.inputs;
+    app.notebook->setCurrentIndex(2);
+    probe(tab).input_host_var.set(QStringLiteral("127.0.0.1"));
+    if (kind == QStringLiteral("text")) {
+        cards.text_inputs =
+            std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::input);
+        cards.text_inputs->set_mask(0x25);
+        probe(tab).input_protocol_var.set(QStringLiteral("TCP de texto"));
+        TabProbe::input_protocol_changed(tab);
+        probe(tab).input_port_var.set(QString::number(cards.text_inputs->port()));
+        probe(tab).input_command_choice_var.set(QStringLiteral("Consultar una entrada"));
+        probe(tab).input_command_number_var.set(QStringLiteral("3"));
+        TabProbe::input_command_selection_changed(tab);
+        probe(tab).input_command_advanced_var.set(true);
+        TabProbe::toggle_input_advanced_command(tab);
+        tab.send_selected_input_command();
+    } else {
+        cards.modbus_inputs =
+            std::make_unique<velquor::sim::ModbusTcpCard>(velquor::sim::ModbusCardKind::input);
+        cards.modbus_inputs->set_discrete_inputs(0x85);
+        probe(tab).input_port_var.set(QString::number(cards.modbus_inputs->port()));
+        tab.read_input_indicators();
+    }
+}
+
+// --tcp-walk-for S: an Ethernet relay walk against a simulated relay card, the text one with
+// 250-character STATUS lines for --long-reply.
+void start_tcp_walk(CommunicationTesterApp& app, bool long_reply, SimulatedCards& cards) {
+    velquor::app::OutputsTab& outputs = app.outputs;
+    // Loopback only: the card listens on 127.0.0.1 and the tab is aimed at it.
+    std::uint16_t port = 0;
+    if (long_reply) {
+        cards.text_relay =
+            std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::relay);
+        // The card pads each STATUS line to 250 characters (252 with its CR LF).
+        cards.text_relay->set_faults(
+            {.pad_to = 252, .when = [](std::string_view c) { return c == "STATUS"; }});
+        probe(outputs).network_protocol_var.set(QStringLiteral("TCP de texto"));
+        TabProbe::network_selection_changed(outputs);
+        port = cards.text_relay->port();
+    } else {
+        cards.relay =
+            std::make_unique<velquor::sim::ModbusTcpCard>(velquor::sim::ModbusCardKind::relay);
+        port = cards.relay->port();
+    }
+    app.notebook->setCurrentIndex(1);
+    probe(outputs).tcp_host_var.set(QStringLiteral("127.0.0.1"));
+    probe(outputs).tcp_port_var.set(QString::number(port));
+    probe(outputs).tcp_pause_var.set(QStringLiteral("250"));
+    outputs.start_tcp_sequence();
+}
+#endif
+
+// --walk-for S: a relay walk on the RTU tab's bus.
+void start_rtu_walk(CommunicationTesterApp& app) {
+    app.serial.set_open_wait(velquor::Seconds::zero());
+    probe(app.rtu).pause_var.set(QStringLiteral("150"));
+    app.rtu.start_sequence();
+}
+
+// --question, --scan: after `delay_ms`, asks the baud-change question or runs the scan, and saves
+// the screen with the program's message box over the window, then answers it ("No" to the
+// question: nothing starts; "Sí" to the scan's: the rows take the cards).
+int photograph_question(QApplication& application, QWidget* window, CommunicationTesterApp& app,
+                        const QString& file, bool scan, int delay_ms) {
+    // The question box runs its own loop; this timer photographs it from inside that.
+    auto* watch = new QTimer(&application);
+    QObject::connect(watch, &QTimer::timeout, [&, watch] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) {
+            return;
+        }
+        watch->stop();
+        QApplication::processEvents();
+        const QRect area = window->frameGeometry().united(box->frameGeometry());
+        const bool saved = window->screen()
+                               ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                               .save(file);
+        std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+        if (auto* question = qobject_cast<QMessageBox*>(box)) {
+            question->button(scan ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+        QTimer::singleShot(0, [saved] { QApplication::exit(saved ? 0 : 1); });
+    });
+    if (scan) {
+        app.serial.set_open_wait(velquor::Seconds::zero());
+        // A bus where nothing answers asks nothing: the probe gives up in time.
+        QTimer::singleShot(90000, [] {
+            std::printf("no question came\n");
+            QApplication::exit(1);
+        });
+    }
+    QTimer::singleShot(delay_ms, [&app, watch, scan] {
+        watch->start(200);
+        if (scan) {
+            app.rtu.start_scan();
+        } else {
+            app.rtu.start_baud_change();
+        }
+    });
+    return application.exec();
+}
+
+// After `delay_ms`, saves a picture of the window; a walk running is stopped after it, and its
+// final switch-off goes out before the probe ends.
+int photograph_window(QApplication& application, QWidget* window, CommunicationTesterApp& app,
+                      const QString& file, int delay_ms, bool tcp_walk, bool rtu_walk) {
+    // Let the window map, lay out and paint before it is photographed.
+    QTimer::singleShot(delay_ms, [&, tcp_walk, rtu_walk] {
+        const bool saved = window->grab().save(file);
+        std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+        if (tcp_walk) {
+            app.outputs.stop_tcp_sequence();
+            QTimer::singleShot(2000, [saved] { QApplication::exit(saved ? 0 : 1); });
+            return;
+        }
+        if (rtu_walk) {
+            app.rtu.stop_sequence();
+            QTimer::singleShot(3000, [saved] { QApplication::exit(saved ? 0 : 1); });
+            return;
+        }
+        QApplication::exit(saved ? 0 : 1);
+    });
+    return application.exec();
+}
+
+// --screenshot FILE: sets the scene the other flags ask for, then photographs it.
+int screenshot(QApplication& application, const Arguments& args, QWidget* window,
+               CommunicationTesterApp& app) {
+    const QString file =
+        args.value_after(QStringLiteral("--screenshot"), QStringLiteral("window.png"));
+    for (int i = 1; i < args.rows(); ++i) {
+        app.rtu.add_rtu_card(false);
+    }
+    int delay_ms = 1500;
+    app.notebook->setCurrentIndex(
+        args.value_after(QStringLiteral("--tab"), QStringLiteral("0")).toInt());
+    if (args.has(QStringLiteral("--text-commands"))) {
+        show_text_commands(app);
+    }
+    const double tcp_walk_seconds = args.seconds_after(QStringLiteral("--tcp-walk-for"));
+#if VELQUOR_PROBE_HAS_SIMULATED_CARDS
+    SimulatedCards cards;
+    const QString inputs = args.value_after(QStringLiteral("--inputs"), QString());
+    if (!inputs.isEmpty()) {
+        read_inputs(app, inputs, cards);
+    }
+    if (tcp_walk_seconds > 0) {
+        start_tcp_walk(app, args.has(QStringLiteral("--long-reply")), cards);
+        delay_ms = static_cast<int>(tcp_walk_seconds * 1000);
+    }
+#endif
+    const QStringList size =
+        args.value_after(QStringLiteral("--size"), QString()).split(QLatin1Char('x'));
+    if (size.size() == 2) {
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(size[0].toInt(), size[1].toInt());
+    }
+    const double walk_seconds = args.seconds_after(QStringLiteral("--walk-for"));
+    if (walk_seconds > 0) {
+        start_rtu_walk(app);
+        delay_ms = static_cast<int>(walk_seconds * 1000);
+    }
+    const bool scan = args.has(QStringLiteral("--scan"));
+    if (args.has(QStringLiteral("--question")) || scan) {
+        return photograph_question(application, window, app, file, scan, delay_ms);
+    }
+    return photograph_window(application, window, app, file, delay_ms, tcp_walk_seconds > 0,
+                             walk_seconds > 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    velquor::app::install_qt_translations(application);
+    const Arguments args(QApplication::arguments());
+    velquor::app::AppOptions options = probe_options(args);
 #if VELQUOR_PROBE_HAS_SIMULATED_BUS
     std::unique_ptr<velquor::sim::SimulatedRtuBus> bus;
-    if (walk_seconds > 0 && given_port.empty()) {
-        bus = std::make_unique<velquor::sim::SimulatedRtuBus>();
-        const int cards = value_after(QStringLiteral("--rows"), QStringLiteral("1")).toInt();
-        for (int id = 1; id <= cards; ++id) {
-            bus->add_card({.slave_id = id});
-        }
-        const std::string pty = bus->port_path();
-        options.list_ports = [pty] { return std::vector<std::string>{pty}; };
-        options.open_port = [pty](const std::string& name, int baud) {
-            if (name != pty) {
-                throw velquor::SerialPortError("the window probe opens only its simulated bus");
-            }
-            return velquor::rtu::open_serial_port(name, baud);
-        };
+    if (args.seconds_after(QStringLiteral("--walk-for")) > 0 && options.given_port.empty()) {
+        bus = simulated_bus(args.rows(), options);
     }
 #endif
 
     auto* window = new QWidget();
-    velquor::app::CommunicationTesterApp app(window, options);
+    CommunicationTesterApp app(window, options);
     window->show();
     // As the program does: a signal, a logoff or a shutdown closes the window as its close button.
     velquor::app::close_on_terminating_signals(app);
-
-    if (args.contains(QStringLiteral("--first-pass"))) {
-        // The first pass applies whatever is queued; a status text queued now marks it.
-        probe(app.rtu).status_var.watch([](const QString& text) {
-            if (text == QStringLiteral("probe")) {
-                std::printf("first-pass-epoch-ms %lld\n",
-                            static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-                std::fflush(stdout);
-                QTimer::singleShot(0, [] { QApplication::exit(0); });
-            }
-        });
-        app.events.put(velquor::ev::Status{"probe"});
-        return application.exec();
+    if (args.has(QStringLiteral("--first-pass"))) {
+        return first_pass(application, app);
     }
-
-    if (args.contains(QStringLiteral("--screenshot"))) {
-        const QString file =
-            value_after(QStringLiteral("--screenshot"), QStringLiteral("window.png"));
-        const int rows = value_after(QStringLiteral("--rows"), QStringLiteral("1")).toInt();
-        for (int i = 1; i < rows; ++i) {
-            app.rtu.add_rtu_card(false);
-        }
-        int delay_ms = 1500;
-        app.notebook->setCurrentIndex(
-            value_after(QStringLiteral("--tab"), QStringLiteral("0")).toInt());
-        velquor::app::OutputsTab& outputs = app.outputs;
-        if (args.contains(QStringLiteral("--text-commands"))) {
-            app.notebook->setCurrentIndex(1);
-            probe(outputs).network_protocol_var.set(QStringLiteral("TCP de texto"));
-            velquor::app::TabProbe::network_selection_changed(outputs);
-            probe(outputs).command_choice_var.set(QStringLiteral("Activar un rele"));
-            velquor::app::TabProbe::command_selection_changed(outputs);
-            probe(outputs).command_relay_var.set(QStringLiteral("3"));
-            probe(outputs).command_advanced_var.set(true);
-            velquor::app::TabProbe::toggle_advanced_command(outputs);
-            probe(outputs).raw_command_var.set(QStringLiteral("GET 3"));
-        }
-        const double tcp_walk_seconds =
-            value_after(QStringLiteral("--tcp-walk-for"), QStringLiteral("0")).toDouble();
-#if VELQUOR_PROBE_HAS_SIMULATED_CARDS
-        std::unique_ptr<velquor::sim::ModbusTcpCard> modbus_inputs;
-        std::unique_ptr<velquor::sim::TextTcpCard> text_inputs;
-        const QString inputs = value_after(QStringLiteral("--inputs"), QString());
-        if (!inputs.isEmpty()) {
-            velquor::app::InputsTab& tab = app.inputs;
-            app.notebook->setCurrentIndex(2);
-            probe(tab).input_host_var.set(QStringLiteral("127.0.0.1"));
-            if (inputs == QStringLiteral("text")) {
-                text_inputs =
-                    std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::input);
-                text_inputs->set_mask(0x25);
-                probe(tab).input_protocol_var.set(QStringLiteral("TCP de texto"));
-                velquor::app::TabProbe::input_protocol_changed(tab);
-                probe(tab).input_port_var.set(QString::number(text_inputs->port()));
-                probe(tab).input_command_choice_var.set(QStringLiteral("Consultar una entrada"));
-                probe(tab).input_command_number_var.set(QStringLiteral("3"));
-                velquor::app::TabProbe::input_command_selection_changed(tab);
-                probe(tab).input_command_advanced_var.set(true);
-                velquor::app::TabProbe::toggle_input_advanced_command(tab);
-                tab.send_selected_input_command();
-            } else {
-                modbus_inputs = std::make_unique<velquor::sim::ModbusTcpCard>(
-                    velquor::sim::ModbusCardKind::input);
-                modbus_inputs->set_discrete_inputs(0x85);
-                probe(tab).input_port_var.set(QString::number(modbus_inputs->port()));
-                tab.read_input_indicators();
-            }
-        }
-        // Loopback only: the card listens on 127.0.0.1 and the tab is aimed at it.
-        std::unique_ptr<velquor::sim::ModbusTcpCard> card;
-        std::unique_ptr<velquor::sim::TextTcpCard> text_card;
-        if (tcp_walk_seconds > 0) {
-            std::uint16_t port = 0;
-            if (args.contains(QStringLiteral("--long-reply"))) {
-                text_card =
-                    std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::relay);
-                // The card pads each STATUS line to 250 characters (252 with its CR LF).
-                text_card->set_faults(
-                    {.pad_to = 252, .when = [](std::string_view c) { return c == "STATUS"; }});
-                probe(outputs).network_protocol_var.set(QStringLiteral("TCP de texto"));
-                velquor::app::TabProbe::network_selection_changed(outputs);
-                port = text_card->port();
-            } else {
-                card = std::make_unique<velquor::sim::ModbusTcpCard>(
-                    velquor::sim::ModbusCardKind::relay);
-                port = card->port();
-            }
-            app.notebook->setCurrentIndex(1);
-            probe(outputs).tcp_host_var.set(QStringLiteral("127.0.0.1"));
-            probe(outputs).tcp_port_var.set(QString::number(port));
-            probe(outputs).tcp_pause_var.set(QStringLiteral("250"));
-            outputs.start_tcp_sequence();
-            delay_ms = static_cast<int>(tcp_walk_seconds * 1000);
-        }
-#endif
-        const QStringList size =
-            value_after(QStringLiteral("--size"), QString()).split(QLatin1Char('x'));
-        if (size.size() == 2) {
-            window->setWindowState(Qt::WindowNoState);
-            window->resize(size[0].toInt(), size[1].toInt());
-        }
-        if (walk_seconds > 0) {
-            app.serial.set_open_wait(velquor::Seconds::zero());
-            probe(app.rtu).pause_var.set(QStringLiteral("150"));
-            app.rtu.start_sequence();
-            delay_ms = static_cast<int>(walk_seconds * 1000);
-        }
-        const bool scan = args.contains(QStringLiteral("--scan"));
-        if (args.contains(QStringLiteral("--question")) || scan) {
-            // The question box runs its own loop; this timer photographs it from inside that.
-            auto* watch = new QTimer(&application);
-            QObject::connect(watch, &QTimer::timeout, [&, watch] {
-                QWidget* box = QApplication::activeModalWidget();
-                if (box == nullptr) {
-                    return;
-                }
-                watch->stop();
-                QApplication::processEvents();
-                const QRect area = window->frameGeometry().united(box->frameGeometry());
-                const bool saved =
-                    window->screen()
-                        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                        .save(file);
-                std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
-                if (auto* question = qobject_cast<QMessageBox*>(box)) {
-                    question->button(scan ? QMessageBox::Yes : QMessageBox::No)->click();
-                }
-                QTimer::singleShot(0, [saved] { QApplication::exit(saved ? 0 : 1); });
-            });
-            if (scan) {
-                app.serial.set_open_wait(velquor::Seconds::zero());
-                // A bus where nothing answers asks nothing: the probe gives up in time.
-                QTimer::singleShot(90000, [] {
-                    std::printf("no question came\n");
-                    QApplication::exit(1);
-                });
-            }
-            QTimer::singleShot(delay_ms, [&app, watch, scan] {
-                watch->start(200);
-                if (scan) {
-                    app.rtu.start_scan();
-                } else {
-                    app.rtu.start_baud_change();
-                }
-            });
-            return application.exec();
-        }
-        // Let the window map, lay out and paint before it is photographed.
-        QTimer::singleShot(delay_ms, [&] {
-            const bool saved = window->grab().save(file);
-            std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
-            if (tcp_walk_seconds > 0) {
-                app.outputs.stop_tcp_sequence();
-                QTimer::singleShot(2000, [saved] { QApplication::exit(saved ? 0 : 1); });
-                return;
-            }
-            if (walk_seconds > 0) {
-                app.rtu.stop_sequence();
-                // The walk's final switch-off goes out before the probe ends.
-                QTimer::singleShot(3000, [saved] { QApplication::exit(saved ? 0 : 1); });
-                return;
-            }
-            QApplication::exit(saved ? 0 : 1);
-        });
-        return application.exec();
+    if (args.has(QStringLiteral("--screenshot"))) {
+        return screenshot(application, args, window, app);
     }
-
     return application.exec();
 }
