@@ -26,7 +26,6 @@ namespace velquor::app {
 namespace {
 
 constexpr char INDICATOR_IDLE_BACKGROUND[] = "#E8EDF5";
-
 const InputCommand* chosen_input_command(const QString& label) {
     const auto found = INPUT_COMMAND_BY_LABEL.find(label.toStdString());
     return found == INPUT_COMMAND_BY_LABEL.end() ? nullptr : &found->second;
@@ -75,7 +74,6 @@ void InputsTab::_build_input_ui(QWidget* content) {
     indicator_font_ = QStringLiteral("font-family: \"%1\"; font-weight: %2; font-size: 9pt;")
                           .arg(fonts.semibold)
                           .arg(fonts.semibold_weight);
-    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
 
     QGridLayout* page = bare_grid(content);
     page->setColumnStretch(0, 1);
@@ -88,31 +86,47 @@ void InputsTab::_build_input_ui(QWidget* content) {
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setColumnStretch(0, 1);
 
-    // Row 0: the protocol.
-    QGroupBox* kind = titled_frame(QStringLiteral("Tipo de comunicación"), main);
+    place(grid, _build_protocol_frame(main), 0, 0);
+    place(grid, _build_destination_frame(main), 1, 0, Gaps{0, 0, 8, 0});
+    place(grid, _build_read_row(main), 2, 0, Gaps{0, 0, 10, 8});
+    place(grid, _build_text_commands_frame(main), 3, 0, Gaps{0, 0, 0, 8});
+    // The preview follows every write of the input number, once the panel is complete.
+    input_command_number_var.watch([this](const QString&) { _refresh_input_command_preview(); });
+    _refresh_input_command_preview();
+    place(grid, _build_indicators_frame(main), 4, 0);
+    place(grid, _build_map_frame(main), 5, 0, Gaps{0, 0, 10, 0});
+
+    _input_protocol_changed();
+}
+
+// The protocol, the connection and the card.
+QWidget* InputsTab::_build_protocol_frame(QWidget* parent) {
+    QGroupBox* kind = titled_frame(QStringLiteral("Tipo de comunicación"), parent);
     QGridLayout* k = frame_grid(kind);
-    place(k, label(QStringLiteral("Protocolo:"), kind), 0, 0, {}, left);
+    place(k, label(QStringLiteral("Protocolo:"), kind), 0, 0, {}, LEFT);
     input_protocol_combo = pick_list(network_protocol_choices(), kind, 18);
     bind(input_protocol_combo, input_protocol_var);
     QObject::connect(input_protocol_combo, &QComboBox::activated, this,
                      [this] { _input_protocol_changed(); });
-    place(k, input_protocol_combo, 0, 1, Gaps{6, 14, 0, 0}, left);
-    place(k, label(QStringLiteral("Conexión: Ethernet"), kind), 0, 2, Gaps{0, 14, 0, 0}, left);
-    place(k, label(QStringLiteral("Tarjeta actual: 8 entradas digitales"), kind), 0, 4, {}, left);
+    place(k, input_protocol_combo, 0, 1, Gaps{6, 14, 0, 0}, LEFT);
+    place(k, label(QStringLiteral("Conexión: Ethernet"), kind), 0, 2, Gaps{0, 14, 0, 0}, LEFT);
+    place(k, label(QStringLiteral("Tarjeta actual: 8 entradas digitales"), kind), 0, 4, {}, LEFT);
     // The card's name follows the connection, as on the outputs tab; the space is left after it.
     k->setColumnStretch(5, 1);
     place(k,
           label(QStringLiteral("Solo lectura: consulta el estado de las entradas; no envía "
                                "órdenes de activación."),
                 kind),
-          1, 0, Gaps{0, 0, 6, 0}, left, 1, 5);
-    place(grid, kind, 0, 0);
+          1, 0, Gaps{0, 0, 6, 0}, LEFT, 1, 5);
+    return kind;
+}
 
-    // Row 1: where the card is.
-    QGroupBox* destination = titled_frame(QStringLiteral("Destino de red"), main);
+// Where the card is.
+QWidget* InputsTab::_build_destination_frame(QWidget* parent) {
+    QGroupBox* destination = titled_frame(QStringLiteral("Destino de red"), parent);
     QGridLayout* d = frame_grid(destination);
     d->setColumnStretch(1, 1);
-    place(d, label(QStringLiteral("Dirección IP / host:"), destination), 0, 0, {}, left);
+    place(d, label(QStringLiteral("Dirección IP / host:"), destination), 0, 0, {}, LEFT);
     input_host_entry = new QLineEdit(destination);
     input_host_entry->setMinimumWidth(char_width(input_host_entry) * 18);
     bind(input_host_entry, input_host_var);
@@ -122,32 +136,36 @@ void InputsTab::_build_input_ui(QWidget* content) {
     input_port_entry = spins.port;
     input_unit_entry = spins.unit_id;
     input_timeout_entry = spins.timeout;
-    place(grid, destination, 1, 0, Gaps{0, 0, 8, 0});
+    return destination;
+}
 
-    // Row 2: the read and its outcome.
-    auto* read_row = new QWidget(main);
+// The read and its outcome.
+QWidget* InputsTab::_build_read_row(QWidget* parent) {
+    auto* read_row = new QWidget(parent);
     QGridLayout* r = bare_grid(read_row);
     r->setColumnStretch(1, 1);
     input_read_button =
         button(QStringLiteral("Probar conexión / leer entradas"), "Primary", read_row);
     _on_click(input_read_button, read_focus_, &InputsTab::read_input_indicators);
-    place(r, input_read_button, 0, 0, Gaps{0, 12, 0, 0}, left);
+    place(r, input_read_button, 0, 0, Gaps{0, 12, 0, 0}, LEFT);
     auto* status = new TextLine(read_row);
     set_named_style(status, "Status");
     bind(status, input_status_var);
     place(r, status, 0, 1, {}, Qt::AlignVCenter);
-    place(grid, read_row, 2, 0, Gaps{0, 0, 10, 8});
+    return read_row;
+}
 
-    // Row 3: the read-only text queries, shown under the text protocol only.
+// The read-only text queries, shown under the text protocol only.
+QWidget* InputsTab::_build_text_commands_frame(QWidget* parent) {
     input_text_commands_frame =
-        titled_frame(QStringLiteral("Comandos TCP de texto · entradas digitales"), main);
+        titled_frame(QStringLiteral("Comandos TCP de texto · entradas digitales"), parent);
     QGridLayout* t = frame_grid(input_text_commands_frame);
     t->setColumnStretch(0, 1);
     place(t,
           label(QStringLiteral("Elige el comando, revisa la vista previa y pulsa Enviar comando. "
                                "Estos comandos solo consultan."),
                 input_text_commands_frame),
-          0, 0, {}, left);
+          0, 0, {}, LEFT);
     auto* guided = new QWidget(input_text_commands_frame);
     QGridLayout* g = bare_grid(guided);
     QStringList labels;
@@ -158,26 +176,26 @@ void InputsTab::_build_input_ui(QWidget* content) {
     bind(input_command_combo, input_command_choice_var);
     QObject::connect(input_command_combo, &QComboBox::activated, this,
                      [this] { _input_command_selection_changed(); });
-    place(g, input_command_combo, 0, 0, Gaps{0, 10, 0, 0}, left);
-    place(g, label(QStringLiteral("Entrada DI:"), guided), 0, 1, {}, left);
+    place(g, input_command_combo, 0, 0, Gaps{0, 10, 0, 0}, LEFT);
+    place(g, label(QStringLiteral("Entrada DI:"), guided), 0, 1, {}, LEFT);
     input_command_number_combo = pick_list(
         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
          QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")},
         guided, 3);
     bind(input_command_number_combo, input_command_number_var);
-    place(g, input_command_number_combo, 0, 2, Gaps{6, 10, 0, 0}, left);
-    place(g, label(QStringLiteral("Comando:"), guided), 0, 3, {}, left);
+    place(g, input_command_number_combo, 0, 2, Gaps{6, 10, 0, 0}, LEFT);
+    place(g, label(QStringLiteral("Comando:"), guided), 0, 3, {}, LEFT);
     auto* preview = new TextLine(guided, 18);
     bind(preview, input_command_preview_var);
-    place(g, preview, 0, 4, Gaps{6, 10, 0, 0}, left);
+    place(g, preview, 0, 4, Gaps{6, 10, 0, 0}, LEFT);
     input_command_send_button = button(QStringLiteral("Enviar comando"), nullptr, guided);
     _on_click(input_command_send_button, query_focus_, &InputsTab::send_selected_input_command);
-    place(g, input_command_send_button, 0, 5, {}, left);
+    place(g, input_command_send_button, 0, 5, {}, LEFT);
     g->setColumnStretch(6, 1);
     place(t, guided, 1, 0, Gaps{0, 0, 6, 6});
     QLabel* description = label(QString(), input_text_commands_frame);
     bind(description, input_command_description_var);
-    place(t, description, 2, 0, {}, left);
+    place(t, description, 2, 0, {}, LEFT);
     TextLine* response = TextLine::wrapping(input_text_commands_frame, WRAP_PX, RESPONSE_LINES);
     set_named_style(response, "Status");
     bind(response, input_command_response_var);
@@ -187,7 +205,7 @@ void InputsTab::_build_input_ui(QWidget* content) {
     bind(input_command_advanced_check, input_command_advanced_var);
     QObject::connect(input_command_advanced_check, &QCheckBox::clicked, this,
                      [this] { _toggle_input_advanced_command(); });
-    place(t, input_command_advanced_check, 4, 0, Gaps{0, 0, 6, 0}, left);
+    place(t, input_command_advanced_check, 4, 0, Gaps{0, 0, 6, 0}, LEFT);
     input_raw_advanced_frame = new QWidget(input_text_commands_frame);
     QGridLayout* a = bare_grid(input_raw_advanced_frame);
     a->setColumnStretch(0, 1);
@@ -205,14 +223,13 @@ void InputsTab::_build_input_ui(QWidget* content) {
     place(a, input_raw_send_button, 0, 1);
     place(t, input_raw_advanced_frame, 5, 0, Gaps{0, 0, 6, 0});
     input_raw_advanced_frame->hide();
-    place(grid, input_text_commands_frame, 3, 0, Gaps{0, 0, 0, 8});
-    // The preview follows every write of the input number, once the panel is complete.
-    input_command_number_var.watch([this](const QString&) { _refresh_input_command_preview(); });
-    _refresh_input_command_preview();
+    return input_text_commands_frame;
+}
 
-    // Row 4: the eight indicators.
+// The eight indicators and the mask.
+QWidget* InputsTab::_build_indicators_frame(QWidget* parent) {
     QGroupBox* state =
-        titled_frame(QStringLiteral("Estado de entradas · bit 0=DI1, nivel bajo=ON"), main);
+        titled_frame(QStringLiteral("Estado de entradas · bit 0=DI1, nivel bajo=ON"), parent);
     QGridLayout* s = frame_grid(state, 12);
     for (int bit = 0; bit < 8; ++bit) {
         place(s, label(QStringLiteral("DI%1").arg(bit + 1), state), 0, bit, Gaps{3, 3, 0, 4},
@@ -224,11 +241,13 @@ void InputsTab::_build_input_ui(QWidget* content) {
     }
     QLabel* mask_text = label(QString(), state);
     bind(mask_text, input_mask_var);
-    place(s, mask_text, 2, 0, Gaps{0, 0, 8, 0}, left, 1, 8);
-    place(grid, state, 4, 0);
+    place(s, mask_text, 2, 0, Gaps{0, 0, 8, 0}, LEFT, 1, 8);
+    return state;
+}
 
-    // Row 5: where the inputs live on each protocol.
-    QGroupBox* map = titled_frame(QStringLiteral("Mapa de entradas"), main);
+// Where the inputs live on each protocol.
+QWidget* InputsTab::_build_map_frame(QWidget* parent) {
+    QGroupBox* map = titled_frame(QStringLiteral("Mapa de entradas"), parent);
     QGridLayout* m = frame_grid(map, 10);
     m->setColumnStretch(0, 1);
     place(m,
@@ -243,9 +262,7 @@ void InputsTab::_build_input_ui(QWidget* content) {
                                   "escritura."),
                    map),
           1, 0, Gaps{0, 0, 4, 0}, Qt::AlignLeft | Qt::AlignTop);
-    place(grid, map, 5, 0, Gaps{0, 0, 10, 0});
-
-    _input_protocol_changed();
+    return map;
 }
 
 void InputsTab::_input_protocol_changed() {

@@ -111,6 +111,13 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
 
     // ---- layout and enabling (inputs_tab.cpp)
     void _build_input_ui(QWidget* content);
+    // The sections of the layout, top to bottom; each returns its frame.
+    QWidget* _build_protocol_frame(QWidget* parent);
+    QWidget* _build_destination_frame(QWidget* parent);
+    QWidget* _build_read_row(QWidget* parent);
+    QWidget* _build_text_commands_frame(QWidget* parent);
+    QWidget* _build_indicators_frame(QWidget* parent);
+    QWidget* _build_map_frame(QWidget* parent);
     void _input_protocol_changed();
     void _refresh_input_command_preview();
     void _input_command_selection_changed();

@@ -58,8 +58,6 @@ QLineEdit* entry(QWidget* parent, int chars) {
     return edit;
 }
 
-constexpr Qt::Alignment LEFT = Qt::AlignLeft | Qt::AlignVCenter;
-
 }  // namespace
 
 OutputsTab::OutputsTab(TabHost& host) : host_(host) {

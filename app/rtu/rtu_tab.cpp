@@ -85,29 +85,58 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setColumnStretch(0, 1);
 
-    // Row 0: connection and walk settings.
-    QGroupBox* connection = titled_frame(QStringLiteral("Conexion y secuencia"), main);
+    place(grid, _build_connection_frame(main), 0, 0);
+    place(grid, _build_cards_frame(main), 1, 0, Gaps{0, 0, 8, 0});
+    for (int i = 0; i < DEFAULT_VISIBLE_CARD_COUNT; ++i) {
+        add_rtu_card(true);
+    }
+    place(grid, _build_start_stop(main), 2, 0, Gaps{0, 0, 8, 8}, Qt::AlignHCenter);
+    place(grid, _build_status_frame(main), 3, 0);
+
+    // Row 4: the status line, as wide as the page, whatever it says.
+    auto* status = new TextLine(main);
+    set_named_style(status, "Status");
+    bind(status, status_var);
+    place(grid, status, 4, 0, Gaps{0, 0, 7, 3}, Qt::AlignVCenter);
+
+    // Row 5: the RTU log.
+    log = new LogPane(main);
+    log->on_save_requested([this] { save_rtu_log(); });
+    place(grid, log, 5, 0);
+
+    // Row 6: the closing note.
+    place(grid,
+          label(QStringLiteral("Secuencia global: tarjetas habilitadas en orden; K1/bit 0 → … → "
+                               "K8/bit 7 → siguiente tarjeta."),
+                main),
+          6, 0, Gaps{0, 0, 6, 0}, LEFT);
+
+    _refresh_all_manual_buttons();
+}
+
+// The port, the walk's pause and repeat, the line's rate and the bus's rate change.
+QWidget* RtuTab::_build_connection_frame(QWidget* parent) {
+    QGroupBox* connection = titled_frame(QStringLiteral("Conexion y secuencia"), parent);
     QGridLayout* c = frame_grid(connection);
-    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    place(c, label(QStringLiteral("Puerto del adaptador RS485:"), connection), 0, 0, {}, left);
+    place(c, label(QStringLiteral("Puerto del adaptador RS485:"), connection), 0, 0, {}, LEFT);
     port_combo = pick_list({}, connection, 15);
     bind(port_combo, port_var);
     place(c, port_combo, 0, 1, Gaps{6, 5, 0, 0});
     refresh_button = button(QStringLiteral("Actualizar"), "Primary", connection);
     QObject::connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_ports(); });
     place(c, refresh_button, 0, 2, Gaps{0, 14, 0, 0});
-    place(c, label(QStringLiteral("Pausa por relevador (ms):"), connection), 0, 3, {}, left);
+    place(c, label(QStringLiteral("Pausa por relevador (ms):"), connection), 0, 3, {}, LEFT);
     pause_spin = new TextSpinBox(WALK_PAUSE_MIN_MS, WALK_PAUSE_MAX_MS, 1, 8, connection);
     bind(pause_spin, pause_var);
-    place(c, pause_spin, 0, 4, Gaps{6, 14, 0, 0}, left);
+    place(c, pause_spin, 0, 4, Gaps{6, 14, 0, 0}, LEFT);
     repeat_check = new QCheckBox(QStringLiteral("Repetir continuamente"), connection);
     bind(repeat_check, repeat_var);
-    place(c, repeat_check, 0, 5, Gaps{0, 10, 0, 0}, left);
+    place(c, repeat_check, 0, 5, Gaps{0, 10, 0, 0}, LEFT);
     off_check = new QCheckBox(QStringLiteral("Apagar al detener"), connection);
     bind(off_check, turn_off_var);
-    place(c, off_check, 0, 6, {}, left);
+    place(c, off_check, 0, 6, {}, LEFT);
 
-    place(c, label(QStringLiteral("Baud RS485:"), connection), 1, 0, Gaps{0, 0, 7, 0}, left);
+    place(c, label(QStringLiteral("Baud RS485:"), connection), 1, 0, Gaps{0, 0, 7, 0}, LEFT);
     baud_combo = pick_list(baud_choices(), connection, 15);
     bind(baud_combo, baud_var);
     QObject::connect(baud_combo, &QComboBox::activated, this, [this] { _on_baud_selected(); });
@@ -116,10 +145,10 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
           muted(QStringLiteral(
                     "Compatible con adaptadores USB-RS485 genericos y con el Mega actualizado."),
                 connection),
-          1, 2, Gaps{0, 14, 7, 0}, left, 1, 5);
+          1, 2, Gaps{0, 14, 7, 0}, LEFT, 1, 5);
 
     place(c, label(QStringLiteral("Cambiar todo el bus a:"), connection), 2, 0, Gaps{0, 0, 7, 0},
-          left);
+          LEFT);
     target_baud_combo = pick_list(baud_choices(), connection, 15);
     bind(target_baud_combo, target_baud_var);
     place(c, target_baud_combo, 2, 1, Gaps{6, 5, 7, 0});
@@ -134,10 +163,13 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     bind(baud_status, baud_change_status_var);
     place(c, baud_status, 2, 3, Gaps{0, 0, 7, 0}, Qt::AlignVCenter, 1, 4);
     c->setColumnStretch(7, 1);
-    place(grid, connection, 0, 0);
+    return connection;
+}
 
-    // Row 1: the cards and their manual control.
-    QGroupBox* cards = titled_frame(QStringLiteral("Tarjetas y control manual"), main);
+// The toolbar (add a card, scan the bus), the column headers and the card list with its own
+// scrolling; the rows themselves come with add_rtu_card.
+QWidget* RtuTab::_build_cards_frame(QWidget* parent) {
+    QGroupBox* cards = titled_frame(QStringLiteral("Tarjetas y control manual"), parent);
     QGridLayout* k = frame_grid(cards);
     k->setColumnStretch(0, 1);
 
@@ -151,7 +183,7 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     place(t, scan_button, 0, 1, Gaps{6, 0, 0, 0});
     QLabel* count = muted(QString(), toolbar);
     bind(count, cards_count_var);
-    place(t, count, 0, 2, Gaps{12, 0, 0, 0}, left);
+    place(t, count, 0, 2, Gaps{12, 0, 0, 0}, LEFT);
     place(t, muted(QStringLiteral("Maximo 31 direcciones Modbus"), toolbar), 0, 3, {},
           Qt::AlignRight | Qt::AlignVCenter);
     t->setColumnStretch(3, 1);
@@ -200,14 +232,12 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     h->setContentsMargins(0, 0, manual_scrollbar->sizeHint().width(), 0);
     place(k, headers, 1, 0);
     place(k, manual_canvas, 2, 0);
-    place(grid, cards, 1, 0, Gaps{0, 0, 8, 0});
+    return cards;
+}
 
-    for (int i = 0; i < DEFAULT_VISIBLE_CARD_COUNT; ++i) {
-        add_rtu_card(true);
-    }
-
-    // Row 2: start and stop.
-    auto* buttons = new QWidget(main);
+// Start, stop and the walk's report.
+QWidget* RtuTab::_build_start_stop(QWidget* parent) {
+    auto* buttons = new QWidget(parent);
     auto* b = new QHBoxLayout(buttons);
     b->setContentsMargins(0, 0, 0, 0);
     b->setSpacing(8);
@@ -224,24 +254,26 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     b->addWidget(play_button);
     b->addWidget(stop_button);
     b->addWidget(report_button);
-    place(grid, buttons, 2, 0, Gaps{0, 0, 8, 8}, Qt::AlignHCenter);
+    return buttons;
+}
 
-    // Row 3: counters and progress.
-    QGroupBox* state = titled_frame(QStringLiteral("Estado"), main);
+// The current output, the counters and the walk's progress.
+QWidget* RtuTab::_build_status_frame(QWidget* parent) {
+    QGroupBox* state = titled_frame(QStringLiteral("Estado"), parent);
     QGridLayout* s = frame_grid(state);
-    place(s, label(QStringLiteral("Salida actual:"), state), 0, 0, {}, left);
+    place(s, label(QStringLiteral("Salida actual:"), state), 0, 0, {}, LEFT);
     auto* current = new TextLine(state, 38);
     bind(current, current_var);
-    place(s, current, 0, 1, Gaps{8, 16, 0, 0}, left);
+    place(s, current, 0, 1, Gaps{8, 16, 0, 0}, LEFT);
     const std::array<std::pair<QString, BoundText*>, 3> counters = {
         std::pair{QStringLiteral("Comandos correctos:"), &requests_var},
         std::pair{QStringLiteral("Ciclos:"), &cycles_var},
         std::pair{QStringLiteral("Errores:"), &errors_var}};
     for (int i = 0; i < 3; ++i) {
-        place(s, label(counters[i].first, state), 0, 2 + 2 * i, {}, left);
+        place(s, label(counters[i].first, state), 0, 2 + 2 * i, {}, LEFT);
         auto* value = new TextLine(state, 8);
         bind(value, *counters[i].second);
-        place(s, value, 0, 3 + 2 * i, Gaps{6, i < 2 ? 14 : 0, 0, 0}, left);
+        place(s, value, 0, 3 + 2 * i, Gaps{6, i < 2 ? 14 : 0, 0, 0}, LEFT);
     }
     progress = new QProgressBar(state);
     progress->setTextVisible(false);
@@ -250,27 +282,7 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     progress->setMinimumWidth(780);
     place(s, progress, 1, 0, Gaps{0, 0, 7, 0}, {}, 1, 8);
     s->setColumnStretch(8, 1);
-    place(grid, state, 3, 0);
-
-    // Row 4: the status line, as wide as the page, whatever it says.
-    auto* status = new TextLine(main);
-    set_named_style(status, "Status");
-    bind(status, status_var);
-    place(grid, status, 4, 0, Gaps{0, 0, 7, 3}, Qt::AlignVCenter);
-
-    // Row 5: the RTU log.
-    log = new LogPane(main);
-    log->on_save_requested([this] { save_rtu_log(); });
-    place(grid, log, 5, 0);
-
-    // Row 6: the closing note.
-    place(grid,
-          label(QStringLiteral("Secuencia global: tarjetas habilitadas en orden; K1/bit 0 → … → "
-                               "K8/bit 7 → siguiente tarjeta."),
-                main),
-          6, 0, Gaps{0, 0, 6, 0}, left);
-
-    _refresh_all_manual_buttons();
+    return state;
 }
 
 void RtuTab::add_rtu_card(bool initial) {

@@ -162,6 +162,11 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
 
     // ---- layout, rows, enabling (rtu_tab.cpp)
     void _build_rtu_ui(QWidget* content);
+    // The sections of the layout, top to bottom; each returns its frame.
+    QWidget* _build_connection_frame(QWidget* parent);
+    QWidget* _build_cards_frame(QWidget* parent);
+    QWidget* _build_start_stop(QWidget* parent);
+    QWidget* _build_status_frame(QWidget* parent);
     void _finish_adding_rtu_card();
     void _update_manual_scrollregion();
     void _resize_manual_canvas_window();

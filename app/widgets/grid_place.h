@@ -17,6 +17,10 @@ struct Gaps {
     int bottom = 0;
 };
 
+// The alignment of a label or a control that keeps its own width in its cell: at the left,
+// centred in height.
+inline constexpr Qt::Alignment LEFT = Qt::AlignLeft | Qt::AlignVCenter;
+
 // Both sides of each axis at once: Gaps{x, x, y, y}.
 constexpr Gaps gaps(int x, int y = 0) {
     return Gaps{x, x, y, y};
