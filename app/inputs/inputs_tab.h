@@ -96,6 +96,7 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
     void send_raw_input_command();
 
     // ---- the effect of each event of the input workers; the window's pump calls these
+    // (inputs_tab_apply.cpp)
     void apply(const ev::InputMask& e);
     void apply(const ev::InputStatus& e);
     void apply(const ev::InputReadFinished& e);
@@ -109,7 +110,7 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
   private:
     friend class TabProbe;
 
-    // ---- layout and enabling (inputs_tab.cpp)
+    // ---- layout (inputs_tab_layout.cpp)
     void _build_input_ui(QWidget* content);
     // The sections of the layout, top to bottom; each returns its frame.
     QWidget* _build_protocol_frame(QWidget* parent);
@@ -118,6 +119,11 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
     QWidget* _build_text_commands_frame(QWidget* parent);
     QWidget* _build_indicators_frame(QWidget* parent);
     QWidget* _build_map_frame(QWidget* parent);
+    // Connects a control's click to an operation it starts: the focus comes back to the control
+    // once the action is over.
+    void _on_click(QPushButton* control, ActionFocus& focus, void (InputsTab::*operation)());
+
+    // ---- choices and enabling (inputs_tab_controls.cpp)
     void _input_protocol_changed();
     void _refresh_input_command_preview();
     void _input_command_selection_changed();
@@ -125,9 +131,6 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
     void _toggle_input_advanced_command();
     void _set_input_mask(int mask);
     void _paint_indicator(QLabel* indicator, std::optional<bool> on);
-    // Connects a control's click to an operation it starts: the focus comes back to the control
-    // once the action is over.
-    void _on_click(QPushButton* control, ActionFocus& focus, void (InputsTab::*operation)());
 
     // ---- what the operations validate and start (inputs_tab_operations.cpp)
     std::optional<InputConnectionSettings> _input_connection_settings();

@@ -139,6 +139,7 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     void save_tcp_log();
 
     // ---- the effect of each event of the Ethernet relay workers; the window's pump calls these
+    // (outputs_tab_apply.cpp)
     void apply(const ev::TcpRelay& e);
     void apply(const ev::TcpMask& e);
     void apply(const ev::TcpSuccessful& e);
@@ -162,18 +163,8 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
   private:
     friend class TabProbe;
 
-    // ---- layout and enabling (outputs_tab.cpp)
+    // ---- layout (outputs_tab_layout.cpp)
     void _build_tcp_ui(QWidget* content);
-    void _network_selection_changed();
-    void _update_network_controls(bool busy = false);
-    void _refresh_command_preview();
-    void _command_selection_changed();
-    void _toggle_advanced_command();
-    void _set_tcp_sequence_controls(bool running);
-    void _set_tcp_manual_controls(bool enabled);
-    void _refresh_tcp_buttons();
-    // The Ethernet log pane.
-    void _append_tcp_log(const QString& text);
     // The sections of the layout, top to bottom; each returns its frame.
     QWidget* _build_protocol_frame(QWidget* parent);
     QWidget* _build_destination_frame(QWidget* parent);
@@ -185,6 +176,20 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     // Connects a control's click to an operation it starts: the focus comes back to the control
     // once the action is over.
     void _on_click(QPushButton* control, void (OutputsTab::*operation)());
+
+    // ---- choices, enabling and the log (outputs_tab_controls.cpp)
+    void _network_selection_changed();
+    void _update_network_controls(bool busy = false);
+    void _refresh_command_preview();
+    void _command_selection_changed();
+    void _toggle_advanced_command();
+    void _set_tcp_sequence_controls(bool running);
+    void _set_tcp_manual_controls(bool enabled);
+    void _refresh_tcp_buttons();
+    // The Ethernet log pane.
+    void _append_tcp_log(const QString& text);
+
+    // ---- what the events show beyond their fields (outputs_tab_apply.cpp)
     // Shows the card's health text; one the line cannot hold goes whole into the log as well.
     void _show_health(const QString& text);
 

@@ -131,6 +131,7 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     void stop_scan();
 
     // ---- the effect of each event of the RTU workers; the window's pump calls these
+    // (rtu_tab_apply.cpp)
     void apply(const ev::Relay& e);
     void apply(const ev::Mask& e);
     void apply(const ev::Successful& e);
@@ -160,23 +161,27 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
   private:
     friend class TabProbe;
 
-    // ---- layout, rows, enabling (rtu_tab.cpp)
+    // ---- layout (rtu_tab_layout.cpp)
     void _build_rtu_ui(QWidget* content);
     // The sections of the layout, top to bottom; each returns its frame.
     QWidget* _build_connection_frame(QWidget* parent);
     QWidget* _build_cards_frame(QWidget* parent);
     QWidget* _build_start_stop(QWidget* parent);
     QWidget* _build_status_frame(QWidget* parent);
+
+    // ---- the card rows, their scrolling and their relay buttons (rtu_tab_cards.cpp)
     void _finish_adding_rtu_card();
     void _update_manual_scrollregion();
     void _resize_manual_canvas_window();
     void _bind_manual_scroll(QWidget* widget);
     void _on_manual_mousewheel(QWheelEvent* event);
+    void _refresh_all_manual_buttons();
+    void _refresh_card_buttons(int index);
+
+    // ---- enabling and the log (rtu_tab_controls.cpp)
     void _set_sequence_controls(bool running);
     void _set_manual_controls(bool wanted);
     void _set_baud_change_controls(bool running);
-    void _refresh_all_manual_buttons();
-    void _refresh_card_buttons(int index);
     // The RTU log pane.
     void _append_log(const QString& text);
 

@@ -1,6 +1,6 @@
-// The "Ethernet · Salidas" tab: its layout, the protocol switch with its memory of one port per
-// protocol, the guided command's description and preview, the free-command frame, the enabling
-// rules, the painting of the relay buttons and what the Ethernet workers' events do to it.
+// The "Ethernet · Salidas" tab's page, frame by frame: protocol, destination, the text commands,
+// the walk's settings, the manual actions, start and stop, counters, status line and the Ethernet
+// log.
 #include "app/outputs/outputs_tab.h"
 
 #include <QCheckBox>
@@ -10,16 +10,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
 #include <array>
-#include <initializer_list>
-#include <string>
 #include <utility>
 
-#include "app/kit/number_texts.h"
 #include "app/kit/tab_widgets.h"
 #include "app/widgets/bindings.h"
 #include "app/widgets/grid_place.h"
@@ -27,15 +23,10 @@
 #include "app/widgets/text_line.h"
 #include "app/widgets/text_spin_box.h"
 #include "commands/velquor_commands.h"
-#include "common/errors.h"
-#include "procedures/rtu_settings.h"
 
 namespace velquor::app {
 
 namespace {
-
-const QString MODBUS = QLatin1String(MODBUS_TCP);
-const QString TEXT = QLatin1String(TEXT_TCP);
 
 QStringList command_labels() {
     QStringList labels;
@@ -43,12 +34,6 @@ QStringList command_labels() {
         labels << from_view(command.label);
     }
     return labels;
-}
-
-// The catalogue entry chosen, if the choice is one of its labels.
-const Command* chosen_command(const QString& choice) {
-    const auto it = COMMAND_BY_LABEL.find(choice.toStdString());
-    return it == COMMAND_BY_LABEL.end() ? nullptr : &it->second;
 }
 
 // A one-line entry `chars` characters wide at least.
@@ -61,10 +46,10 @@ QLineEdit* entry(QWidget* parent, int chars) {
 }  // namespace
 
 OutputsTab::OutputsTab(TabHost& host) : host_(host) {
-    network_protocol_var.set(MODBUS);
-    network_previous_protocol = MODBUS;
-    network_ports = {{MODBUS, QString::number(TCP_DEFAULT_PORT)},
-                     {TEXT, QString::number(TEXT_TCP_DEFAULT_PORT)}};
+    network_protocol_var.set(QLatin1String(MODBUS_TCP));
+    network_previous_protocol = QLatin1String(MODBUS_TCP);
+    network_ports = {{QLatin1String(MODBUS_TCP), QString::number(TCP_DEFAULT_PORT)},
+                     {QLatin1String(TEXT_TCP), QString::number(TEXT_TCP_DEFAULT_PORT)}};
     command_choice_var.set(from_view(COMMANDS.front().label));
     // The real start until someone replaces it.
     _start_tcp_manual_command = [this](const QString& action, std::optional<int> bit,
@@ -346,235 +331,6 @@ void OutputsTab::_on_click(QPushButton* control, void (OutputsTab::*operation)()
         const ActionFocus::Starter from(focus_, control);
         (this->*operation)();
     });
-}
-
-// ---- protocol switch, guided command, free command
-
-void OutputsTab::_network_selection_changed() {
-    // The port typed for the protocol left behind is kept for it, valid or not.
-    network_ports[network_previous_protocol] = tcp_port_var.get();
-    const QString protocol = network_protocol_var.get();
-    network_previous_protocol = protocol;
-    if (const auto it = network_ports.find(protocol); it != network_ports.end()) {
-        tcp_port_var.set(it->second);
-    }
-    tcp_health_var.set(QStringLiteral("Sin comprobar en este destino/protocolo"));
-    tcp_mask_var.set(QStringLiteral("Mascara: sin leer"));
-    tcp_status_var.set(QStringLiteral("%1 por Ethernet: indique IP y pulse Probar conexion / leer.")
-                           .arg(protocol));
-    _update_network_controls(false);
-}
-
-void OutputsTab::_update_network_controls(bool busy) {
-    network_controls_busy = busy;
-    // Once the window closes nothing may start traffic again, whatever called this.
-    const bool locked = busy || host_.closing();
-    const bool text = network_protocol_var.get() == TEXT;
-    const bool enabled = text && !locked;
-    const Command* command = chosen_command(command_choice_var.get());
-    const std::string_view parameter = command != nullptr ? command->parameter : "";
-
-    network_protocol_combo->setEnabled(!locked);
-    tcp_unit_id_spin->setEnabled(!locked && !text);
-    raw_command_entry->setEnabled(enabled);
-    raw_send_button->setEnabled(enabled);
-    command_combo->setEnabled(enabled);
-    command_send_button->setEnabled(enabled);
-    command_advanced_check->setEnabled(enabled);
-    command_relay_combo->setEnabled(enabled && parameter == "relay");
-    command_mask_spin->setEnabled(enabled && parameter == "mask");
-}
-
-void OutputsTab::_refresh_command_preview() {
-    const QString choice = command_choice_var.get();
-    const Command* command = chosen_command(choice);
-    command_description_var.set(command != nullptr ? from_view(command->description) : QString());
-    try {
-        command_preview_var.set(QString::fromStdString(
-            build_command(choice.toStdString(), command_relay_var.get().toStdString(),
-                          command_mask_var.get().toStdString())));
-    } catch (const ValueError&) {
-        command_preview_var.set(QStringLiteral("Valor no valido"));
-    }
-}
-
-void OutputsTab::_command_selection_changed() {
-    _refresh_command_preview();
-    _update_network_controls(network_controls_busy);
-}
-
-void OutputsTab::_toggle_advanced_command() {
-    // Hidden, the frame keeps its cell; shown again, it returns to it.
-    raw_advanced_frame->setVisible(command_advanced_var.get());
-}
-
-// ---- enabling rules
-
-void OutputsTab::_set_tcp_sequence_controls(bool running) {
-    const bool idle = !running;
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             tcp_host_entry, tcp_port_spin, tcp_unit_id_spin, tcp_timeout_spin, tcp_pause_spin,
-             tcp_repeat_check, tcp_off_check}) {
-        control->setEnabled(idle);
-    }
-    tcp_play_button->setEnabled(idle && !host_.closing());
-    tcp_stop_button->setEnabled(running && !host_.closing());
-    // A report is of a walk that has ended; it is saved while the tab is idle.
-    tcp_report_button->setEnabled(idle && tcp_walk_report_.has_value());
-    // Decides the unit ID field last: under the text protocol it ends disabled.
-    _set_tcp_manual_controls(idle);
-}
-
-void OutputsTab::_set_tcp_manual_controls(bool enabled) {
-    // A finish event after the close request re-enables nothing that starts traffic.
-    const bool on = enabled && !host_.closing();
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{tcp_host_entry, tcp_port_spin, tcp_timeout_spin,
-                                         tcp_read_button, tcp_all_off_button}) {
-        control->setEnabled(on);
-    }
-    for (QPushButton* relay : tcp_manual_buttons) {
-        relay->setEnabled(on);
-    }
-    _update_network_controls(!on || tcp_sequence_running);
-}
-
-void OutputsTab::_refresh_tcp_buttons() {
-    tcp_mask_var.set(QStringLiteral("Mascara: 0x%1").arg(hex2(tcp_mask)));
-    for (int bit = 0; bit < static_cast<int>(tcp_manual_buttons.size()); ++bit) {
-        paint_relay_button(tcp_manual_buttons[bit], (tcp_mask >> bit) & 1);
-    }
-}
-
-void OutputsTab::_append_tcp_log(const QString& text) {
-    host_.append_to_pane(tcp_log, text);
-}
-
-void OutputsTab::on_close_request() {
-    tcp_status_var.set(QStringLiteral("Cerrando..."));
-    tcp_play_button->setEnabled(false);
-    tcp_stop_button->setEnabled(false);
-    _set_tcp_manual_controls(false);
-}
-
-std::vector<const QThread*> OutputsTab::worker_handles() const {
-    return {tcp_sequence_thread, tcp_manual_thread};
-}
-
-std::optional<QString> OutputsTab::unconfirmed_switch_off_at_close() const {
-    return unconfirmed_at_close_;
-}
-
-// ---- events of the relay walk
-
-void OutputsTab::apply(const ev::TcpRelay& e) {
-    tcp_current_var.set(QStringLiteral("K%1 (bit %2)").arg(e.bit + 1).arg(e.bit));
-    tcp_progress->setMaximum(e.total);
-    tcp_progress->setValue(e.step);
-}
-
-void OutputsTab::apply(const ev::TcpMask& e) {
-    tcp_mask = e.mask & 0xFF;
-    _refresh_tcp_buttons();
-}
-
-void OutputsTab::apply(const ev::TcpSuccessful& e) {
-    tcp_requests_var.set(QString::number(e.count));
-}
-
-void OutputsTab::apply(const ev::TcpCycles& e) {
-    tcp_cycles_var.set(QString::number(e.count));
-    _append_tcp_log(log_entry_text(e));
-}
-
-void OutputsTab::apply(const ev::TcpErrors& e) {
-    tcp_errors_var.set(QString::number(e.count));
-}
-
-void OutputsTab::apply(const ev::TcpHealth& e) {
-    _show_health(qs(e.text));
-}
-
-void OutputsTab::_show_health(const QString& text) {
-    tcp_health_var.set(text);
-    if (health_line_ != nullptr && health_line_->cut()) {
-        _append_tcp_log(QStringLiteral("Salidas: %1").arg(text));
-    }
-}
-
-void OutputsTab::apply(const ev::TcpStatus& e) {
-    tcp_status_var.set(qs(e.text));
-}
-
-void OutputsTab::apply(const ev::TcpLog& e) {
-    _append_tcp_log(log_entry_text(e));
-}
-
-void OutputsTab::apply(const ev::TcpFatal& e) {
-    tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
-    tcp_last_failure = qs(e.text);
-    tcp_status_var.set(tcp_last_failure);
-    _append_tcp_log(log_entry_text(e));
-}
-
-void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
-    // The log that tells the switch-off failed goes away with the window: the window says it once
-    // more before it goes.
-    if (host_.closing() && e.switch_off_unconfirmed()) {
-        unconfirmed_at_close_ = QStringLiteral("Tarjeta Ethernet ") + walk_destination_;
-    }
-    if (tcp_walk_settings_) {
-        tcp_walk_report_ = walk_report(*tcp_walk_settings_, e.outcome);
-    }
-    tcp_sequence_running = false;
-    tcp_current_var.set(QStringLiteral("Detenido"));
-    // After a failure the status line shows the walk's last failure text, also when the final
-    // switch-off had to connect again after it.
-    if (!e.failed) {
-        tcp_status_var.set(QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
-    } else if (!tcp_last_failure.isEmpty()) {
-        tcp_status_var.set(tcp_last_failure);
-    }
-    _set_tcp_sequence_controls(false);
-    focus_.give_back();
-}
-
-// ---- events of the manual actions
-
-void OutputsTab::apply(const ev::TcpManualSuccess& e) {
-    tcp_mask = e.mask & 0xFF;
-    _refresh_tcp_buttons();
-    _show_health(qs(e.health_text));
-    const QString description = qs(e.description);
-    tcp_status_var.set(
-        QStringLiteral("%1; mascara 0x%2 confirmada").arg(description, hex2(tcp_mask)));
-    _append_tcp_log(log_entry_text(e));
-}
-
-void OutputsTab::apply(const ev::TcpManualError& e) {
-    tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
-    tcp_status_var.set(qs(e.text));
-    _append_tcp_log(log_entry_text(e));
-}
-
-void OutputsTab::apply(const ev::TcpRawReply& e) {
-    _append_tcp_log(log_entry_text(e));
-    tcp_status_var.set(QStringLiteral("Comando TCP respondido"));
-    // A reply that carries exactly one relay mask shows it (the worker read it); any other reply
-    // leaves the relay display as it was, without a word.
-    if (!e.mask) {
-        return;
-    }
-    tcp_mask = *e.mask & 0xFF;
-    _refresh_tcp_buttons();
-}
-
-void OutputsTab::apply(const ev::TcpManualFinished&) {
-    // A walk that started meanwhile owns the manual controls until its own end.
-    if (!tcp_sequence_running) {
-        _set_tcp_manual_controls(true);
-        focus_.give_back();
-    }
 }
 
 }  // namespace velquor::app

@@ -1,6 +1,5 @@
-// The "Ethernet · Entradas" tab: its layout, the protocol switch, the guided query's preview, the
-// enabling rules of the query panel, the painting of the eight indicators and what the input
-// workers' events do to it.
+// The "Ethernet · Entradas" tab's page, frame by frame: protocol, destination, the read, the text
+// queries, the eight indicators and the map of the inputs.
 #include "app/inputs/inputs_tab.h"
 
 #include <QCheckBox>
@@ -11,29 +10,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/kit/number_texts.h"
 #include "app/kit/tab_widgets.h"
 #include "app/widgets/bindings.h"
 #include "app/widgets/grid_place.h"
 #include "app/widgets/style.h"
 #include "app/widgets/text_line.h"
-#include "app/widgets/text_spin_box.h"
 #include "commands/velquor_input_commands.h"
-#include "common/errors.h"
 
 namespace velquor::app {
 
 namespace {
-
-constexpr char INDICATOR_IDLE_BACKGROUND[] = "#E8EDF5";
-const InputCommand* chosen_input_command(const QString& label) {
-    const auto found = INPUT_COMMAND_BY_LABEL.find(label.toStdString());
-    return found == INPUT_COMMAND_BY_LABEL.end() ? nullptr : &found->second;
-}
-
-bool is_text_protocol(const QString& protocol) {
-    return protocol == QLatin1String(TEXT_TCP);
-}
 
 // A text that wraps within 1040 pixels, from the left edge of its cell.
 constexpr int WRAP_PX = 1040;
@@ -42,6 +28,7 @@ TextLine* wrapping(const QString& text, QWidget* parent) {
     l->set_text(text);
     return l;
 }
+
 // A card's reply wraps the same way, but a long one keeps to a few lines: the rest is in the
 // tooltip.
 constexpr int RESPONSE_LINES = 3;
@@ -265,126 +252,12 @@ QWidget* InputsTab::_build_map_frame(QWidget* parent) {
     return map;
 }
 
-void InputsTab::_input_protocol_changed() {
-    const QString protocol = input_protocol_var.get();
-    const bool text = is_text_protocol(protocol);
-    // The inputs tab keeps no typed port across a switch: each switch starts from the default.
-    input_port_var.set(QString::number(text ? TEXT_TCP_DEFAULT_PORT : TCP_DEFAULT_PORT));
-    input_unit_entry->setEnabled(!text);
-    input_read_button->setVisible(!text);
-    input_text_commands_frame->setVisible(text);
-    _set_input_command_controls(!input_command_busy);
-    input_status_var.set(QStringLiteral("%1 · solo lectura").arg(protocol));
-}
-
-void InputsTab::_refresh_input_command_preview() {
-    const InputCommand* command = chosen_input_command(input_command_choice_var.get());
-    input_command_description_var.set(command != nullptr ? from_view(command->description)
-                                                         : QString());
-    QString preview;
-    try {
-        preview = QString::fromStdString(
-            build_input_command(input_command_choice_var.get().toStdString(),
-                                input_command_number_var.get().toStdString()));
-    } catch (const ValueError&) {
-        preview = QStringLiteral("Valor no válido");
-    }
-    input_command_preview_var.set(preview);
-    input_raw_command_var.set(preview == QStringLiteral("Valor no válido") ? QString() : preview);
-}
-
-void InputsTab::_input_command_selection_changed() {
-    _refresh_input_command_preview();
-    _set_input_command_controls(!input_command_busy);
-}
-
-void InputsTab::_set_input_command_controls(bool enabled) {
-    const bool active = enabled && is_text_protocol(input_protocol_var.get());
-    const InputCommand* command = chosen_input_command(input_command_choice_var.get());
-    const bool takes_input = command != nullptr && command->parameter == "input";
-    const bool advanced = input_command_advanced_var.get();
-    input_command_combo->setEnabled(active);
-    input_command_send_button->setEnabled(active);
-    input_command_advanced_check->setEnabled(active);
-    input_command_number_combo->setEnabled(active && takes_input);
-    input_raw_command_entry->setEnabled(active && advanced);
-    input_raw_send_button->setEnabled(active && advanced);
-}
-
-void InputsTab::_toggle_input_advanced_command() {
-    input_raw_advanced_frame->setVisible(input_command_advanced_var.get());
-    _set_input_command_controls(!input_command_busy);
-}
-
-void InputsTab::_set_input_mask(int mask) {
-    input_mask = mask & 0xFF;
-    input_mask_var.set(
-        QStringLiteral("Máscara DI: 0x%1  (%2)").arg(hex2(input_mask)).arg(input_mask));
-    for (int bit = 0; bit < static_cast<int>(input_indicators.size()); ++bit) {
-        _paint_indicator(input_indicators[bit], ((input_mask >> bit) & 1) != 0);
-    }
-}
-
-void InputsTab::_paint_indicator(QLabel* indicator, std::optional<bool> on) {
-    const bool lit = on.value_or(false);
-    indicator->setText(
-        !on ? QStringLiteral("SIN LEER")
-            : (lit ? QStringLiteral("ON · ACTIVA") : QStringLiteral("OFF · INACTIVA")));
-    indicator->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; padding: 8px; border: none; %3 }")
-            .arg(QLatin1String(lit ? COLOR_GREEN : INDICATOR_IDLE_BACKGROUND),
-                 QLatin1String(lit ? "#FFFFFF" : COLOR_TEXT), indicator_font_));
-}
-
 void InputsTab::_on_click(QPushButton* control, ActionFocus& focus,
                           void (InputsTab::*operation)()) {
     QObject::connect(control, &QPushButton::clicked, this, [control, &focus, this, operation] {
         const ActionFocus::Starter from(focus, control);
         (this->*operation)();
     });
-}
-
-void InputsTab::on_close_request() {
-    input_read_button->setEnabled(false);
-    input_command_busy = true;
-    _set_input_command_controls(false);
-}
-
-std::vector<const QThread*> InputsTab::worker_handles() const {
-    return {input_read_thread, input_command_thread};
-}
-
-void InputsTab::apply(const ev::InputMask& e) {
-    _set_input_mask(e.mask);
-}
-
-void InputsTab::apply(const ev::InputStatus& e) {
-    input_status_var.set(qs(e.text));
-}
-
-void InputsTab::apply(const ev::InputReadFinished&) {
-    // After the close request nothing starts a new read.
-    input_read_button->setEnabled(!host_.closing());
-    read_focus_.give_back();
-}
-
-void InputsTab::apply(const ev::InputCommandReply& e) {
-    const QString command = qs(e.command);
-    input_command_response_var.set(
-        QStringLiteral("> %1    < %2").arg(command, qs(e.response).trimmed()));
-    input_status_var.set(QStringLiteral("Comando respondido · %1").arg(command));
-}
-
-void InputsTab::apply(const ev::InputCommandError& e) {
-    input_command_response_var.set(qs(e.text));
-    input_status_var.set(qs(e.text));
-}
-
-void InputsTab::apply(const ev::InputCommandFinished&) {
-    // The close request keeps the panel locked for good.
-    input_command_busy = host_.closing();
-    _set_input_command_controls(!input_command_busy);
-    query_focus_.give_back();
 }
 
 }  // namespace velquor::app

@@ -1,0 +1,125 @@
+// What each event of the Ethernet relay workers (the walk, the manual actions) does to the
+// Ethernet outputs tab.
+#include "app/outputs/outputs_tab.h"
+
+#include <QProgressBar>
+
+#include "app/kit/number_texts.h"
+#include "app/kit/tab_widgets.h"
+#include "app/widgets/text_line.h"
+
+namespace velquor::app {
+
+// ---- events of the relay walk
+
+void OutputsTab::apply(const ev::TcpRelay& e) {
+    tcp_current_var.set(QStringLiteral("K%1 (bit %2)").arg(e.bit + 1).arg(e.bit));
+    tcp_progress->setMaximum(e.total);
+    tcp_progress->setValue(e.step);
+}
+
+void OutputsTab::apply(const ev::TcpMask& e) {
+    tcp_mask = e.mask & 0xFF;
+    _refresh_tcp_buttons();
+}
+
+void OutputsTab::apply(const ev::TcpSuccessful& e) {
+    tcp_requests_var.set(QString::number(e.count));
+}
+
+void OutputsTab::apply(const ev::TcpCycles& e) {
+    tcp_cycles_var.set(QString::number(e.count));
+    _append_tcp_log(log_entry_text(e));
+}
+
+void OutputsTab::apply(const ev::TcpErrors& e) {
+    tcp_errors_var.set(QString::number(e.count));
+}
+
+void OutputsTab::apply(const ev::TcpHealth& e) {
+    _show_health(qs(e.text));
+}
+
+void OutputsTab::_show_health(const QString& text) {
+    tcp_health_var.set(text);
+    if (health_line_ != nullptr && health_line_->cut()) {
+        _append_tcp_log(QStringLiteral("Salidas: %1").arg(text));
+    }
+}
+
+void OutputsTab::apply(const ev::TcpStatus& e) {
+    tcp_status_var.set(qs(e.text));
+}
+
+void OutputsTab::apply(const ev::TcpLog& e) {
+    _append_tcp_log(log_entry_text(e));
+}
+
+void OutputsTab::apply(const ev::TcpFatal& e) {
+    tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
+    tcp_last_failure = qs(e.text);
+    tcp_status_var.set(tcp_last_failure);
+    _append_tcp_log(log_entry_text(e));
+}
+
+void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
+    // The log that tells the switch-off failed goes away with the window: the window says it once
+    // more before it goes.
+    if (host_.closing() && e.switch_off_unconfirmed()) {
+        unconfirmed_at_close_ = QStringLiteral("Tarjeta Ethernet ") + walk_destination_;
+    }
+    if (tcp_walk_settings_) {
+        tcp_walk_report_ = walk_report(*tcp_walk_settings_, e.outcome);
+    }
+    tcp_sequence_running = false;
+    tcp_current_var.set(QStringLiteral("Detenido"));
+    // After a failure the status line shows the walk's last failure text, also when the final
+    // switch-off had to connect again after it.
+    if (!e.failed) {
+        tcp_status_var.set(QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
+    } else if (!tcp_last_failure.isEmpty()) {
+        tcp_status_var.set(tcp_last_failure);
+    }
+    _set_tcp_sequence_controls(false);
+    focus_.give_back();
+}
+
+// ---- events of the manual actions
+
+void OutputsTab::apply(const ev::TcpManualSuccess& e) {
+    tcp_mask = e.mask & 0xFF;
+    _refresh_tcp_buttons();
+    _show_health(qs(e.health_text));
+    const QString description = qs(e.description);
+    tcp_status_var.set(
+        QStringLiteral("%1; mascara 0x%2 confirmada").arg(description, hex2(tcp_mask)));
+    _append_tcp_log(log_entry_text(e));
+}
+
+void OutputsTab::apply(const ev::TcpManualError& e) {
+    tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
+    tcp_status_var.set(qs(e.text));
+    _append_tcp_log(log_entry_text(e));
+}
+
+void OutputsTab::apply(const ev::TcpRawReply& e) {
+    _append_tcp_log(log_entry_text(e));
+    tcp_status_var.set(QStringLiteral("Comando TCP respondido"));
+    // A reply that carries exactly one relay mask shows it (the worker read it); any other reply
+    // leaves the relay display as it was, without a word.
+    if (!e.mask) {
+        return;
+    }
+    tcp_mask = *e.mask & 0xFF;
+    _refresh_tcp_buttons();
+}
+
+void OutputsTab::apply(const ev::TcpManualFinished&) {
+    // A walk that started meanwhile owns the manual controls until its own end.
+    if (!tcp_sequence_running) {
+        _set_tcp_manual_controls(true);
+        focus_.give_back();
+    }
+}
+
+}  // namespace velquor::app
