@@ -62,16 +62,9 @@ void InputsTab::_build_input_ui(QWidget* content) {
                           .arg(fonts.semibold)
                           .arg(fonts.semibold_weight);
 
-    QGridLayout* page = bare_grid(content);
-    page->setColumnStretch(0, 1);
-    page->setRowStretch(1, 1);
-    auto* main = new QWidget(content);
-    place(page, main, 0, 0);
+    const auto [main, grid] = tab_page(content);
     read_focus_.set_page(main);
     query_focus_.set_page(main);
-    QGridLayout* grid = bare_grid(main);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setColumnStretch(0, 1);
 
     place(grid, _build_protocol_frame(main), 0, 0);
     place(grid, _build_destination_frame(main), 1, 0, Gaps{0, 0, 8, 0});

@@ -69,6 +69,18 @@ QGridLayout* frame_grid(QGroupBox* frame, int margin) {
     return grid;
 }
 
+TabPage tab_page(QWidget* content) {
+    QGridLayout* page = bare_grid(content);
+    page->setColumnStretch(0, 1);
+    page->setRowStretch(1, 1);
+    auto* frame = new QWidget(content);
+    place(page, frame, 0, 0);
+    QGridLayout* grid = bare_grid(frame);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setColumnStretch(0, 1);
+    return {frame, grid};
+}
+
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }

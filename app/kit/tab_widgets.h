@@ -39,6 +39,14 @@ QGroupBox* titled_frame(const QString& title, QWidget* parent);
 // The grid of a titled frame, with `margin` pixels of inner margin on every side.
 QGridLayout* frame_grid(QGroupBox* frame, int margin = 8);
 
+// The frame a tab's sections go in, one per row of its grid: at the top of the page's scrolled
+// content, as wide as the content, with the page's margins.
+struct TabPage {
+    QWidget* frame;
+    QGridLayout* grid;
+};
+TabPage tab_page(QWidget* content);
+
 // The port, unit ID and time-out fields of an Ethernet tab's "Destino de red" row, each with its
 // label, bound to its value and placed in columns 2 to 7 of the grid's first row.
 struct DestinationSpins {

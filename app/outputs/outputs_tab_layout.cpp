@@ -69,15 +69,8 @@ void OutputsTab::build(QWidget* content) {
 }
 
 void OutputsTab::_build_tcp_ui(QWidget* content) {
-    QGridLayout* page = bare_grid(content);
-    page->setColumnStretch(0, 1);
-    page->setRowStretch(1, 1);
-    auto* main = new QWidget(content);
-    place(page, main, 0, 0);
+    const auto [main, grid] = tab_page(content);
     focus_.set_page(main);
-    QGridLayout* grid = bare_grid(main);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setColumnStretch(0, 1);
 
     const Gaps below{0, 0, 0, 8};
     place(grid, _build_protocol_frame(main), 0, 0, below);

@@ -58,14 +58,7 @@ void RtuTab::build(QWidget* content) {
 }
 
 void RtuTab::_build_rtu_ui(QWidget* content) {
-    QGridLayout* page = bare_grid(content);
-    page->setColumnStretch(0, 1);
-    page->setRowStretch(1, 1);
-    auto* main = new QWidget(content);
-    place(page, main, 0, 0);
-    QGridLayout* grid = bare_grid(main);
-    grid->setContentsMargins(10, 10, 10, 10);
-    grid->setColumnStretch(0, 1);
+    const auto [main, grid] = tab_page(content);
 
     place(grid, _build_connection_frame(main), 0, 0);
     place(grid, _build_cards_frame(main), 1, 0, Gaps{0, 0, 8, 0});
