@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/kit/app_options.h"
 #include "app/window/communication_tester_app.h"
+#include "app/window/program_options.h"
 #include "app/window/qt_translations.h"
 #include "app/window/signal_close.h"
 #include "programs/window_command_line.h"

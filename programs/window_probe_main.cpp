@@ -48,8 +48,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/kit/app_options.h"
 #include "app/window/communication_tester_app.h"
+#include "app/window/program_options.h"
 #include "app/window/qt_translations.h"
 #include "app/window/signal_close.h"
 #include "app/window/tab_probe.h"

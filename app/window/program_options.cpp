@@ -1,4 +1,5 @@
-#include "app/kit/app_options.h"
+#include "app/window/program_options.h"
+
 #include "app/window/resource_path.h"
 #include "rtu/serial_port.h"
 

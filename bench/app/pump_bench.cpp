@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/window/communication_tester_app.h"
+#include "app/window/program_options.h"
 #include "app/window/shell_probe.h"
 #include "app/window/tab_probe.h"
 #include "common/errors.h"

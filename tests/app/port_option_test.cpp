@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 
+#include "app/window/program_options.h"
 #include "app_fixture.h"
 #include "rtu/serial_port.h"
 #include "sim/rtu/simulated_rtu_bus.h"

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "app/kit/app_options.h"
 #include "app/window/communication_tester_app.h"
 #include "app/window/dialogs.h"
+#include "app/window/program_options.h"
 #include "app/window/signal_close.h"
 #include "app/window/tab_probe.h"
 #include "common/errors.h"
