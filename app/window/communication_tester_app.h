@@ -101,10 +101,6 @@ class CommunicationTesterApp : public QObject {
     // The shared serial port and its lock.
     SharedSerialPort serial;
 
-    // The close request of a terminating signal (a logout, a shutdown, kill): _on_close, except
-    // that nobody may be there to answer a message box, so the last warning goes to standard
-    // error and the window goes without waiting for a click. The signal close calls it.
-    void _on_close_by_signal();
     // True once the pump has closed the port and let the window go.
     bool window_released() const { return window_released_; }
 
@@ -179,6 +175,8 @@ class CommunicationTesterApp : public QObject {
   private:
     // Tests, the self-test and the benchmarks drive the pump, the close and the fit through it.
     friend class ShellProbe;
+    // The signal close (signal_close.h), on every platform through this one function.
+    friend void make_close_request(CommunicationTesterApp& app);
 
     void _configure_style();
     void _load_brand_assets();
@@ -200,6 +198,10 @@ class CommunicationTesterApp : public QObject {
     void _append_to_pane(LogPane* pane, const QString& text);
     // The close request of the window's close button.
     void _on_close();
+    // The close request of a terminating signal (a logout, a shutdown, kill): _on_close, except
+    // that nobody may be there to answer a message box, so the last warning goes to standard
+    // error and the window goes without waiting for a click.
+    void _on_close_by_signal();
     bool _any_worker_alive() const;
     // Once the close has let every worker end and the port is closed: when a walk it stopped could
     // not confirm its final switch-off, a warning names the cards that may still have a relay on,
