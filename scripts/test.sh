@@ -10,7 +10,9 @@
 #   4. the program built without its serial-port component, and that build's RTU tests;
 #   5. the three Debian packages, built with Debian's hardening flags in a build of their own: each
 #      checked by lintian (no error, no warning), validated, unpacked and run (the self-test);
-#   6. every parser's fuzz target for 30 s from its seed corpus (clang, libFuzzer).
+#   6. the Windows pass (scripts/windows/test.sh): the programs cross-built for 64-bit Windows, their
+#      tests under Wine, the installer installed, run and uninstalled under Wine;
+#   7. every parser's fuzz target for 30 s from its seed corpus (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -72,6 +74,10 @@ ctest --test-dir build-noserial --timeout 300 -j 2 -R 'SerialPortComponent|Missi
 
 echo "== Debian packages"
 scripts/check_package.sh build
+
+echo "== Windows: cross-built, tested and installed under Wine"
+# After the Debian packages: the installer lands beside them, in build/package.
+scripts/windows/test.sh build-windows
 
 echo "== fuzz targets of the parsers, 30 s each"
 scripts/fuzz.sh 30

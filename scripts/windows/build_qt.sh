@@ -4,10 +4,13 @@
 # outside the clone. The folder is named by a hash of this recipe (this script and the toolchain
 # file), so a changed recipe builds a new Qt and an unchanged one is reused. A folder is only used
 # once its last step has marked it complete; a half-built one is built again.
-# Prints the Qt prefix on its last line and writes it to qt-prefix.txt in the cache folder.
+# Prints the Qt prefix on standard output and writes it to qt-prefix.txt in the cache folder.
 # Environment: VELQUOR_WINDOWS_CACHE (default ~/.cache/velquor-windows), VELQUOR_QT_JOBS (default:
 # the number of processors).
 set -euo pipefail
+# Everything but the prefix goes to standard error, so a caller can take the prefix from standard
+# output.
+exec 3>&1 1>&2
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${VELQUOR_WINDOWS_CACHE:-$HOME/.cache/velquor-windows}
 jobs=${VELQUOR_QT_JOBS:-$(nproc)}
@@ -36,7 +39,7 @@ flock 9
 publish() {
   printf '%s\n' "$prefix" > "$cache/qt-prefix.txt.new"
   mv -f "$cache/qt-prefix.txt.new" "$cache/qt-prefix.txt"
-  echo "$prefix"
+  echo "$prefix" >&3
 }
 
 if [ -f "$complete" ]; then
@@ -86,7 +89,23 @@ mkdir -p "$prefix/velquor"
 cp "$here/mingw64-toolchain.cmake" "$prefix/velquor/"
 
 launcher=()
-if command -v ccache >/dev/null 2>&1; then launcher=(-DQT_USE_CCACHE=ON); fi
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DQT_USE_CCACHE=ON)
+  # Paths below the cache folder count as relative, so a new recipe reuses what an old one built.
+  export CCACHE_BASEDIR=$cache
+fi
+
+# What the program does not use is left out, for a shorter build: TLS, HTTP and the other network
+# access classes, local sockets, DNS records; Markdown, the image formats but PNG; the widgets and
+# dialogs no window of the program shows.
+trimmed=()
+for feature in ssl schannel http networkdiskcache dnslookup sctp localserver \
+    textmarkdownreader textmarkdownwriter jpeg gif ico movie \
+    calendarwidget datetimeedit mdiarea undocommand undostack undogroup undoview wizard \
+    fontdialog colordialog errormessage dial lcdnumber keysequenceedit fontcombobox \
+    splashscreen syntaxhighlighter tablewidget treewidget columnview toolbox commandlinkbutton; do
+  trimmed+=("-DFEATURE_$feature=OFF")
+done
 
 # Debian's host tools (moc, rcc, uic) of the same version serve the cross build. OpenGL off needs
 # INPUT_opengl=no (the feature switch alone leaves dynamic OpenGL on); the tablet events need a
@@ -105,7 +124,7 @@ cmake -S "$qtbase_src" -B "$work/build-qtbase" -G Ninja \
   -DINPUT_openssl=no -DFEATURE_openssl=OFF -DFEATURE_zstd=OFF \
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
   -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
-  -DFEATURE_system_doubleconversion=OFF \
+  -DFEATURE_system_doubleconversion=OFF "${trimmed[@]}" \
   > "$work/configure-qtbase.log"
 cmake --build "$work/build-qtbase" -j "$jobs"
 cmake --install "$work/build-qtbase" --strip > /dev/null

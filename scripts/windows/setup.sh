@@ -10,7 +10,7 @@ PACKAGES=(
   wine wine64 fonts-wine
   nsis
   qt6-l10n-tools
-  dpkg-dev xz-utils util-linux zip
+  dpkg-dev xz-utils util-linux
 )
 
 missing=()

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The Windows pass of the test command, all of it under Wine in a private mount namespace where no
+# serial device of this machine is reachable (wine_jail.sh), with Wine prefixes of its own:
+#   1. the Windows build: Qt (cached), the programs, their tests, the installer and the ZIP;
+#   2. every test program that applies to Windows, with its counts;
+#   3. the RTU end-to-end cases against the Linux simulated bus, where the script for them exists;
+#   4. the installer: a silent install, the installed self-test, the installed velquor-cli's PDF
+#      report, and the uninstaller leaving nothing behind.
+# Usage: scripts/windows/test.sh [BUILD_DIR]   (default: build-windows)
+# Environment: VELQUOR_CARD_SIM, the Linux velquor-card-sim the installed CLI talks to (default:
+# build/sim/velquor-card-sim, built in BUILD_DIR/host when missing); VELQUOR_JOBS and the
+# variables of build.sh.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+dir=${1:-build-windows}
+
+if [ "${VELQUOR_WINDOWS_TEST_JAILED:-}" != 1 ]; then
+  export VELQUOR_WINDOWS_TEST_JAILED=1
+  exec scripts/windows/wine_jail.sh "$0" "$@"
+fi
+
+started=$(date +%s)
+jobs=${VELQUOR_JOBS:-$(nproc)}
+fail() {
+  echo "windows test: $*" >&2
+  exit 1
+}
+elapsed() { echo "$(($(date +%s) - started)) s"; }
+
+echo "== windows: build"
+mkdir -p "$dir"
+dir=$(realpath "$dir")
+# The build's own prefix, made afresh: one wineserver serves a prefix, so no other job's may be
+# shared, and a run left over from before must not linger.
+export WINEPREFIX="$dir/wine"
+if [ -d "$WINEPREFIX" ]; then WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true; fi
+rm -rf "$WINEPREFIX"
+scripts/windows/build.sh "$dir"
+qt_prefix=$(cat "${VELQUOR_WINDOWS_CACHE:-$HOME/.cache/velquor-windows}/qt-prefix.txt")
+# shellcheck source=scripts/windows/wine_env.sh
+source scripts/windows/wine_env.sh "$dir" "$qt_prefix"
+# One wineserver for the whole pass, ended with it; the prefix is made before tests start side by
+# side.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot -i >/dev/null 2>&1
+echo "windows build done after $(elapsed)"
+
+echo "== windows: the test programs under Wine"
+# Most tests wait on simulated cards rather than compute, as on Linux: twice as many at a time as
+# processors.
+test_status=0
+ctest --test-dir "$dir" --timeout 900 -j "$((jobs * 2))" || test_status=$?
+# Each program's counts, from the GoogleTest summaries of its parts in CTest's log.
+awk '
+  /^[0-9]+\/[0-9]+ Test: / {
+    name = $3
+    if (sub(/\.shard[0-9]+$/, "", name)) seen[name] = 1; else name = ""
+  }
+  /^\[==========\] [0-9]+ tests? from .* ran\./ { ran[name] += $2 }
+  /^\[  PASSED  \] [0-9]+ tests?\./ { passed[name] += $4 }
+  /^\[  FAILED  \] [0-9]+ tests?, listed below:/ { failed[name] += $4 }
+  /^\[  SKIPPED \] [0-9]+ tests?, listed below:/ { skipped[name] += $4 }
+  END {
+    for (name in seen) {
+      printf "windows tests %-12s ran %5d  passed %5d  failed %3d  skipped %3d\n", name, ran[name],
+        passed[name], failed[name], skipped[name]
+      total_ran += ran[name]; total_passed += passed[name]; total_failed += failed[name]
+    }
+    printf "windows tests %-12s ran %5d  passed %5d  failed %3d\n", "(all)", total_ran, total_passed,
+      total_failed
+  }' "$dir/Testing/Temporary/LastTest.log" | sort
+[ "$test_status" -eq 0 ] || fail "test programs failed under Wine (ctest: $test_status)"
+echo "windows test programs done after $(elapsed)"
+
+echo "== windows: RTU end to end against the simulated bus"
+if [ -f scripts/windows/rtu_end_to_end.sh ]; then
+  scripts/windows/rtu_end_to_end.sh "$dir"
+else
+  echo "scripts/windows/rtu_end_to_end.sh not here yet: no RTU end-to-end cases"
+fi
+
+echo "== windows: the installer"
+scripts/windows/check_installer.sh "$dir"
+
+echo "windows pass: $(elapsed) wall time"
