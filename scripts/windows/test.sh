@@ -52,23 +52,28 @@ echo "== windows: the test programs under Wine"
 # processors.
 test_status=0
 ctest --test-dir "$dir" --timeout 900 -j "$((jobs * 2))" || test_status=$?
-# Each program's counts, from the GoogleTest summaries of its parts in CTest's log.
+# Each program's counts, from the GoogleTest summaries of its parts in CTest's log (GoogleTest's
+# brief output lists failed tests but gives no count of them); a part that ended without a summary
+# (a crash, a time-out) is counted too.
 awk '
   /^[0-9]+\/[0-9]+ Test: / {
     name = $3
-    if (sub(/\.shard[0-9]+$/, "", name)) seen[name] = 1; else name = ""
+    if (sub(/\.shard[0-9]+$/, "", name)) { parts[name]++; seen[name] = 1 } else name = ""
   }
-  /^\[==========\] [0-9]+ tests? from .* ran\./ { ran[name] += $2 }
-  /^\[  PASSED  \] [0-9]+ tests?\./ { passed[name] += $4 }
-  /^\[  FAILED  \] [0-9]+ tests?, listed below:/ { failed[name] += $4 }
-  /^\[  SKIPPED \] [0-9]+ tests?, listed below:/ { skipped[name] += $4 }
+  name != "" && /^\[==========\] [0-9]+ tests? from .* ran\./ { ran[name] += $2; summaries[name]++ }
+  name != "" && /^\[  PASSED  \] [0-9]+ tests?\./ { passed[name] += $4 }
+  name != "" && /^\[  SKIPPED \] [0-9]+ tests?, listed below:/ { skipped[name] += $4 }
   END {
     for (name in seen) {
-      printf "windows tests %-12s ran %5d  passed %5d  failed %3d  skipped %3d\n", name, ran[name],
-        passed[name], failed[name], skipped[name]
-      total_ran += ran[name]; total_passed += passed[name]; total_failed += failed[name]
+      failed = ran[name] - passed[name] - skipped[name]
+      printf "windows tests %-10s ran %5d  passed %5d  failed %3d  skipped %3d", name, ran[name],
+        passed[name], failed, skipped[name]
+      if (summaries[name] < parts[name]) printf "  (%d of %d parts ended without a summary)",
+        parts[name] - summaries[name], parts[name]
+      printf "\n"
+      total_ran += ran[name]; total_passed += passed[name]; total_failed += failed
     }
-    printf "windows tests %-12s ran %5d  passed %5d  failed %3d\n", "(all)", total_ran, total_passed,
+    printf "windows tests %-10s ran %5d  passed %5d  failed %3d\n", "(all)", total_ran, total_passed,
       total_failed
   }' "$dir/Testing/Temporary/LastTest.log" | sort
 [ "$test_status" -eq 0 ] || fail "test programs failed under Wine (ctest: $test_status)"
