@@ -96,11 +96,12 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 # What the program does not use is left out, for a shorter build: TLS, HTTP and the other network
-# access classes, local sockets, DNS records; Markdown, the image formats but PNG; the widgets and
-# dialogs no window of the program shows.
+# access classes, local sockets, DNS records; Markdown, the image formats but PNG, the Direct2D
+# platform (the Windows platform keeps its Direct2D parts), the touch input over the network; the
+# graphics view, the widgets and the dialogs no window of the program shows.
 trimmed=()
 for feature in ssl schannel http networkdiskcache dnslookup sctp localserver \
-    textmarkdownreader textmarkdownwriter jpeg gif ico movie \
+    textmarkdownreader textmarkdownwriter jpeg gif ico movie direct2d1_1 tuiotouch graphicsview \
     calendarwidget datetimeedit mdiarea undocommand undostack undogroup undoview wizard \
     fontdialog colordialog errormessage dial lcdnumber keysequenceedit fontcombobox \
     splashscreen syntaxhighlighter tablewidget treewidget columnview toolbox commandlinkbutton; do
@@ -126,14 +127,25 @@ cmake -S "$qtbase_src" -B "$work/build-qtbase" -G Ninja \
   -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
   -DFEATURE_system_doubleconversion=OFF "${trimmed[@]}" \
   > "$work/configure-qtbase.log"
-cmake --build "$work/build-qtbase" -j "$jobs"
+# Qt's headers make MinGW warn about every exported friend function: the compiler's output goes to
+# a log, shown when the build fails.
+built() {
+  local log=$1
+  shift
+  if ! "$@" > "$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "windows qt: failed; the whole output is in $log" >&2
+    return 1
+  fi
+}
+built "$work/build-qtbase.log" cmake --build "$work/build-qtbase" -j "$jobs"
 cmake --install "$work/build-qtbase" --strip > /dev/null
 
 # The serial port module with the new Qt's own configure.
 mkdir -p "$work/build-serialport"
 (cd "$work/build-serialport" && "$prefix/bin/qt-configure-module" "$serialport_src" \
   > "$work/configure-serialport.log")
-cmake --build "$work/build-serialport" -j "$jobs"
+built "$work/build-serialport.log" cmake --build "$work/build-serialport" -j "$jobs"
 cmake --install "$work/build-serialport" --strip > /dev/null
 
 # The Spanish catalogues of Qt's own texts (dialog buttons, serial port errors).

@@ -88,12 +88,11 @@ if [ ! -x "$card_sim" ]; then
   card_sim="$dir/host/sim/velquor-card-sim"
 fi
 # A walk of the installed velquor-cli against the card, with its report. The PDF's text needs
-# fonts that come with the program (Windows' offscreen platform finds no system font): until the
-# install has fonts of its own, the walk writes the report's JSON form instead, and the PDF is not
-# checked.
-fonts=$(find "$install_dir" -iname '*.ttf' -o -iname '*.otf' | wc -l)
+# fonts that come with the program (resources/fonts): Windows' offscreen platform finds no system
+# font. A tree without them draws every letter as a box, so there the walk writes the report's
+# JSON form instead and the PDF is not checked.
 report_file=informe.json
-if [ "$fonts" -gt 0 ]; then report_file=informe.pdf; fi
+if [ -d resources/fonts ]; then report_file=informe.pdf; fi
 mkfifo "$scratch/card-in"
 ("$card_sim" text-relay --port 0 <"$scratch/card-in" >"$scratch/card-out" 2>&1) &
 card_pid=$!
@@ -119,8 +118,8 @@ if [ "$report_file" = informe.pdf ]; then
 else
   grep -q '"verdict": "APROBADO"' "$scratch/informe.json" ||
     fail "the installed velquor-cli's report is not APROBADO: $(cat "$scratch/informe.json")"
-  echo "installed velquor-cli eth walk --report informe.json: APROBADO (no PDF: the install has" \
-    "no fonts of its own yet)"
+  echo "installed velquor-cli eth walk --report informe.json: APROBADO (no PDF: this tree has no" \
+    "fonts of its own for it)"
 fi
 
 started=$(date +%s)
