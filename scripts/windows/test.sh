@@ -51,7 +51,7 @@ echo "== windows: the test programs under Wine"
 # Most tests wait on simulated cards rather than compute, as on Linux: twice as many at a time as
 # processors.
 test_status=0
-ctest --test-dir "$dir" --timeout 900 -j "$((jobs * 2))" || test_status=$?
+ctest --test-dir "$dir" --timeout 300 -j "$((jobs * 2))" || test_status=$?
 # Each program's counts, from the GoogleTest summaries of its parts in CTest's log (GoogleTest's
 # brief output lists failed tests but gives no count of them); a part that ended without a summary
 # (a crash, a time-out) is counted too.
