@@ -62,7 +62,7 @@ awk '
   }
   name != "" && /^\[==========\] [0-9]+ tests? from .* ran\./ { ran[name] += $2; summaries[name]++ }
   name != "" && /^\[  PASSED  \] [0-9]+ tests?\./ { passed[name] += $4 }
-  name != "" && /^\[  SKIPPED \] [0-9]+ tests?, listed below:/ { skipped[name] += $4 }
+  name != "" && /^\[  SKIPPED \] [0-9]+ tests?[.,]/ { skipped[name] += $4 }
   END {
     for (name in seen) {
       failed = ran[name] - passed[name] - skipped[name]
