@@ -3,6 +3,8 @@
 # packages of the programs (lintian, help2man with the Spanish locale data, man) and the checks of
 # the PDF reports (poppler-utils: pdftotext, pdfinfo, pdftoppm) need.
 # Safe to run again: it only calls apt-get when something is missing.
+# Usage: scripts/setup.sh [PACKAGE...]   (given packages, it sees to those instead; the Windows
+# build's own setup does so)
 set -euo pipefail
 
 PACKAGES=(
@@ -19,6 +21,8 @@ PACKAGES=(
   lintian help2man locales man-db
   poppler-utils
 )
+
+if [ $# -gt 0 ]; then PACKAGES=("$@"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

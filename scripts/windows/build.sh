@@ -14,6 +14,8 @@ dir=${1:-build-windows}
 jobs=${VELQUOR_JOBS:-$(nproc)}
 started=$(date +%s)
 
+# The host's own packages (CMake, Qt's host tools, GoogleTest's sources, ImageMagick), then MinGW's.
+scripts/setup.sh
 scripts/windows/setup.sh
 qt_prefix=$(scripts/windows/build_qt.sh)
 # A build folder made with another Qt starts again: CMake keeps the toolchain of a folder's first
