@@ -6,6 +6,7 @@
 
 #include "app/inputs/inputs_tab.h"
 #include "app/kit/tab_widgets.h"
+#include "app/kit/traffic_view.h"
 #include "commands/velquor_input_commands.h"
 #include "common/errors.h"
 #include "procedures/input_workers.h"
@@ -28,7 +29,9 @@ std::optional<InputConnectionSettings> InputsTab::_input_connection_settings() {
         _show_failure(settings.failure());
         return std::nullopt;
     }
-    return *settings;
+    InputConnectionSettings connection = *settings;
+    connection.trace = host_.ethernet_traffic().tap();
+    return connection;
 }
 
 void InputsTab::read_input_indicators() {
@@ -43,12 +46,14 @@ void InputsTab::read_input_indicators() {
         _show_failure(settings.failure());
         return;
     }
+    InputReadSettings read = *settings;
+    read.connection.trace = host_.ethernet_traffic().tap();
     read_focus_.park();
     input_read_button->setEnabled(false);
     input_status_var.set(
         QStringLiteral("Consultando entradas por %1…").arg(input_protocol_var.get()));
     host_.start_worker(input_read_thread, [&events = host_.events(), &abort = host_.close_abort(),
-                                           s = *settings] { input_read_worker(s, events, abort); });
+                                           s = read] { input_read_worker(s, events, abort); });
 }
 
 void InputsTab::send_selected_input_command() {

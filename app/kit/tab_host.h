@@ -19,6 +19,7 @@ class QThread;
 namespace velquor::app {
 
 class LogPane;
+class TrafficTrace;
 
 class TabHost {
   public:
@@ -59,6 +60,11 @@ class TabHost {
 
     // The one serial port, shared by the RTU workers.
     virtual SharedSerialPort& serial() = 0;
+
+    // The frame traces of the RTU bus (the port reports to it) and of the Ethernet tabs (their
+    // settings records name its tap).
+    virtual TrafficTrace& rtu_traffic() = 0;
+    virtual TrafficTrace& ethernet_traffic() = 0;
 
     // Appends one time-stamped entry to a log pane, keeping the pane within its line limit.
     virtual void append_to_pane(LogPane* pane, const QString& text) = 0;

@@ -39,6 +39,7 @@ namespace velquor::app {
 
 class TabProbe;
 class TextLine;
+class TrafficView;
 class TextSpinBox;
 
 // The Ethernet outputs tab's bound values, what it shows and its widgets.
@@ -109,6 +110,7 @@ struct OutputsTabParts {
     QPushButton* tcp_report_button = nullptr;
     QProgressBar* tcp_progress = nullptr;
     LogPane* tcp_log = nullptr;
+    TrafficView* traffic_view = nullptr;
 };
 
 class OutputsTab : public QObject, public Tab, private OutputsTabParts {
@@ -137,6 +139,8 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     void save_tcp_walk_report();
     // Saves the Ethernet log's lines where the user says.
     void save_tcp_log();
+    // The same of the Ethernet traffic view, as it stands.
+    void save_tcp_traffic();
 
     // ---- the effect of each event of the Ethernet relay workers; the window's pump calls these
     // (outputs_tab_apply.cpp)
@@ -188,6 +192,8 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     void _refresh_tcp_buttons();
     // The Ethernet log pane.
     void _append_tcp_log(const QString& text);
+    // Saves `pane` as "Guardar registro…" does, under the file word `word`.
+    void _save_pane(const LogPane& pane, const QString& word);
 
     // ---- what the events show beyond their fields (outputs_tab_apply.cpp)
     // Shows the card's health text; one the line cannot hold goes whole into the log as well.

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/kit/tab_widgets.h"
+#include "app/kit/traffic_view.h"
 #include "app/widgets/bindings.h"
 #include "app/widgets/grid_place.h"
 #include "app/widgets/style.h"
@@ -92,13 +93,18 @@ void OutputsTab::_build_tcp_ui(QWidget* content) {
     tcp_log->on_save_requested([this] { save_tcp_log(); });
     place(grid, tcp_log, 9, 0, {}, Qt::AlignHCenter);
 
-    // Row 10: the note.
+    // Row 10: the traffic of both Ethernet tabs, closed at first.
+    traffic_view = new TrafficView(main, host_.ethernet_traffic());
+    traffic_view->on_save_requested([this] { save_tcp_traffic(); });
+    place(grid, traffic_view, 10, 0, Gaps{0, 0, 6, 0});
+
+    // Row 11: the note.
     place(grid,
           label(QStringLiteral("Modbus: coils 00001-00008. TCP texto: puerto inicial 5000, sin "
                                "Unit ID. Cada escritura manual/secuencia se verifica por lectura. "
                                "La prueba activa salidas reales."),
                 main),
-          10, 0, Gaps{0, 0, 6, 0}, LEFT);
+          11, 0, Gaps{0, 0, 6, 0}, LEFT);
 
     _update_network_controls(false);
     _refresh_tcp_buttons();

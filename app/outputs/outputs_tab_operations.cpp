@@ -11,6 +11,7 @@
 
 #include "app/kit/record_files.h"
 #include "app/kit/tab_widgets.h"
+#include "app/kit/traffic_view.h"
 #include "app/outputs/outputs_tab.h"
 #include "commands/velquor_commands.h"
 #include "common/errors.h"
@@ -42,7 +43,9 @@ std::optional<TcpConnectionSettings> OutputsTab::_tcp_connection_settings() {
         host_.show_error(qs(settings.failure().title), qs(settings.failure().text));
         return std::nullopt;
     }
-    return *settings;
+    TcpConnectionSettings connection = *settings;
+    connection.trace = host_.ethernet_traffic().tap();
+    return connection;
 }
 
 std::optional<TcpSequenceSettings> OutputsTab::_tcp_sequence_settings() {
@@ -56,7 +59,9 @@ std::optional<TcpSequenceSettings> OutputsTab::_tcp_sequence_settings() {
         host_.show_error(qs(settings.failure().title), qs(settings.failure().text));
         return std::nullopt;
     }
-    return *settings;
+    TcpSequenceSettings walk = *settings;
+    walk.connection.trace = host_.ethernet_traffic().tap();
+    return walk;
 }
 
 // ---- Relay walk
@@ -113,7 +118,15 @@ void OutputsTab::save_tcp_walk_report() {
 }
 
 void OutputsTab::save_tcp_log() {
-    if (const auto saved = save_log(host_, *tcp_log, QStringLiteral("ethernet"))) {
+    _save_pane(*tcp_log, QStringLiteral("ethernet"));
+}
+
+void OutputsTab::save_tcp_traffic() {
+    _save_pane(*traffic_view->pane, QStringLiteral("ethernet-trafico"));
+}
+
+void OutputsTab::_save_pane(const LogPane& pane, const QString& word) {
+    if (const auto saved = save_log(host_, pane, word)) {
         const QString text = log_saved_text(*saved);
         tcp_status_var.set(text);
         _append_tcp_log(text);

@@ -39,6 +39,7 @@ namespace velquor::app {
 
 class TextSpinBox;
 class TabProbe;
+class TrafficView;
 
 inline constexpr int DEFAULT_VISIBLE_CARD_COUNT = 1;
 // Minimum widths in pixels of the card grid's 13 columns: Sec., Tarjeta, ID, K1..K8, Accion,
@@ -98,6 +99,7 @@ struct RtuTabParts {
     QPushButton* report_button = nullptr;
     QProgressBar* progress = nullptr;
     LogPane* log = nullptr;
+    TrafficView* traffic_view = nullptr;
 };
 
 class RtuTab : public QObject, public Tab, private RtuTabParts {
@@ -126,6 +128,8 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     void save_walk_report();
     // Saves the RTU log's lines where the user says.
     void save_rtu_log();
+    // The same of the bus's traffic view, as it stands.
+    void save_rtu_traffic();
     // "Buscar tarjetas": which IDs answer on the bus, at which rates. The stop button stops it.
     void start_scan();
     void stop_scan();
@@ -184,6 +188,8 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     void _set_baud_change_controls(bool running);
     // The RTU log pane.
     void _append_log(const QString& text);
+    // Saves `pane` as "Guardar registro…" does, under the file word `word`.
+    void _save_pane(const LogPane& pane, const QString& word);
 
     // ---- what the operations validate (rtu_tab_operations.cpp)
     void _on_baud_selected();

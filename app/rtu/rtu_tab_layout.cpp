@@ -14,6 +14,7 @@
 #include <QScrollBar>
 
 #include "app/kit/tab_widgets.h"
+#include "app/kit/traffic_view.h"
 #include "app/widgets/bindings.h"
 #include "app/widgets/grid_place.h"
 #include "app/widgets/style.h"
@@ -79,12 +80,17 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     log->on_save_requested([this] { save_rtu_log(); });
     place(grid, log, 5, 0);
 
-    // Row 6: the closing note.
+    // Row 6: the bus's traffic, closed at first.
+    traffic_view = new TrafficView(main, host_.rtu_traffic());
+    traffic_view->on_save_requested([this] { save_rtu_traffic(); });
+    place(grid, traffic_view, 6, 0, Gaps{0, 0, 6, 0});
+
+    // Row 7: the closing note.
     place(grid,
           label(QStringLiteral("Secuencia global: tarjetas habilitadas en orden; K1/bit 0 → … → "
                                "K8/bit 7 → siguiente tarjeta."),
                 main),
-          6, 0, Gaps{0, 0, 6, 0}, LEFT);
+          7, 0, Gaps{0, 0, 6, 0}, LEFT);
 
     _refresh_all_manual_buttons();
 }

@@ -16,6 +16,7 @@
 #include "app/kit/number_texts.h"
 #include "app/kit/record_files.h"
 #include "app/kit/serial_component.h"
+#include "app/kit/traffic_view.h"
 #include "app/rtu/rtu_tab.h"
 #include "app/widgets/bindings.h"
 #include "procedures/log_texts.h"
@@ -181,7 +182,15 @@ void RtuTab::save_walk_report() {
 }
 
 void RtuTab::save_rtu_log() {
-    if (const auto saved = save_log(host_, *log, QStringLiteral("rtu"))) {
+    _save_pane(*log, QStringLiteral("rtu"));
+}
+
+void RtuTab::save_rtu_traffic() {
+    _save_pane(*traffic_view->pane, QStringLiteral("rtu-trafico"));
+}
+
+void RtuTab::_save_pane(const LogPane& pane, const QString& word) {
+    if (const auto saved = save_log(host_, pane, word)) {
         const QString text = log_saved_text(*saved);
         status_var.set(text);
         _append_log(text);

@@ -93,6 +93,9 @@ CommunicationTesterApp::CommunicationTesterApp(QWidget* root_window, AppOptions 
       tabs_(make_tabs(host_, std::type_identity<Tabs>{})),
       tab_list_(
           std::apply([](auto&... tab) { return std::array<Tab*, TAB_COUNT>{&tab...}; }, tabs_)) {
+    // The bus's frames go to its trace; nobody records them until its view is opened.
+    serial.set_frame_tap(rtu_traffic.tap());
+
     // 1. The window itself.
     root->setObjectName(QStringLiteral("root"));
     root->setWindowTitle(

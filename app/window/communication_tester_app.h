@@ -38,6 +38,7 @@
 #include "app/kit/app_options.h"
 #include "app/kit/tab.h"
 #include "app/kit/tab_host.h"
+#include "app/kit/traffic_view.h"
 #include "app/outputs/outputs_tab.h"
 #include "app/rtu/rtu_tab.h"
 #include "app/window/dialogs.h"
@@ -98,6 +99,9 @@ class CommunicationTesterApp : public QObject {
     StopSignal tcp_stop_event;
     // Requested by the close request, so no Ethernet request outlives it by more than its grace.
     RequestAbort close_abort;
+    // The frame traces the "Tráfico" views show; before the port, which reports to the first.
+    TrafficTrace rtu_traffic;
+    TrafficTrace ethernet_traffic;
     // The shared serial port and its lock.
     SharedSerialPort serial;
 
@@ -141,6 +145,8 @@ class CommunicationTesterApp : public QObject {
         const RequestAbort& close_abort() const override { return on_ui_thread(app_.close_abort); }
         bool closing() const override { return on_ui_thread(app_.closing); }
         SharedSerialPort& serial() override { return on_ui_thread(app_.serial); }
+        TrafficTrace& rtu_traffic() override { return on_ui_thread(app_.rtu_traffic); }
+        TrafficTrace& ethernet_traffic() override { return on_ui_thread(app_.ethernet_traffic); }
         void append_to_pane(LogPane* pane, const QString& text) override;
         const AppOptions& options() const override { return on_ui_thread(app_.options_); }
 

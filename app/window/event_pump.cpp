@@ -105,6 +105,9 @@ void CommunicationTesterApp::_process_events() {
         _write_to_pane(pane, entries);
     }
     pending_log_lines_.clear();
+    // The traffic views after the logs: a pass's frames in one batch each, nothing while closed.
+    rtu_traffic.take_pass();
+    ethernet_traffic.take_pass();
 
     const auto taken = static_cast<std::int64_t>(pass.size() + scan_pass.size());
     ++pump_stats_.passes;
