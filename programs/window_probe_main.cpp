@@ -29,17 +29,22 @@
 //   --long-reply                  with --tcp-walk-for: the card speaks the text protocol and every
 //                                 STATUS line it sends is 250 characters long.
 //   --size WxH                    gives the window this size (not maximised) before the picture.
+//   --traffic                     opens the "Tráfico" view of the tab shown (the RTU bus's on tab
+//                                 0, the Ethernet one on the others) and scrolls the page to it.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -48,6 +53,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/kit/traffic_view.h"
 #include "app/window/communication_tester_app.h"
 #include "app/window/program_options.h"
 #include "app/window/qt_translations.h"
@@ -221,6 +227,21 @@ void start_tcp_walk(CommunicationTesterApp& app, bool long_reply, SimulatedCards
 }
 #endif
 
+// --traffic: the traffic view of the tab shown opened, and in sight by the time of the picture.
+void show_traffic(CommunicationTesterApp& app, int tab, int delay_ms) {
+    velquor::app::TrafficView* view =
+        tab == 0 ? probe(app.rtu).traffic_view : probe(app.outputs).traffic_view;
+    view->toggle->setChecked(true);
+    QTimer::singleShot(std::max(0, delay_ms - 400), view, [view] {
+        for (QWidget* up = view->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto* page = qobject_cast<QScrollArea*>(up)) {
+                page->ensureWidgetVisible(view, 0, 0);
+                return;
+            }
+        }
+    });
+}
+
 // --walk-for S: a relay walk on the RTU tab's bus.
 void start_rtu_walk(CommunicationTesterApp& app) {
     app.serial.set_open_wait(velquor::Seconds::zero());
@@ -327,6 +348,10 @@ int screenshot(QApplication& application, const Arguments& args, QWidget* window
         window->resize(size[0].toInt(), size[1].toInt());
     }
     const double walk_seconds = args.seconds_after(QStringLiteral("--walk-for"));
+    if (args.has(QStringLiteral("--traffic"))) {
+        show_traffic(app, app.notebook->currentIndex(),
+                     walk_seconds > 0 ? static_cast<int>(walk_seconds * 1000) : delay_ms);
+    }
     if (walk_seconds > 0) {
         start_rtu_walk(app);
         delay_ms = static_cast<int>(walk_seconds * 1000);

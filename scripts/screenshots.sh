@@ -47,6 +47,15 @@ convert -background '#1e1e1e' -fill '#e0e0e0' -font DejaVu-Sans-Mono -pointsize 
 convert "$sim_out.window.png" "$sim_out.text.png" -background '#1e1e1e' -gravity north +append \
   +repage docs/screenshots/card-sim-walk.png
 rm -f "$sim_out" "$sim_out".*
+# The RTU tab's "Tráfico" view during a walk on velquor-card-sim's bus whose adapter echoes every
+# request and puts noise around every reply: the echo and the noise marked beside the reply taken.
+link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
+start_bus "$link" --ids 1,2,3 --echo --noise
+timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
+  --screenshot docs/screenshots/rtu-traffic-echo-noise.png --rows 3 --walk-for 4 --port "$link" \
+  --traffic
+stop_card_sim
+rm -f "$sim_out" "$sim_out".*
 # "Buscar tarjetas" on a mixed-rate bus of velquor-card-sim (card 1 at 9600 bit/s, card 2 at 19200,
 # card 5 at 1200), with the question about the cards found over the window: the picture of the
 # scan in "Try it without hardware". A scan of every ID at every rate takes about 20 s.
