@@ -104,7 +104,10 @@ void TrafficView::show_frames(const FrameRecorder::Batch& batch) {
         const std::int64_t before = empty ? 0 : document->blockCount();
         QTextCursor cursor(document);
         cursor.movePosition(QTextCursor::End);
+        // One change for the document and its layout, and one trim past the bound.
+        cursor.beginEditBlock();
         cursor.insertText(empty ? text : QLatin1Char('\n') + text);
+        cursor.endEditBlock();
         trimmed = before + static_cast<std::int64_t>(batch.frames.size()) - document->blockCount();
     }
     pane->count_dropped_lines(static_cast<int>(trimmed + static_cast<std::int64_t>(batch.dropped)));

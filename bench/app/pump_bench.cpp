@@ -5,10 +5,13 @@
 // BM_PumpPassWalkMix/N: one pump pass over N queued events of a walk over one card (per relay
 //   write: relay, mask, successful; per eight writes: cycles). items_per_second counts the events
 //   taken off the channel per second of pass time.
-// BM_PauseZeroWalk: a real relay walk with pause 0 over one simulated card on a pseudo-terminal,
-//   run by the window's own start operation and pump for two seconds, then stopped by a thread
-//   that sets the stop signal. Counters: writes_per_s (confirmed writes of the walk),
-//   events_per_s (taken by the pump), longest_pass_ms, largest_pass_events, passes.
+// BM_PauseZeroWalk/traffic:T: a real relay walk with pause 0 over one simulated card on a
+//   pseudo-terminal, run by the window's own start operation and pump for two seconds, then stopped
+//   by a thread that sets the stop signal; with T 1 the RTU "Tráfico" view is open. Counters:
+//   writes_per_s (confirmed writes of the walk), events_per_s (taken by the pump),
+//   longest_pass_ms, largest_pass_events, passes.
+// BM_TrafficPass/N: one pump pass that hands N frames to the RTU traffic view, already full.
+//   items_per_second counts the frames shown per second of pass time.
 // BM_MemoryOverEvents/N: the window's resident memory before and after N events of two fast
 //   walks (the RTU mix above and its Ethernet twin, each cycle adding a line to its log) through
 //   the pump, 120 events a pass as a pause-0 walk delivers them, after a warm-up that fills both
@@ -16,6 +19,7 @@
 //   difference is memory still held. Counters: rss_before_MB, rss_after_MB, growth_KB and
 //   growth_B_per_1000_events; a window whose memory stays flat shows a growth near 0 whatever N.
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QWidget>
 #include <chrono>
@@ -31,11 +35,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/kit/traffic_view.h"
 #include "app/window/communication_tester_app.h"
 #include "app/window/program_options.h"
 #include "app/window/shell_probe.h"
 #include "app/window/tab_probe.h"
 #include "common/errors.h"
+#include "common/frame_trace.h"
+#include "rtu/frames.h"
 #include "rtu/serial_port.h"
 #include "sim/rtu/simulated_rtu_bus.h"
 
@@ -178,6 +185,7 @@ void BM_PauseZeroWalk(benchmark::State& state) {
             window.serial.set_open_wait(Seconds::zero());
             probe(window.rtu).port_var.set(QString::fromStdString(bus.port_path()));
             probe(window.rtu).pause_var.set(QStringLiteral("0"));
+            probe(window.rtu).traffic_view->toggle->setChecked(state.range(0) != 0);
             QElapsedTimer clock;
             clock.start();
             window.rtu.start_sequence();
@@ -206,6 +214,41 @@ void BM_PauseZeroWalk(benchmark::State& state) {
         delete root;
     }
 }
-BENCHMARK(BM_PauseZeroWalk)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PauseZeroWalk)
+    ->ArgName("traffic")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_TrafficPass(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const Bytes request = rtu::build_write_relay_mask_request(1, 0x05);
+    auto* root = new QWidget();
+    {
+        CommunicationTesterApp window(root, bench_options("COM3"));
+        root->show();
+        probe(window.rtu).traffic_view->toggle->setChecked(true);
+        const FrameTap& tap = *window.rtu_traffic.tap();
+        const auto report = [&tap, &request](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                tap.report(FrameLink::rtu, FrameKind::sent, request);
+            }
+        };
+        report(static_cast<int>(app::TrafficTrace::KEPT_FRAMES));
+        ShellProbe::process_events(window);
+        QApplication::processEvents();
+        for (auto _ : state) {
+            state.PauseTiming();
+            report(count);
+            state.ResumeTiming();
+            ShellProbe::process_events(window);
+        }
+        state.SetItemsProcessed(state.iterations() * count);
+    }
+    delete root;
+}
+BENCHMARK(BM_TrafficPass)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
