@@ -96,7 +96,7 @@ void OutputsTab::_build_tcp_ui(QWidget* content) {
     // Row 10: the traffic of both Ethernet tabs, closed at first.
     traffic_view = new TrafficView(main, host_.ethernet_traffic());
     traffic_view->on_save_requested([this] { save_tcp_traffic(); });
-    place(grid, traffic_view, 10, 0, Gaps{0, 0, 6, 0});
+    place(grid, traffic_view, 10, 0, Gaps{0, 0, 6, 0}, Qt::AlignHCenter);
 
     // Row 11: the note.
     place(grid,
