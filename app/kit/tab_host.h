@@ -45,6 +45,10 @@ class TabHost {
     virtual EventChannel& events() = 0;
     // The bus scan's own channel; the pump takes it with the other.
     virtual ScanEventChannel& scan_events() = 0;
+    // The channel of bringing the bus to one rate; the pump takes it with the others too.
+    virtual UnifyEventChannel& unify_events() = 0;
+    // The channel of reading the inputs continuously; the pump takes it with the others too.
+    virtual InputWatchEventChannel& input_watch_events() = 0;
     // The stop signals of the RTU and of the Ethernet relay walk.
     virtual StopSignal& stop_event() = 0;
     virtual StopSignal& tcp_stop_event() = 0;

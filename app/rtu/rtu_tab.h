@@ -23,6 +23,7 @@
 #include "procedures/rtu_settings.h"
 #include "procedures/rtu_validation.h"
 #include "procedures/scan_settings.h"
+#include "procedures/unify_settings.h"
 #include "procedures/walk_report.h"
 
 class QCheckBox;
@@ -73,6 +74,7 @@ struct RtuTabParts {
     bool sequence_running = false;
     bool baud_change_running = false;
     bool scan_running = false;
+    bool unify_running = false;
 
     // ---- widgets
     std::vector<QCheckBox*> card_enable_checks;
@@ -90,6 +92,9 @@ struct RtuTabParts {
     QCheckBox* off_check = nullptr;
     QPushButton* add_card_button = nullptr;
     QPushButton* scan_button = nullptr;
+    // "Llevar todas a {rate} bit/s", the rate that of "Cambiar todo el bus a:": enabled once the
+    // rows hold the cards of a scan and no RTU worker runs.
+    QPushButton* unify_button = nullptr;
     QScrollArea* manual_canvas = nullptr;
     QScrollBar* manual_scrollbar = nullptr;
     QWidget* manual_rows_frame = nullptr;
@@ -133,6 +138,11 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     // "Buscar tarjetas": which IDs answer on the bus, at which rates. The stop button stops it.
     void start_scan();
     void stop_scan();
+    // "Llevar todas a {rate} bit/s": the cards the last scan put in the rows, each group of one
+    // rate moved in turn to the rate of "Cambiar todo el bus a:", after a question ("No" the
+    // default). The stop button stops it between two groups.
+    void start_unify();
+    void stop_unify();
 
     // ---- the effect of each event of the RTU workers; the window's pump calls these
     // (rtu_tab_apply.cpp)
@@ -158,6 +168,10 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     void apply(const ev::ScanRefused& e);
     void apply(const ev::ScanError& e);
     void apply(const ev::ScanFinished& e);
+    void apply(const ev::UnifyGroupMoved& e);
+    void apply(const ev::UnifySuccess& e);
+    void apply(const ev::UnifyError& e);
+    void apply(const ev::UnifyFinished& e);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -203,6 +217,11 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     std::optional<ScanSettings> _scan_settings();
     // After a scan: asks whether the cards found go in the rows, and puts them there on a yes.
     void _offer_found_cards(std::vector<ev::ScanCard> cards);
+    // The question of bringing `cards` to the rate of "Cambiar todo el bus a:", then the move on a
+    // yes.
+    void _unify(std::vector<UnifyCard> cards);
+    // Whether no RTU worker runs nor the window closes, so the rows and the port are free.
+    bool _rtu_idle() const;
     // Shows exactly `count` rows, adding or taking away rows at the end.
     void _show_card_rows(int count);
     void _remove_last_rtu_card();
@@ -222,6 +241,10 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     QThread* manual_thread = nullptr;
     QThread* baud_change_thread = nullptr;
     QThread* scan_thread = nullptr;
+    QThread* unify_thread = nullptr;
+    // The cards of the scan whose cards are in the rows, at the rate each answers at as far as the
+    // tab knows; empty until then.
+    std::vector<UnifyCard> scanned_cards_;
     // What a scan from the window tries besides every bus rate: every ID, with the usual margin.
     // Tests narrow the IDs and widen the margin through TabProbe, for a quick scan that a loaded
     // machine cannot make miss a card.

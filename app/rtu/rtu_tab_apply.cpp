@@ -23,6 +23,14 @@ QString scan_log_text(const ScanEvent& event) {
     return qs(log_entry(event).value_or(std::string()));
 }
 
+// The same for bringing the bus to one rate.
+std::optional<QString> unify_log_text(const UnifyEvent& event) {
+    if (const auto entry = log_entry(event)) {
+        return qs(*entry);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // ---- events of the relay walk
@@ -116,7 +124,7 @@ void RtuTab::apply(const ev::ManualError& e) {
 void RtuTab::apply(const ev::ManualFinished&) {
     // A walk, a baud change or a scan that started meanwhile owns the manual controls until its
     // own end.
-    if (!sequence_running && !baud_change_running && !scan_running) {
+    if (!sequence_running && !baud_change_running && !scan_running && !unify_running) {
         _set_manual_controls(true);
     }
 }
@@ -204,6 +212,51 @@ void RtuTab::apply(const ev::ScanFinished& e) {
         // Asked once this pass has written its lines, so the log shows what was found meanwhile.
         QTimer::singleShot(0, this, [this, cards = e.cards] { _offer_found_cards(cards); });
     }
+}
+
+// ---- events of bringing the bus to one rate
+
+void RtuTab::apply(const ev::UnifyGroupMoved& e) {
+    for (UnifyCard& card : scanned_cards_) {
+        if (std::find(e.slave_ids.begin(), e.slave_ids.end(), card.card.slave_id) !=
+            e.slave_ids.end()) {
+            card.baud_rate = e.to_baud;
+        }
+    }
+    const QString text = *unify_log_text(e);
+    status_var.set(text);
+    _append_log(text);
+}
+
+void RtuTab::apply(const ev::UnifySuccess& e) {
+    const QString text = *unify_log_text(e);
+    baud_change_status_var.set(text);
+    status_var.set(text);
+    _append_log(text);
+}
+
+void RtuTab::apply(const ev::UnifyError& e) {
+    baud_change_status_var.set(QStringLiteral("No confirmado; revise el registro de eventos"));
+    const QString text = *unify_log_text(e);
+    status_var.set(text);
+    _append_log(text);
+}
+
+void RtuTab::apply(const ev::UnifyFinished& e) {
+    unify_running = false;
+    // A card sent the order but not confirmed may listen at either rate: the tab no longer knows
+    // where it is, and a next move would look for it at the old one and say so.
+    for (UnifyCard& card : scanned_cards_) {
+        if (std::find(e.moved_ids.begin(), e.moved_ids.end(), card.card.slave_id) !=
+            e.moved_ids.end()) {
+            card.baud_rate = e.baud_rate;
+        }
+    }
+    if (const auto stopped = unify_log_text(e)) {
+        status_var.set(*stopped);
+        _append_log(*stopped);
+    }
+    _set_sequence_controls(false);
 }
 
 }  // namespace velquor::app

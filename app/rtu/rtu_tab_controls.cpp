@@ -47,6 +47,7 @@ void RtuTab::_set_manual_controls(bool wanted) {
     // A scan holds the port for its whole run and changes the line's rate: like the baud change,
     // it waits for every other RTU worker and they for it.
     scan_button->setEnabled(enabled);
+    unify_button->setEnabled(enabled && !scanned_cards_.empty());
 }
 
 void RtuTab::_set_baud_change_controls(bool running) {
@@ -69,7 +70,7 @@ void RtuTab::on_close_request() {
 }
 
 std::vector<const QThread*> RtuTab::worker_handles() const {
-    return {sequence_thread, manual_thread, baud_change_thread, scan_thread};
+    return {sequence_thread, manual_thread, baud_change_thread, scan_thread, unify_thread};
 }
 
 std::optional<QString> RtuTab::unconfirmed_switch_off_at_close() const {

@@ -162,12 +162,20 @@ QWidget* RtuTab::_build_cards_frame(QWidget* parent) {
     scan_button = button(QStringLiteral("Buscar tarjetas"), "Primary", toolbar);
     QObject::connect(scan_button, &QPushButton::clicked, this, [this] { start_scan(); });
     place(t, scan_button, 0, 1, Gaps{6, 0, 0, 0});
+    unify_button = button(QString::fromStdString(unify_title(target_baud_var.get().toInt())),
+                          nullptr, toolbar);
+    unify_button->setEnabled(false);
+    target_baud_var.watch([this](const QString& rate) {
+        unify_button->setText(QString::fromStdString(unify_title(rate.trimmed().toInt())));
+    });
+    QObject::connect(unify_button, &QPushButton::clicked, this, [this] { start_unify(); });
+    place(t, unify_button, 0, 2, Gaps{6, 0, 0, 0});
     QLabel* count = muted(QString(), toolbar);
     bind(count, cards_count_var);
-    place(t, count, 0, 2, Gaps{12, 0, 0, 0}, LEFT);
-    place(t, muted(QStringLiteral("Maximo 31 direcciones Modbus"), toolbar), 0, 3, {},
+    place(t, count, 0, 3, Gaps{12, 0, 0, 0}, LEFT);
+    place(t, muted(QStringLiteral("Maximo 31 direcciones Modbus"), toolbar), 0, 4, {},
           Qt::AlignRight | Qt::AlignVCenter);
-    t->setColumnStretch(3, 1);
+    t->setColumnStretch(4, 1);
     place(k, toolbar, 0, 0, Gaps{0, 0, 0, 7});
 
     // Column headers, lined up with the rows beside the list's scrollbar.
@@ -226,9 +234,16 @@ QWidget* RtuTab::_build_start_stop(QWidget* parent) {
     QObject::connect(play_button, &QPushButton::clicked, this, [this] { start_sequence(); });
     stop_button = button(QStringLiteral("■  Detener"), "Danger", buttons, 18);
     stop_button->setEnabled(false);
-    // One stop button for the two RTU workers that can be stopped.
-    QObject::connect(stop_button, &QPushButton::clicked, this,
-                     [this] { scan_running ? stop_scan() : stop_sequence(); });
+    // One stop button for the three RTU workers that can be stopped.
+    QObject::connect(stop_button, &QPushButton::clicked, this, [this] {
+        if (scan_running) {
+            stop_scan();
+        } else if (unify_running) {
+            stop_unify();
+        } else {
+            stop_sequence();
+        }
+    });
     report_button = button(QStringLiteral("Guardar informe…"), nullptr, buttons, 18);
     report_button->setEnabled(false);
     QObject::connect(report_button, &QPushButton::clicked, this, [this] { save_walk_report(); });

@@ -25,6 +25,7 @@
 #include "procedures/rtu_workers.h"
 #include "procedures/scan_validation.h"
 #include "procedures/scan_worker.h"
+#include "procedures/unify_worker.h"
 #include "rtu/frames.h"
 
 namespace velquor::app {
@@ -34,6 +35,8 @@ namespace {
 const QString BAUD_CHANGE_BUSY_TEXT = QStringLiteral("Espere a que termine el cambio de baud.");
 const QString MANUAL_BUSY_TEXT = QStringLiteral("Espere a que termine el comando manual.");
 const QString SCAN_BUSY_TEXT = QStringLiteral("Espere a que termine la busqueda de tarjetas.");
+const QString UNIFY_BUSY_TEXT =
+    QStringLiteral("Espere a que termine el cambio del bus a una sola velocidad.");
 
 // Another RTU worker on the shared port, and what the operation that must wait for it says.
 struct OtherWorker {
@@ -141,7 +144,8 @@ void RtuTab::start_sequence() {
     if (must_not_start(host_, sequence_thread,
                        {{baud_change_thread, BAUD_CHANGE_BUSY_TEXT},
                         {manual_thread, MANUAL_BUSY_TEXT},
-                        {scan_thread, SCAN_BUSY_TEXT}})) {
+                        {scan_thread, SCAN_BUSY_TEXT},
+                        {unify_thread, UNIFY_BUSY_TEXT}})) {
         return;
     }
     auto settings = _sequence_settings();
@@ -215,7 +219,8 @@ void RtuTab::manual_all_off(int index) {
 
 void RtuTab::_start_manual_command(int index, int mask) {
     if (host_.closing() || sequence_running || baud_change_running || scan_running ||
-        host_.worker_alive(manual_thread) || host_.worker_alive(scan_thread)) {
+        unify_running || host_.worker_alive(manual_thread) || host_.worker_alive(scan_thread) ||
+        host_.worker_alive(unify_thread)) {
         return;
     }
     if (!_serial_component_present()) {
@@ -243,7 +248,8 @@ void RtuTab::start_baud_change() {
             host_, baud_change_thread,
             {{sequence_thread, QStringLiteral("Detenga la secuencia antes de cambiar el baud.")},
              {manual_thread, MANUAL_BUSY_TEXT},
-             {scan_thread, SCAN_BUSY_TEXT}})) {
+             {scan_thread, SCAN_BUSY_TEXT},
+             {unify_thread, UNIFY_BUSY_TEXT}})) {
         return;
     }
     if (!_serial_component_present()) {
@@ -301,7 +307,8 @@ void RtuTab::start_scan() {
             host_, scan_thread,
             {{sequence_thread, QStringLiteral("Detenga la secuencia antes de buscar tarjetas.")},
              {baud_change_thread, BAUD_CHANGE_BUSY_TEXT},
-             {manual_thread, MANUAL_BUSY_TEXT}})) {
+             {manual_thread, MANUAL_BUSY_TEXT},
+             {unify_thread, UNIFY_BUSY_TEXT}})) {
         return;
     }
     auto settings = _scan_settings();
@@ -348,13 +355,11 @@ QString ids_at_rates(const std::vector<ev::ScanCard>& cards) {
 
 void RtuTab::_offer_found_cards(std::vector<ev::ScanCard> cards) {
     // The rows belong to whatever RTU worker started since the scan ended.
-    const auto rows_are_free = [this] {
-        return !host_.closing() && !sequence_running && !baud_change_running && !scan_running &&
-               !host_.worker_alive(manual_thread);
-    };
+    const auto rows_are_free = [this] { return _rtu_idle(); };
     if (!rows_are_free()) {
         return;
     }
+    const std::vector<UnifyCard> found_cards = unify_cards(cards);
     // One row per ID, in ID order; a second answer of the same ID (at another rate) gets none.
     std::stable_sort(cards.begin(), cards.end(),
                      [](const auto& a, const auto& b) { return a.slave_id < b.slave_id; });
@@ -393,7 +398,14 @@ void RtuTab::_offer_found_cards(std::vector<ev::ScanCard> cards) {
                        "seleccionado no cambia.")
                        .arg(found, ids_at_rates(cards));
     }
+    // Cards at several rates: on either answer, the next question offers to bring them to one.
+    const auto offer_one_rate = [this, one_rate, &found_cards] {
+        if (!one_rate && _rtu_idle()) {
+            _unify(found_cards);
+        }
+    };
     if (!host_.ask_yes_no(QStringLiteral("Tarjetas encontradas"), question) || !rows_are_free()) {
+        offer_one_rate();
         return;
     }
 
@@ -422,6 +434,72 @@ void RtuTab::_offer_found_cards(std::vector<ev::ScanCard> cards) {
     }
     status_var.set(done);
     _append_log(done);
+    scanned_cards_ = found_cards;
+    _set_manual_controls(true);
+    offer_one_rate();
+}
+
+bool RtuTab::_rtu_idle() const {
+    return !host_.closing() && !sequence_running && !baud_change_running && !scan_running &&
+           !unify_running && !host_.worker_alive(manual_thread);
+}
+
+// ---- One rate for the whole bus
+
+void RtuTab::start_unify() {
+    if (scanned_cards_.empty()) {
+        return;
+    }
+    _unify(scanned_cards_);
+}
+
+void RtuTab::_unify(std::vector<UnifyCard> cards) {
+    if (must_not_start(
+            host_, unify_thread,
+            {{sequence_thread, QStringLiteral("Detenga la secuencia antes de cambiar el baud.")},
+             {baud_change_thread, BAUD_CHANGE_BUSY_TEXT},
+             {manual_thread, MANUAL_BUSY_TEXT},
+             {scan_thread, SCAN_BUSY_TEXT}})) {
+        return;
+    }
+    if (!_serial_component_present()) {
+        return;
+    }
+    const auto line = _accepted(rtu_line(_line_input()));
+    if (!line) {
+        return;
+    }
+    // The list holds only bus rates; a text that is none is refused by the record.
+    auto settings =
+        _accepted(unify_settings(line->port, target_baud_var.get().trimmed().toInt(), cards));
+    if (!settings) {
+        return;
+    }
+    const QString title = QString::fromStdString(unify_title(settings->target_baud));
+    if (!host_.ask_yes_no(title, QString::fromStdString(unify_question(*settings))) ||
+        !_rtu_idle()) {
+        return;
+    }
+    host_.stop_event().clear();
+    unify_running = true;
+    status_var.set(title + QStringLiteral("..."));
+    _set_sequence_controls(true);
+    _append_log(QString::fromStdString(unify_started_entry(*settings)));
+    host_.start_worker(
+        unify_thread,
+        [&serial = host_.serial(), &stop = host_.stop_event(), &events = host_.events(),
+         &unify_events = host_.unify_events(),
+         s = std::move(*settings)] { unify_worker(s, serial, stop, events, unify_events); });
+}
+
+void RtuTab::stop_unify() {
+    if (!unify_running) {
+        return;
+    }
+    // Between two groups: a group's own change is never cut in the middle.
+    host_.stop_event().set();
+    status_var.set(QStringLiteral("Deteniendo tras el grupo en curso..."));
+    stop_button->setEnabled(false);
 }
 
 }  // namespace velquor::app

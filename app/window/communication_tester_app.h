@@ -94,6 +94,9 @@ class CommunicationTesterApp : public QObject {
     EventChannel events;
     // The bus scan's events, which travel apart from the others; each pass takes both.
     ScanEventChannel scan_events;
+    // Those of bringing the bus to one rate and of reading the inputs continuously, the same way.
+    UnifyEventChannel unify_events;
+    InputWatchEventChannel input_watch_events;
     bool closing = false;
     StopSignal stop_event;
     StopSignal tcp_stop_event;
@@ -140,6 +143,10 @@ class CommunicationTesterApp : public QObject {
         bool worker_alive(const QThread* handle) const override;
         EventChannel& events() override { return on_ui_thread(app_.events); }
         ScanEventChannel& scan_events() override { return on_ui_thread(app_.scan_events); }
+        UnifyEventChannel& unify_events() override { return on_ui_thread(app_.unify_events); }
+        InputWatchEventChannel& input_watch_events() override {
+            return on_ui_thread(app_.input_watch_events);
+        }
         StopSignal& stop_event() override { return on_ui_thread(app_.stop_event); }
         StopSignal& tcp_stop_event() override { return on_ui_thread(app_.tcp_stop_event); }
         const RequestAbort& close_abort() const override { return on_ui_thread(app_.close_abort); }

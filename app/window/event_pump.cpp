@@ -58,6 +58,8 @@ static_assert(each_kind_has_one_tab<Event>::value,
               "every event kind needs exactly one tab that applies it");
 static_assert(each_kind_has_one_tab<ScanEvent>::value,
               "every kind of the bus scan's events needs exactly one tab that applies it");
+static_assert(each_kind_has_one_tab<UnifyEvent>::value,
+              "every kind of the one-rate move's events needs exactly one tab that applies it");
 
 template <typename E>
 void CommunicationTesterApp::_dispatch(const E& event) {
@@ -84,7 +86,10 @@ void CommunicationTesterApp::_process_events() {
     // The bus scan has a channel of its own, taken first: whatever its worker posted to the other
     // channel before (the port's texts) is then in this pass too, and applied before the scan's
     // own events, so the scan's last word is not overwritten by an older one in the next pass.
+    // The one-rate move and the input watch have channels of their own too, taken the same way.
     const std::deque<ScanEvent> scan_pass = scan_events.take_all();
+    const std::deque<UnifyEvent> unify_pass = unify_events.take_all();
+    const std::deque<InputWatchEvent> watch_pass = input_watch_events.take_all();
     const std::deque<Event> pass = events.take_all();
     const std::vector<bool> apply = events_to_apply(pass);
     std::int64_t applied = 0;
@@ -100,6 +105,15 @@ void CommunicationTesterApp::_process_events() {
         std::visit([this](const auto& e) { _dispatch(e); }, event);
         ++applied;
     }
+    for (const UnifyEvent& event : unify_pass) {
+        std::visit([this](const auto& e) { _dispatch(e); }, event);
+        ++applied;
+    }
+    // One read per interval of at least 100 ms: each one is shown.
+    for (const InputWatchEvent& event : watch_pass) {
+        std::visit([this](const auto& e) { _dispatch(e); }, event);
+        ++applied;
+    }
     collecting_log_lines_ = false;
     for (auto& [pane, entries] : pending_log_lines_) {
         _write_to_pane(pane, entries);
@@ -109,7 +123,8 @@ void CommunicationTesterApp::_process_events() {
     rtu_traffic.take_pass();
     ethernet_traffic.take_pass();
 
-    const auto taken = static_cast<std::int64_t>(pass.size() + scan_pass.size());
+    const auto taken = static_cast<std::int64_t>(pass.size() + scan_pass.size() +
+                                                 unify_pass.size() + watch_pass.size());
     ++pump_stats_.passes;
     pump_stats_.events_taken += taken;
     pump_stats_.events_applied += applied;
@@ -118,7 +133,8 @@ void CommunicationTesterApp::_process_events() {
         std::max<std::int64_t>(pump_stats_.longest_pass_ns, pass_clock.nsecsElapsed());
     // A worker may post its last events after this pass took the queue and still end before the
     // check below; the window goes away only once those were applied too, by one more pass.
-    if (closing && !_any_worker_alive() && events.empty() && scan_events.empty()) {
+    if (closing && !_any_worker_alive() && events.empty() && scan_events.empty() &&
+        unify_events.empty() && input_watch_events.empty()) {
         // The port is let go first: a warning may wait for a person, and the port must not stay
         // held meanwhile.
         try {

@@ -23,7 +23,7 @@ class QThread;
 
 namespace velquor::app {
 
-enum class RtuWorker { sequence, manual, baud_change, scan };
+enum class RtuWorker { sequence, manual, baud_change, scan, unify };
 enum class OutputsWorker { sequence, manual };
 enum class InputsWorker { read, command };
 
@@ -121,6 +121,8 @@ class TabProbe {
                 return tab.manual_thread;
             case RtuWorker::scan:
                 return tab.scan_thread;
+            case RtuWorker::unify:
+                return tab.unify_thread;
             case RtuWorker::baud_change:
                 break;
         }

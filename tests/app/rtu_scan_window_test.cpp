@@ -70,13 +70,17 @@ class RtuScanWindowTest : public SimulatedBusTest {
         return wait_until([this] { return !questions().empty(); }, 2000);
     }
 
-    // Every later question is answered `answer`, and what the tab showed when it was asked is
-    // kept; errors and notices are recorded as before.
+    // Every later question about the cards found is answered `answer`, and what the tab showed
+    // when it was asked is kept; the offer to bring them to one rate that may follow is answered
+    // no; errors and notices are recorded as before.
     void answer_questions(bool answer) {
         app->dialog = [this, answer](DialogKind kind, const QString& title, const QString& text) {
             dialogs.push_back({kind, title, text});
             if (kind != DialogKind::QuestionDefaultNo) {
                 return true;
+            }
+            if (title != FOUND_TITLE) {
+                return false;
             }
             status_when_asked = probe(app->rtu).status_var.get();
             log_when_asked = pane_lines(probe(app->rtu).log);
