@@ -19,6 +19,8 @@
 #include "app/widgets/action_focus.h"
 #include "app/widgets/bound_value.h"
 #include "procedures/events.h"
+#include "procedures/input_watch_settings.h"
+#include "procedures/stop_signal.h"
 #include "procedures/tcp_settings.h"
 
 class QCheckBox;
@@ -34,6 +36,7 @@ namespace velquor::app {
 
 class TabProbe;
 class TextSpinBox;
+class LogPane;
 
 // The Ethernet inputs tab's bound values, what it shows and its widgets.
 struct InputsTabParts {
@@ -52,12 +55,20 @@ struct InputsTabParts {
     BoundText input_command_response_var{QStringLiteral("Respuesta: —")};
     BoundText input_raw_command_var{QStringLiteral("PING")};
     BoundFlag input_command_advanced_var{false};
+    // "Leer continuamente": the milliseconds from one read to the next, and when the last good
+    // read came.
+    BoundText input_watch_interval_var{QString::number(INPUT_WATCH_INTERVAL_MS)};
+    BoundText input_watch_last_var{QStringLiteral("Última lectura correcta: —")};
     // The last mask shown, 0 to 255.
     int input_mask = 0;
+    // The indicators show a mask older than the last read, which failed: they are painted muted.
+    bool input_indicators_old = false;
 
     // ---- what the enabling rules follow
     // A text command is under way; also set for good by the close request.
     bool input_command_busy = false;
+    // The continuous reading runs, from its start until its worker's last event.
+    bool input_watch_running = false;
 
     // ---- widgets
     QComboBox* input_protocol_combo = nullptr;
@@ -66,6 +77,9 @@ struct InputsTabParts {
     TextSpinBox* input_unit_entry = nullptr;
     TextSpinBox* input_timeout_entry = nullptr;
     QPushButton* input_read_button = nullptr;
+    QPushButton* input_watch_button = nullptr;
+    TextSpinBox* input_watch_interval_entry = nullptr;
+    QPushButton* input_watch_stop_button = nullptr;
     QGroupBox* input_text_commands_frame = nullptr;
     QComboBox* input_command_combo = nullptr;
     QComboBox* input_command_number_combo = nullptr;
@@ -76,6 +90,8 @@ struct InputsTabParts {
     QPushButton* input_raw_send_button = nullptr;
     // DI1 to DI8, in bit order.
     std::vector<QLabel*> input_indicators;
+    // The reads' log: the continuous reading's start, changes, failures and end.
+    LogPane* input_log = nullptr;
 };
 
 class InputsTab : public QObject, public Tab, private InputsTabParts {
@@ -92,6 +108,9 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
 
     // ---- what the technician does
     void read_input_indicators();
+    // "Leer continuamente": a read every interval until the stop button or the close.
+    void start_input_watch();
+    void stop_input_watch();
     void send_selected_input_command();
     void send_raw_input_command();
 
@@ -103,6 +122,10 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
     void apply(const ev::InputCommandReply& e);
     void apply(const ev::InputCommandError& e);
     void apply(const ev::InputCommandFinished& e);
+    void apply(const ev::InputWatchRead& e);
+    void apply(const ev::InputWatchChange& e);
+    void apply(const ev::InputWatchError& e);
+    void apply(const ev::InputWatchFinished& e);
 
     // Starts a text command.
     using TextCommandStart = std::function<void(const QString& command)>;
@@ -130,6 +153,9 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
     void _set_input_command_controls(bool enabled);
     void _toggle_input_advanced_command();
     void _set_input_mask(int mask);
+    // Enabling of the one read and of the continuous reading, by whether the latter runs.
+    void _set_input_watch_controls(bool running);
+    void _append_input_log(const QString& text);
     void _paint_indicator(QLabel* indicator, std::optional<bool> on);
 
     // ---- what the operations validate and start (inputs_tab_operations.cpp)
@@ -147,6 +173,9 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
     // The workers' handles, empty until started; only the shell's start_worker sets them.
     QThread* input_read_thread = nullptr;
     QThread* input_command_thread = nullptr;
+    QThread* input_watch_thread = nullptr;
+    // The continuous reading's own stop: the stop button and the close request set it.
+    StopSignal watch_stop_;
     // The read and the queries run independently, each with its own way back for the focus.
     ActionFocus read_focus_;
     ActionFocus query_focus_;

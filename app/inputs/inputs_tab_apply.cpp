@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/kit/tab_widgets.h"
+#include "procedures/log_texts.h"
 
 namespace velquor::app {
 
@@ -18,7 +19,7 @@ void InputsTab::apply(const ev::InputStatus& e) {
 
 void InputsTab::apply(const ev::InputReadFinished&) {
     // After the close request nothing starts a new read.
-    input_read_button->setEnabled(!host_.closing());
+    input_read_button->setEnabled(host_.may_enable_traffic(!input_watch_running));
     read_focus_.give_back();
 }
 
@@ -39,6 +40,55 @@ void InputsTab::apply(const ev::InputCommandFinished&) {
     input_command_busy = host_.closing();
     _set_input_command_controls(!input_command_busy);
     query_focus_.give_back();
+}
+
+// ---- events of the continuous reading
+
+namespace {
+
+std::optional<QString> watch_log_text(const InputWatchEvent& event) {
+    if (const auto entry = log_entry(event)) {
+        return qs(*entry);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void InputsTab::apply(const ev::InputWatchRead& e) {
+    input_indicators_old = false;
+    _set_input_mask(e.mask);
+    input_watch_last_var.set(
+        QStringLiteral("Última lectura correcta: %1").arg(qs(clock_text(e.read_at))));
+    input_status_var.set(qs(e.text));
+    if (const auto line = watch_log_text(e)) {
+        _append_input_log(*line);
+    }
+}
+
+void InputsTab::apply(const ev::InputWatchChange& e) {
+    if (const auto line = watch_log_text(e)) {
+        _append_input_log(*line);
+    }
+}
+
+void InputsTab::apply(const ev::InputWatchError& e) {
+    // What the indicators show is of the last good read, no longer of the card.
+    input_indicators_old = true;
+    _set_input_mask(input_mask);
+    input_status_var.set(qs(e.text));
+    if (const auto line = watch_log_text(e)) {
+        _append_input_log(*line);
+    }
+}
+
+void InputsTab::apply(const ev::InputWatchFinished& e) {
+    input_watch_running = false;
+    _set_input_watch_controls(false);
+    if (const auto line = watch_log_text(e)) {
+        input_status_var.set(*line);
+        _append_input_log(*line);
+    }
 }
 
 }  // namespace velquor::app

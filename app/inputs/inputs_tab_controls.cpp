@@ -96,24 +96,42 @@ void InputsTab::_set_input_mask(int mask) {
 }
 
 void InputsTab::_paint_indicator(QLabel* indicator, std::optional<bool> on) {
-    const bool lit = on.value_or(false);
+    // After a failed read the old states stay readable, greyed, so none passes for the card's.
+    const bool old = input_indicators_old && on.has_value();
+    const bool lit = on.value_or(false) && !old;
     indicator->setText(
         !on ? QStringLiteral("SIN LEER")
-            : (lit ? QStringLiteral("ON · ACTIVA") : QStringLiteral("OFF · INACTIVA")));
+            : (*on ? QStringLiteral("ON · ACTIVA") : QStringLiteral("OFF · INACTIVA")));
     indicator->setStyleSheet(
         QStringLiteral("QLabel { background: %1; color: %2; padding: 8px; border: none; %3 }")
             .arg(QLatin1String(lit ? COLOR_GREEN : INDICATOR_IDLE_BACKGROUND),
-                 QLatin1String(lit ? "#FFFFFF" : COLOR_TEXT), indicator_font_));
+                 QLatin1String(lit ? "#FFFFFF" : (old ? COLOR_MUTED : COLOR_TEXT)),
+                 indicator_font_));
+}
+
+void InputsTab::_set_input_watch_controls(bool running) {
+    input_read_button->setEnabled(host_.may_enable_traffic(!running));
+    input_watch_button->setEnabled(host_.may_enable_traffic(!running));
+    input_watch_interval_entry->setEnabled(!running);
+    input_watch_stop_button->setEnabled(running);
+}
+
+void InputsTab::_append_input_log(const QString& text) {
+    host_.append_to_pane(input_log, text);
 }
 
 void InputsTab::on_close_request() {
+    // The close ends the continuous reading too, cutting a read in flight.
+    watch_stop_.set();
     input_read_button->setEnabled(false);
+    input_watch_button->setEnabled(false);
+    input_watch_stop_button->setEnabled(false);
     input_command_busy = true;
     _set_input_command_controls(false);
 }
 
 std::vector<const QThread*> InputsTab::worker_handles() const {
-    return {input_read_thread, input_command_thread};
+    return {input_read_thread, input_command_thread, input_watch_thread};
 }
 
 }  // namespace velquor::app

@@ -13,8 +13,10 @@
 #include "app/kit/tab_widgets.h"
 #include "app/widgets/bindings.h"
 #include "app/widgets/grid_place.h"
+#include "app/widgets/log_pane.h"
 #include "app/widgets/style.h"
 #include "app/widgets/text_line.h"
+#include "app/widgets/text_spin_box.h"
 #include "commands/velquor_input_commands.h"
 
 namespace velquor::app {
@@ -74,7 +76,10 @@ void InputsTab::_build_input_ui(QWidget* content) {
     input_command_number_var.watch([this](const QString&) { _refresh_input_command_preview(); });
     _refresh_input_command_preview();
     place(grid, _build_indicators_frame(main), 4, 0);
-    place(grid, _build_map_frame(main), 5, 0, Gaps{0, 0, 10, 0});
+    input_log = new LogPane(main);
+    input_log->setFixedHeight(120);
+    place(grid, input_log, 5, 0, Gaps{0, 0, 10, 0}, Qt::AlignHCenter);
+    place(grid, _build_map_frame(main), 6, 0, Gaps{0, 0, 10, 0});
 
     _input_protocol_changed();
 }
@@ -123,15 +128,29 @@ QWidget* InputsTab::_build_destination_frame(QWidget* parent) {
 QWidget* InputsTab::_build_read_row(QWidget* parent) {
     auto* read_row = new QWidget(parent);
     QGridLayout* r = bare_grid(read_row);
-    r->setColumnStretch(1, 1);
+    r->setColumnStretch(5, 1);
     input_read_button =
         button(QStringLiteral("Probar conexión / leer entradas"), "Primary", read_row);
     _on_click(input_read_button, read_focus_, &InputsTab::read_input_indicators);
     place(r, input_read_button, 0, 0, Gaps{0, 12, 0, 0}, LEFT);
+    input_watch_button = button(QStringLiteral("Leer continuamente"), "Primary", read_row);
+    QObject::connect(input_watch_button, &QPushButton::clicked, this,
+                     [this] { start_input_watch(); });
+    place(r, input_watch_button, 0, 1, Gaps{0, 8, 0, 0}, LEFT);
+    place(r, label(QStringLiteral("cada (ms):"), read_row), 0, 2, Gaps{0, 4, 0, 0}, LEFT);
+    input_watch_interval_entry =
+        new TextSpinBox(INPUT_WATCH_INTERVAL_MIN_MS, INPUT_WATCH_INTERVAL_MAX_MS, 100, 6, read_row);
+    bind(input_watch_interval_entry, input_watch_interval_var);
+    place(r, input_watch_interval_entry, 0, 3, Gaps{0, 8, 0, 0}, LEFT);
+    input_watch_stop_button = button(QStringLiteral("■  Detener lectura"), "Danger", read_row);
+    input_watch_stop_button->setEnabled(false);
+    QObject::connect(input_watch_stop_button, &QPushButton::clicked, this,
+                     [this] { stop_input_watch(); });
+    place(r, input_watch_stop_button, 0, 4, Gaps{0, 12, 0, 0}, LEFT);
     auto* status = new TextLine(read_row);
     set_named_style(status, "Status");
     bind(status, input_status_var);
-    place(r, status, 0, 1, {}, Qt::AlignVCenter);
+    place(r, status, 0, 5, {}, Qt::AlignVCenter);
     return read_row;
 }
 
@@ -221,7 +240,10 @@ QWidget* InputsTab::_build_indicators_frame(QWidget* parent) {
     }
     QLabel* mask_text = label(QString(), state);
     bind(mask_text, input_mask_var);
-    place(s, mask_text, 2, 0, Gaps{0, 0, 8, 0}, LEFT, 1, 8);
+    place(s, mask_text, 2, 0, Gaps{0, 0, 8, 0}, LEFT, 1, 4);
+    QLabel* last_read = muted(QString(), state);
+    bind(last_read, input_watch_last_var);
+    place(s, last_read, 2, 4, Gaps{0, 0, 8, 0}, Qt::AlignRight | Qt::AlignVCenter, 1, 4);
     return state;
 }
 

@@ -9,6 +9,7 @@
 #include "app/kit/traffic_view.h"
 #include "commands/velquor_input_commands.h"
 #include "common/errors.h"
+#include "procedures/input_watch_worker.h"
 #include "procedures/input_workers.h"
 
 namespace velquor::app {
@@ -35,7 +36,7 @@ std::optional<InputConnectionSettings> InputsTab::_input_connection_settings() {
 }
 
 void InputsTab::read_input_indicators() {
-    if (host_.closing() || host_.worker_alive(input_read_thread)) {
+    if (host_.closing() || host_.worker_alive(input_read_thread) || input_watch_running) {
         return;
     }
     const auto settings =
@@ -54,6 +55,42 @@ void InputsTab::read_input_indicators() {
         QStringLiteral("Consultando entradas por %1…").arg(input_protocol_var.get()));
     host_.start_worker(input_read_thread, [&events = host_.events(), &abort = host_.close_abort(),
                                            s = read] { input_read_worker(s, events, abort); });
+}
+
+void InputsTab::start_input_watch() {
+    if (host_.closing() || input_watch_running || host_.worker_alive(input_watch_thread) ||
+        host_.worker_alive(input_read_thread)) {
+        return;
+    }
+    const auto settings =
+        input_watch_settings(InputReadInput{.connection = _typed_connection(),
+                                            .unit_id = input_unit_var.get().toStdString(),
+                                            .protocol = input_protocol_var.get().toStdString()},
+                             input_watch_interval_var.get().toStdString());
+    if (!settings) {
+        _show_failure(settings.failure());
+        return;
+    }
+    watch_stop_.clear();
+    input_watch_running = true;
+    _set_input_watch_controls(true);
+    const QString started = QStringLiteral("Lectura continua iniciada · %1 · cada %2 ms")
+                                .arg(input_protocol_var.get(), input_watch_interval_var.get());
+    input_status_var.set(started);
+    _append_input_log(started);
+    host_.start_worker(input_watch_thread,
+                       [&stop = watch_stop_, &events = host_.input_watch_events(), s = *settings] {
+                           input_watch_worker(s, stop, events);
+                       });
+}
+
+void InputsTab::stop_input_watch() {
+    if (!input_watch_running) {
+        return;
+    }
+    watch_stop_.set();
+    input_watch_stop_button->setEnabled(false);
+    input_status_var.set(QStringLiteral("Deteniendo lectura continua…"));
 }
 
 void InputsTab::send_selected_input_command() {

@@ -60,6 +60,8 @@ static_assert(each_kind_has_one_tab<ScanEvent>::value,
               "every kind of the bus scan's events needs exactly one tab that applies it");
 static_assert(each_kind_has_one_tab<UnifyEvent>::value,
               "every kind of the one-rate move's events needs exactly one tab that applies it");
+static_assert(each_kind_has_one_tab<InputWatchEvent>::value,
+              "every kind of the input watch's events needs exactly one tab that applies it");
 
 template <typename E>
 void CommunicationTesterApp::_dispatch(const E& event) {

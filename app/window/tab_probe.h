@@ -25,7 +25,7 @@ namespace velquor::app {
 
 enum class RtuWorker { sequence, manual, baud_change, scan, unify };
 enum class OutputsWorker { sequence, manual };
-enum class InputsWorker { read, command };
+enum class InputsWorker { read, command, watch };
 
 class TabProbe {
   public:
@@ -138,7 +138,15 @@ class TabProbe {
         return slot(const_cast<OutputsTab&>(tab), which);
     }
     static QThread*& slot(InputsTab& tab, InputsWorker which) {
-        return which == InputsWorker::read ? tab.input_read_thread : tab.input_command_thread;
+        switch (which) {
+            case InputsWorker::read:
+                return tab.input_read_thread;
+            case InputsWorker::watch:
+                return tab.input_watch_thread;
+            case InputsWorker::command:
+                break;
+        }
+        return tab.input_command_thread;
     }
     static QThread* slot(const InputsTab& tab, InputsWorker which) {
         return slot(const_cast<InputsTab&>(tab), which);
