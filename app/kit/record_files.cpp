@@ -8,6 +8,7 @@
 #include "app/kit/tab_widgets.h"
 #include "app/widgets/log_pane.h"
 #include "common/errors.h"
+#include "procedures/report_fields.h"
 #include "procedures/report_file.h"
 #include "procedures/walk_report_json.h"
 #include "report/walk_report_pdf.h"
@@ -98,7 +99,23 @@ QString report_json_path(const QString& pdf_path) {
     return pdf.dir().filePath(pdf.completeBaseName() + QStringLiteral(".json"));
 }
 
-std::optional<SavedReport> save_report(TabHost& host, const WalkReport& report) {
+std::optional<SavedReport> save_report(TabHost& host, const WalkReport& walked) {
+    // Who and what for: asked for each report, kept in none but this one.
+    std::vector<int> card_ids;
+    for (const CardOutcome& card : walked.cards) {
+        card_ids.push_back(card.id);
+    }
+    const auto typed = host.ask_report_fields(card_ids);
+    if (!typed) {
+        return std::nullopt;
+    }
+    const auto fields = report_fields(*typed, card_ids);
+    if (!fields) {
+        host.show_error(qs(fields.failure().title), qs(fields.failure().text));
+        return std::nullopt;
+    }
+    WalkReport report = walked;
+    report.fields = *fields;
     const QString chosen =
         host.ask_save_file_name(QStringLiteral("Guardar informe"), report_file_name(report),
                                 QStringLiteral("Informe PDF (*.pdf)"));

@@ -44,9 +44,10 @@ QString report_file_name(const WalkReport& report);
 // beside it: the same folder and name, ending in ".json".
 QString report_pdf_path(const QString& chosen);
 QString report_json_path(const QString& pdf_path);
-// Asks for the PDF's file and saves the report as PDF and, beside it, as JSON. Both paths, or
-// nothing when the user cancelled or a file could not be saved (an error dialog has said why,
-// and whether the PDF was saved without its JSON).
+// Asks who and what the report is for (the technician, the work order, the cards' serial
+// numbers), then for the PDF's file, and saves the report with them as PDF and, beside it, as
+// JSON. Both paths, or nothing when the user cancelled, refused fields were typed or a file could
+// not be saved (an error dialog has said why, and whether the PDF was saved without its JSON).
 std::optional<SavedReport> save_report(TabHost& host, const WalkReport& report);
 // The line the tab's status and log show once a report is saved.
 QString report_saved_text(const SavedReport& saved, const WalkReport& report);

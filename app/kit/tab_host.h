@@ -7,10 +7,13 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "app/kit/app_options.h"
 #include "net/request_abort.h"
 #include "procedures/event_channel.h"
+#include "procedures/report_fields.h"
 #include "procedures/shared_serial_port.h"
 #include "procedures/stop_signal.h"
 
@@ -33,6 +36,10 @@ class TabHost {
     // when the user cancelled. `filter` is the dialog's, "Texto (*.txt)".
     virtual QString ask_save_file_name(const QString& title, const QString& file_name,
                                        const QString& filter) = 0;
+    // Who and what a report is for, for the walk's cards `card_ids`: what the user typed, or
+    // nothing when the user cancelled.
+    virtual std::optional<ReportFieldsInput> ask_report_fields(
+        const std::vector<int>& card_ids) = 0;
 
     // Starts `body` on a new worker thread and makes `handle` refer to it. The window owns the
     // thread and waits for it before it goes away; the tab keeps the handle to test it.

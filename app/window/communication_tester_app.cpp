@@ -88,6 +88,7 @@ CommunicationTesterApp::CommunicationTesterApp(QWidget* root_window, AppOptions 
     : root(root_window),
       dialog(message_box_dialogs(root_window)),
       save_file_name(save_file_dialogs(root_window)),
+      report_fields(report_fields_dialogs(root_window)),
       serial(events, opener_or_refusal(options.open_port)),
       options_(std::move(options)),
       tabs_(make_tabs(host_, std::type_identity<Tabs>{})),
@@ -412,6 +413,12 @@ QString CommunicationTesterApp::Host::ask_save_file_name(const QString& title,
                                                          const QString& filter) {
     note_calling_thread();
     return app_._ask_save_file_name(title, file_name, filter);
+}
+
+std::optional<ReportFieldsInput> CommunicationTesterApp::Host::ask_report_fields(
+    const std::vector<int>& card_ids) {
+    note_calling_thread();
+    return app_.report_fields(QString::fromUtf8(REPORT_FIELDS_TITLE), card_ids);
 }
 
 void CommunicationTesterApp::Host::start_worker(QThread*& handle, std::function<void()> body) {

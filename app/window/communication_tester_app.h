@@ -89,6 +89,8 @@ class CommunicationTesterApp : public QObject {
     // file through save_file_name; tests replace them.
     DialogSeam dialog;
     FileNameSeam save_file_name;
+    // The form of a report's technician, work order and serial numbers.
+    ReportFieldsSeam report_fields;
 
     // ---- event pump, logs, shutdown, and what the workers share
     EventChannel events;
@@ -139,6 +141,8 @@ class CommunicationTesterApp : public QObject {
         bool ask_yes_no(const QString& title, const QString& text) override;
         QString ask_save_file_name(const QString& title, const QString& file_name,
                                    const QString& filter) override;
+        std::optional<ReportFieldsInput> ask_report_fields(
+            const std::vector<int>& card_ids) override;
         void start_worker(QThread*& handle, std::function<void()> body) override;
         bool worker_alive(const QThread* handle) const override;
         EventChannel& events() override { return on_ui_thread(app_.events); }

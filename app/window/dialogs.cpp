@@ -1,9 +1,17 @@
 #include "app/window/dialogs.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace velquor::app {
 
@@ -59,6 +67,60 @@ FileNameSeam save_file_dialogs(QWidget* parent) {
             return QString();
         }
         return dialog.selectedFiles().value(0);
+    };
+}
+
+ReportFieldsSeam report_fields_dialogs(QWidget* parent) {
+    return [parent = QPointer<QWidget>(parent)](
+               const QString& title,
+               const std::vector<int>& card_ids) -> std::optional<ReportFieldsInput> {
+        QDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(
+            QStringLiteral("Datos opcionales que el informe muestra en su encabezado."), &dialog));
+        auto* form = new QFormLayout();
+        const auto line = [&dialog] {
+            auto* edit = new QLineEdit(&dialog);
+            edit->setMaxLength(REPORT_FIELD_MAX_CHARACTERS);
+            edit->setMinimumWidth(280);
+            return edit;
+        };
+        QLineEdit* operator_name = line();
+        form->addRow(QStringLiteral("Técnico:"), operator_name);
+        QLineEdit* work_order = line();
+        form->addRow(QStringLiteral("Orden de trabajo:"), work_order);
+        std::vector<QLineEdit*> serials;
+        for (const int id : card_ids) {
+            serials.push_back(line());
+            form->addRow(card_ids.size() == 1 ? QStringLiteral("Número de serie:")
+                                              : QStringLiteral("Número de serie, ID %1:").arg(id),
+                         serials.back());
+        }
+        // A bus of many cards keeps the form on the screen: its lines scroll.
+        auto* fields = new QWidget();
+        fields->setLayout(form);
+        auto* scroll = new QScrollArea(&dialog);
+        scroll->setWidget(fields);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setMinimumHeight(std::min(fields->sizeHint().height() + 4, 360));
+        layout->addWidget(scroll);
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        ReportFieldsInput typed;
+        typed.operator_name = operator_name->text().toStdString();
+        typed.work_order = work_order->text().toStdString();
+        for (std::size_t i = 0; i < card_ids.size(); ++i) {
+            typed.serials.push_back({card_ids[i], serials[i]->text().toStdString()});
+        }
+        return typed;
     };
 }
 

@@ -5,6 +5,10 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
+
+#include "procedures/report_fields.h"
 
 class QWidget;
 
@@ -32,5 +36,15 @@ using FileNameSeam =
 // The program's own seam: a save dialog on `parent`. It asks before it replaces a file, and a
 // name typed without an extension gets the proposed file's.
 FileNameSeam save_file_dialogs(QWidget* parent);
+
+// Asks who and what a report is for: the technician, the work order and one serial number for
+// each of `card_ids` (the walk's cards, in card order), every one optional and empty at first.
+// Returns what was typed, each serial with its card's ID, or nothing when the user cancelled.
+using ReportFieldsSeam = std::function<std::optional<ReportFieldsInput>(
+    const QString& title, const std::vector<int>& card_ids)>;
+
+// The program's own seam: a small form on `parent`, made anew each time, so nothing typed for
+// one report is offered for the next.
+ReportFieldsSeam report_fields_dialogs(QWidget* parent);
 
 }  // namespace velquor::app

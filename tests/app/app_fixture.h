@@ -130,6 +130,10 @@ class AppTest : public ::testing::Test {
             file_questions.push_back({title, proposed, filter});
             return save_answer;
         };
+        app->report_fields = [this](const QString& title, const std::vector<int>& card_ids) {
+            report_field_questions.push_back({title, card_ids});
+            return report_fields_answer;
+        };
     }
 
     // Shows the window and lets it lay itself out.
@@ -144,6 +148,10 @@ class AppTest : public ::testing::Test {
     std::vector<RecordedDialog> dialogs;
     std::vector<RecordedFileQuestion> file_questions;
     QString save_answer;
+    // The report form's questions (its title and the cards it asked a serial for) and its answer:
+    // by default every field left empty.
+    std::vector<std::pair<QString, std::vector<int>>> report_field_questions;
+    std::optional<ReportFieldsInput> report_fields_answer = ReportFieldsInput{};
     std::int64_t host_calls_off_ui_thread_at_start = 0;
 };
 

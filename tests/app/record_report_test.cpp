@@ -207,6 +207,62 @@ TEST_F(RtuReportTest, ACancelledQuestionWritesNothing) {
     EXPECT_EQ(enabling_state(report_button()), "normal") << "it can still be saved";
 }
 
+// Who and what for: asked before the file, for the walk's cards, and written in the PDF's header
+// and the JSON as typed (the blanks around them gone); the next report asks afresh.
+TEST_F(RtuReportTest, TheTechnicianTheWorkOrderAndTheSerialsGoInBothFiles) {
+    app->rtu.start_sequence();
+    ASSERT_TRUE(finished(probe(app->rtu).sequence_running));
+    report_fields_answer =
+        ReportFieldsInput{" Ana Pérez ", "OT-<4471>", {{1, "SN-0001"}, {2, "SN & 0002"}}};
+    save_answer = path("firmado.pdf");
+    report_button()->click();
+
+    EXPECT_TRUE(dialogs.empty()) << dialogs[0].text.toStdString();
+    ASSERT_EQ(report_field_questions.size(), 1u);
+    EXPECT_EQ(report_field_questions[0].first, QStringLiteral("Datos del informe"));
+    EXPECT_THAT(report_field_questions[0].second, ElementsAre(1, 2));
+    const QJsonObject json = read_json(path("firmado.json"));
+    EXPECT_EQ(json["operator"].toString(), QStringLiteral("Ana Pérez"));
+    EXPECT_EQ(json["work_order"].toString(), QStringLiteral("OT-<4471>"));
+    const QJsonArray cards = json["cards"].toArray();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0].toObject()["serial"].toString(), QStringLiteral("SN-0001"));
+    EXPECT_EQ(cards[1].toObject()["serial"].toString(), QStringLiteral("SN & 0002"));
+    const std::string words = pdf_words(path("firmado.pdf").toStdString());
+    EXPECT_THAT(words, HasSubstr("Ana Pérez"));
+    EXPECT_THAT(words, HasSubstr("OT-<4471>"));
+    EXPECT_THAT(words, HasSubstr("ID 1: SN-0001"));
+    EXPECT_THAT(words, HasSubstr("ID 2: SN & 0002"));
+
+    // Nothing is remembered: the form asks again, and a report saved with it empty names nobody.
+    report_fields_answer = ReportFieldsInput{};
+    save_answer = path("sin-datos.pdf");
+    report_button()->click();
+    EXPECT_EQ(report_field_questions.size(), 2u);
+    const QJsonObject plain = read_json(path("sin-datos.json"));
+    EXPECT_TRUE(plain["operator"].isNull());
+    EXPECT_TRUE(plain["cards"].toArray()[0].toObject()["serial"].isNull());
+}
+
+TEST_F(RtuReportTest, ACancelledFormOrARefusedFieldWritesNothing) {
+    app->rtu.start_sequence();
+    ASSERT_TRUE(finished(probe(app->rtu).sequence_running));
+    save_answer = path("informe.pdf");
+    report_fields_answer.reset();
+    report_button()->click();
+    EXPECT_TRUE(file_questions.empty()) << "a cancelled form asks for no file";
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+
+    report_fields_answer = ReportFieldsInput{"Ana\nPérez", "", {}};
+    report_button()->click();
+    EXPECT_TRUE(file_questions.empty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].kind, DialogKind::Error);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("Datos del informe"));
+    EXPECT_EQ(enabling_state(report_button()), "normal") << "it can still be saved";
+}
+
 // A report that cannot be saved whole: what the technician is told, and that neither file is left
 // behind to pass for it.
 struct Unsaveable {
