@@ -17,10 +17,14 @@
 //                                 mixed-rate bus of velquor-card-sim) and saves the screen with
 //                                 the question about the cards found over the window (then
 //                                 answers "Sí": the rows take the cards).
-//   --screenshot FILE --inputs modbus|text
+//   --screenshot FILE --scan --unify
+//                                 the same, the rows question answered "Sí" unseen, and saves
+//                                 the screen with the question that follows on a bus at several
+//                                 rates, "Llevar todas a {rate} bit/s" (then answers "No").
+//   --screenshot FILE --inputs modbus|text|watch
 //                                 shows the inputs tab after a read of a simulated Modbus TCP input
 //                                 card, or after a guided query of a simulated text input card,
-//                                 both on 127.0.0.1.
+//                                 or reading continuously, all on 127.0.0.1.
 //   --tab N                       shows tab N (0: RTU, 1: Ethernet outputs, 2: Ethernet inputs).
 //   --text-commands               on the Ethernet outputs tab: the text protocol, a guided relay
 //                                 command chosen and the free-command frame open.
@@ -171,8 +175,9 @@ struct SimulatedCards {
     std::unique_ptr<velquor::sim::TextTcpCard> text_relay;
 };
 
-// --inputs modbus|text: a read of a simulated Modbus TCP input card, or a guided query of a
-// simulated text input card.
+// --inputs modbus|text|watch: a read of a simulated Modbus TCP input card, a guided query of a
+// simulated text input card, or "Leer continuamente" on the Modbus card while two of its inputs
+// change.
 void read_inputs(CommunicationTesterApp& app, const QString& kind, SimulatedCards& cards) {
     velquor::app::InputsTab& tab = app.inputs;
     app.notebook->setCurrentIndex(2);
@@ -195,7 +200,15 @@ void read_inputs(CommunicationTesterApp& app, const QString& kind, SimulatedCard
             std::make_unique<velquor::sim::ModbusTcpCard>(velquor::sim::ModbusCardKind::input);
         cards.modbus_inputs->set_discrete_inputs(0x85);
         probe(tab).input_port_var.set(QString::number(cards.modbus_inputs->port()));
-        tab.read_input_indicators();
+        if (kind != QStringLiteral("watch")) {
+            tab.read_input_indicators();
+            return;
+        }
+        probe(tab).input_watch_interval_var.set(QStringLiteral("200"));
+        tab.start_input_watch();
+        velquor::sim::ModbusTcpCard* card = cards.modbus_inputs.get();
+        QTimer::singleShot(500, &app, [card] { card->set_discrete_inputs(0x84); });
+        QTimer::singleShot(900, &app, [card] { card->set_discrete_inputs(0x8C); });
     }
 }
 
@@ -253,12 +266,19 @@ void start_rtu_walk(CommunicationTesterApp& app) {
 // the screen with the program's message box over the window, then answers it ("No" to the
 // question: nothing starts; "Sí" to the scan's: the rows take the cards).
 int photograph_question(QApplication& application, QWidget* window, CommunicationTesterApp& app,
-                        const QString& file, bool scan, int delay_ms) {
+                        const QString& file, bool scan, bool unify, int delay_ms) {
     // The question box runs its own loop; this timer photographs it from inside that.
     auto* watch = new QTimer(&application);
     QObject::connect(watch, &QTimer::timeout, [&, watch] {
         QWidget* box = QApplication::activeModalWidget();
         if (box == nullptr) {
+            return;
+        }
+        auto* question = qobject_cast<QMessageBox*>(box);
+        // --unify: the rows question first, answered yes without a picture.
+        if (unify && question != nullptr &&
+            !box->windowTitle().startsWith(QStringLiteral("Llevar todas"))) {
+            question->button(QMessageBox::Yes)->click();
             return;
         }
         watch->stop();
@@ -268,8 +288,8 @@ int photograph_question(QApplication& application, QWidget* window, Communicatio
                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                                .save(file);
         std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
-        if (auto* question = qobject_cast<QMessageBox*>(box)) {
-            question->button(scan ? QMessageBox::Yes : QMessageBox::No)->click();
+        if (question != nullptr) {
+            question->button(scan && !unify ? QMessageBox::Yes : QMessageBox::No)->click();
         }
         QTimer::singleShot(0, [saved] { QApplication::exit(saved ? 0 : 1); });
     });
@@ -310,6 +330,8 @@ int photograph_window(QApplication& application, QWidget* window, CommunicationT
             QTimer::singleShot(3000, [saved] { QApplication::exit(saved ? 0 : 1); });
             return;
         }
+        // A continuous reading runs until stopped; the probe waits for its worker before it ends.
+        app.inputs.stop_input_watch();
         QApplication::exit(saved ? 0 : 1);
     });
     return application.exec();
@@ -358,7 +380,8 @@ int screenshot(QApplication& application, const Arguments& args, QWidget* window
     }
     const bool scan = args.has(QStringLiteral("--scan"));
     if (args.has(QStringLiteral("--question")) || scan) {
-        return photograph_question(application, window, app, file, scan, delay_ms);
+        return photograph_question(application, window, app, file, scan,
+                                   args.has(QStringLiteral("--unify")), delay_ms);
     }
     return photograph_window(application, window, app, file, delay_ms, tcp_walk_seconds > 0,
                              walk_seconds > 0);

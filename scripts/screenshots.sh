@@ -63,11 +63,15 @@ link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
 start_bus "$link" --ids 1,2,5 --codes 2=4,5=0
 timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
   --screenshot docs/screenshots/rtu-scan-mixed-bus.png --scan --port "$link"
+# The question that follows on that bus: "Llevar todas a 19200 bit/s" (the rate of "Cambiar todo
+# el bus a:"), naming each rate's cards.
+timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
+  --screenshot docs/screenshots/rtu-unify-question.png --scan --unify --port "$link"
 stop_card_sim
 rm -f "$sim_out" "$sim_out".*
 # The inputs tab after a read of a simulated Modbus TCP input card, and with the text queries of a
-# simulated text input card (both on 127.0.0.1).
-for kind in modbus text; do
+# simulated text input card, and reading continuously while two inputs change (all on 127.0.0.1).
+for kind in modbus text watch; do
   timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
     --screenshot "docs/screenshots/inputs-$kind.png" --inputs "$kind"
 done

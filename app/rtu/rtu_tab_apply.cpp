@@ -203,9 +203,9 @@ void RtuTab::apply(const ev::ScanFinished& e) {
         // The broadcast that moves a bus is heard only by the cards at the rate it is sent at.
         _append_log(
             QStringLiteral("Las tarjetas respondieron a distintas velocidades; para "
-                           "llevarlas a una sola, elija cada velocidad en \"Baud RS485:\", "
-                           "deje marcadas solo sus tarjetas y use \"Cambiar todo el bus "
-                           "a:\"."));
+                           "llevarlas a una sola, elija la velocidad en \"Cambiar todo "
+                           "el bus a:\" y use \"Llevar todas a\", que mueve cada "
+                           "velocidad por turno."));
     }
     _set_sequence_controls(false);
     if (!e.cards.empty() && !host_.closing()) {
