@@ -114,6 +114,12 @@ void InputsTab::_set_input_watch_controls(bool running) {
     input_watch_button->setEnabled(host_.may_enable_traffic(!running));
     input_watch_interval_entry->setEnabled(!running);
     input_watch_stop_button->setEnabled(running);
+    // The reads go on to the card they started with: what names it stays as it is meanwhile.
+    input_protocol_combo->setEnabled(!running);
+    input_host_entry->setEnabled(!running);
+    input_port_entry->setEnabled(!running);
+    input_timeout_entry->setEnabled(!running);
+    input_unit_entry->setEnabled(!running && !is_text_protocol(input_protocol_var.get()));
 }
 
 void InputsTab::_append_input_log(const QString& text) {

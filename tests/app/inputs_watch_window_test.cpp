@@ -4,6 +4,7 @@
 // it.
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gmock/gmock.h>
@@ -71,6 +72,8 @@ TEST_P(InputWatchWindowTest, TheIndicatorsFollowTwoChangesAndAFailureGreysThem) 
     EXPECT_EQ(enabling_state(parts().input_watch_button), "disabled");
     EXPECT_EQ(enabling_state(parts().input_read_button), "disabled");
     EXPECT_EQ(enabling_state(parts().input_watch_stop_button), "normal");
+    EXPECT_EQ(enabling_state(parts().input_host_entry), "disabled");
+    EXPECT_EQ(enabling_state(parts().input_protocol_combo), "disabled");
     ASSERT_TRUE(wait_until(
         [this] {
             return parts().input_watch_last_var.get() != QStringLiteral(
@@ -107,6 +110,7 @@ TEST_P(InputWatchWindowTest, TheIndicatorsFollowTwoChangesAndAFailureGreysThem) 
     EXPECT_EQ(enabling_state(parts().input_watch_button), "normal");
     EXPECT_EQ(enabling_state(parts().input_read_button), "normal");
     EXPECT_EQ(enabling_state(parts().input_watch_stop_button), "disabled");
+    EXPECT_EQ(enabling_state(parts().input_host_entry), "normal");
 }
 
 TEST_P(InputWatchWindowTest, TheCloseEndsIt) {
