@@ -44,30 +44,19 @@ void InputsTab::apply(const ev::InputCommandFinished&) {
 
 // ---- events of the continuous reading
 
-namespace {
-
-std::optional<QString> watch_log_text(const InputWatchEvent& event) {
-    if (const auto entry = log_entry(event)) {
-        return qs(*entry);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 void InputsTab::apply(const ev::InputWatchRead& e) {
     input_indicators_old = false;
     _set_input_mask(e.mask);
     input_watch_last_var.set(
         QStringLiteral("Última lectura correcta: %1").arg(qs(clock_text(e.read_at))));
     input_status_var.set(qs(e.text));
-    if (const auto line = watch_log_text(e)) {
+    if (const auto line = qs(log_entry(InputWatchEvent{e}))) {
         _append_input_log(*line);
     }
 }
 
 void InputsTab::apply(const ev::InputWatchChange& e) {
-    if (const auto line = watch_log_text(e)) {
+    if (const auto line = qs(log_entry(InputWatchEvent{e}))) {
         _append_input_log(*line);
     }
 }
@@ -77,7 +66,7 @@ void InputsTab::apply(const ev::InputWatchError& e) {
     input_indicators_old = true;
     _set_input_mask(input_mask);
     input_status_var.set(qs(e.text));
-    if (const auto line = watch_log_text(e)) {
+    if (const auto line = qs(log_entry(InputWatchEvent{e}))) {
         _append_input_log(*line);
     }
 }
@@ -85,7 +74,7 @@ void InputsTab::apply(const ev::InputWatchError& e) {
 void InputsTab::apply(const ev::InputWatchFinished& e) {
     input_watch_running = false;
     _set_input_watch_controls(false);
-    if (const auto line = watch_log_text(e)) {
+    if (const auto line = qs(log_entry(InputWatchEvent{e}))) {
         input_status_var.set(*line);
         _append_input_log(*line);
     }

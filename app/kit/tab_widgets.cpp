@@ -85,6 +85,13 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+std::optional<QString> qs(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return qs(*text);
+}
+
 QString from_view(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

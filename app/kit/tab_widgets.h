@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <Qt>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,8 @@ DestinationSpins place_destination_spins(QGridLayout* grid, QWidget* parent, Bou
 
 // A worker's UTF-8 text as the window shows it.
 QString qs(const std::string& text);
+// The same for a text that may be absent: a log entry that an event does not always have.
+std::optional<QString> qs(const std::optional<std::string>& text);
 // A catalogue's UTF-8 text (labels, descriptions, protocol names) as the window shows it.
 QString from_view(std::string_view text);
 // The Ethernet tabs' protocol choices, in the catalogue's order.

@@ -23,14 +23,6 @@ QString scan_log_text(const ScanEvent& event) {
     return qs(log_entry(event).value_or(std::string()));
 }
 
-// The same for bringing the bus to one rate.
-std::optional<QString> unify_log_text(const UnifyEvent& event) {
-    if (const auto entry = log_entry(event)) {
-        return qs(*entry);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 // ---- events of the relay walk
@@ -223,13 +215,13 @@ void RtuTab::apply(const ev::UnifyGroupMoved& e) {
             card.baud_rate = e.to_baud;
         }
     }
-    const QString text = *unify_log_text(e);
+    const QString text = *qs(log_entry(UnifyEvent{e}));
     status_var.set(text);
     _append_log(text);
 }
 
 void RtuTab::apply(const ev::UnifySuccess& e) {
-    const QString text = *unify_log_text(e);
+    const QString text = *qs(log_entry(UnifyEvent{e}));
     baud_change_status_var.set(text);
     status_var.set(text);
     _append_log(text);
@@ -237,7 +229,7 @@ void RtuTab::apply(const ev::UnifySuccess& e) {
 
 void RtuTab::apply(const ev::UnifyError& e) {
     baud_change_status_var.set(QStringLiteral("No confirmado; revise el registro de eventos"));
-    const QString text = *unify_log_text(e);
+    const QString text = *qs(log_entry(UnifyEvent{e}));
     status_var.set(text);
     _append_log(text);
 }
@@ -252,7 +244,7 @@ void RtuTab::apply(const ev::UnifyFinished& e) {
             card.baud_rate = e.baud_rate;
         }
     }
-    if (const auto stopped = unify_log_text(e)) {
+    if (const auto stopped = qs(log_entry(UnifyEvent{e}))) {
         status_var.set(*stopped);
         _append_log(*stopped);
     }
