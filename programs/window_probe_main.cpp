@@ -25,6 +25,10 @@
 //                                 shows the inputs tab after a read of a simulated Modbus TCP input
 //                                 card, or after a guided query of a simulated text input card,
 //                                 or reading continuously, all on 127.0.0.1.
+//   --screenshot FILE --report-form
+//                                 saves the screen with the form "Guardar informe…" asks first
+//                                 (the technician, the work order, three cards' serial numbers)
+//                                 over the window, then cancels it.
 //   --tab N                       shows tab N (0: RTU, 1: Ethernet outputs, 2: Ethernet inputs).
 //   --text-commands               on the Ethernet outputs tab: the text protocol, a guided relay
 //                                 command chosen and the free-command frame open.
@@ -38,6 +42,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPixmap>
@@ -312,6 +317,34 @@ int photograph_question(QApplication& application, QWidget* window, Communicatio
     return application.exec();
 }
 
+// --report-form: after `delay_ms`, opens the report's form for cards 1, 2 and 5, saves the screen
+// with it over the window and cancels it.
+int photograph_report_form(QApplication& application, QWidget* window, CommunicationTesterApp& app,
+                           const QString& file, int delay_ms) {
+    auto* watch = new QTimer(&application);
+    bool saved = false;
+    QObject::connect(watch, &QTimer::timeout, [&, watch] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (form == nullptr) {
+            return;
+        }
+        watch->stop();
+        QApplication::processEvents();
+        const QRect area = window->frameGeometry().united(form->frameGeometry());
+        saved = window->screen()
+                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                    .save(file);
+        std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+        form->reject();
+    });
+    QTimer::singleShot(delay_ms, [&app, watch, &saved] {
+        watch->start(200);
+        app.report_fields(QStringLiteral("Datos del informe"), {1, 2, 5});
+        QApplication::exit(saved ? 0 : 1);
+    });
+    return application.exec();
+}
+
 // After `delay_ms`, saves a picture of the window; a walk running is stopped after it, and its
 // final switch-off goes out before the probe ends.
 int photograph_window(QApplication& application, QWidget* window, CommunicationTesterApp& app,
@@ -377,6 +410,9 @@ int screenshot(QApplication& application, const Arguments& args, QWidget* window
     if (walk_seconds > 0) {
         start_rtu_walk(app);
         delay_ms = static_cast<int>(walk_seconds * 1000);
+    }
+    if (args.has(QStringLiteral("--report-form"))) {
+        return photograph_report_form(application, window, app, file, delay_ms);
     }
     const bool scan = args.has(QStringLiteral("--scan"));
     if (args.has(QStringLiteral("--question")) || scan) {

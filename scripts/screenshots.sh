@@ -90,6 +90,8 @@ shoot_probe docs/screenshots/outputs-long-reply.png --tcp-walk-for 3 --long-repl
 shoot_probe docs/screenshots/rtu-minimum-size.png --size 960x640
 # The program's own yes/no question (the bus baud change) with Qt's buttons in Spanish.
 shoot_probe docs/screenshots/question-spanish.png --question
+# The form "Guardar informe…" asks first: the technician, the work order and each card's serial.
+shoot_probe docs/screenshots/report-form.png --report-form
 
 # A test report's page, as the technician's PDF shows it (poppler-utils' pdftoppm): velquor-cli
 # walks velquor-card-sim's three cards and card 2 stops answering at its K4 (the simulator's
