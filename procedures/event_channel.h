@@ -27,11 +27,10 @@ class PutWatch {
 
   protected:
     void count_put() { puts_.fetch_add(1, std::memory_order_release); }
-    void put_done() const {
-        if (wake_) {
-            wake_();
-        }
-    }
+    // Asked under the channel's lock, so that a channel nobody watches is not touched after its
+    // lock is released: whoever takes the last event may destroy it then.
+    bool watched() const { return static_cast<bool>(wake_); }
+    void wake() const { wake_(); }
 
   private:
     std::function<void()> wake_;
@@ -42,12 +41,16 @@ template <typename E>
 class BasicEventChannel : public PutWatch {
   public:
     void put(E event) {
+        bool watched = false;
         {
             std::lock_guard lock(mutex_);
             queue_.push_back(std::move(event));
             count_put();
+            watched = this->watched();
         }
-        put_done();
+        if (watched) {
+            wake();
+        }
     }
     // The oldest event, or nothing when the channel is empty; never waits.
     std::optional<E> try_take() {
