@@ -117,6 +117,8 @@ void OutputsTab::_set_tcp_manual_controls(bool enabled) {
     for (QPushButton* relay : tcp_manual_buttons) {
         relay->setEnabled(on);
     }
+    // The walk's start is locked while a manual action runs, like the manual controls.
+    tcp_play_button->setEnabled(on);
     _update_network_controls(!on || tcp_sequence_running);
 }
 

@@ -49,6 +49,8 @@ void RtuTab::_set_manual_controls(bool wanted) {
     // it waits for every other RTU worker and they for it.
     scan_button->setEnabled(enabled);
     unify_button->setEnabled(enabled && !scanned_cards_.empty());
+    // A walk waits for no manual write: its start is locked like them, not refused by a dialog.
+    play_button->setEnabled(enabled);
 }
 
 void RtuTab::_set_baud_change_controls(bool running) {
