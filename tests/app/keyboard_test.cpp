@@ -1,7 +1,7 @@
-// The window with the keyboard alone, keys going in as the platform delivers them (shortcuts first,
-// then the focused control): Return presses the focused button and reads the card from its address
-// fields, F5 lists the ports again, Escape stops what runs; and a start that would only answer with
-// a dialog looks locked.
+// The window with the keyboard alone, each key going to the focused control and from there to the
+// controls around it, as the window passes a real key on: Return presses the focused button and
+// reads the card from its address fields, F5 lists the ports again, Escape stops what runs; and a
+// start that would only answer with a dialog looks locked.
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
