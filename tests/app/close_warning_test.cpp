@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/kit/traffic_view.h"
 #include "outputs_cards_fixture.h"
 #include "simulated_bus_fixture.h"
 
@@ -41,11 +42,21 @@ struct Shown {
     QString last_tcp_log_line;
 };
 
-// The controls of a tab a technician could still use: buttons, checks, lists, fields.
+bool in_traffic_view(const QWidget* w) {
+    for (; w != nullptr; w = w->parentWidget()) {
+        if (dynamic_cast<const TrafficView*>(w) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The controls of a tab a technician could still use: buttons, checks, lists, fields. The traffic
+// view's own buttons only show and save what was recorded, and are left out.
 QStringList enabled_controls(QWidget* tab) {
     QStringList names;
     for (QWidget* w : tab->findChildren<QWidget*>()) {
-        if (!w->isEnabled() || w->isHidden()) {
+        if (!w->isEnabled() || w->isHidden() || in_traffic_view(w)) {
             continue;
         }
         if (auto* button = qobject_cast<QAbstractButton*>(w)) {
