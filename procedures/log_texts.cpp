@@ -20,6 +20,58 @@ std::string milliseconds_text(Seconds time) {
     return std::to_string(whole_milliseconds(time));
 }
 
+std::string ids_text(const std::vector<int>& ids) {
+    return (ids.size() == 1 ? "ID " : "IDs ") + join_ids(ids);
+}
+
+std::string ending_text(WalkEnding ending, WalkStopCause cause) {
+    switch (ending) {
+        case WalkEnding::completed:
+            return "completada";
+        case WalkEnding::stopped:
+            return cause == WalkStopCause::close ? "detenida al cerrar la ventana"
+                                                 : "detenida por el usuario";
+        case WalkEnding::failed:
+            break;
+    }
+    return "terminada con una falla";
+}
+
+// What the final switch-off left, naming the cards by ID when `by_id`.
+std::string final_switch_off_text(const WalkOutcome& outcome, bool by_id) {
+    if (!outcome.cards_reached) {
+        return "no se escribio en ninguna tarjeta.";
+    }
+    std::vector<int> confirmed;
+    std::vector<int> unconfirmed;
+    for (const auto& card : outcome.cards) {
+        if (card.final_switch_off == FinalSwitchOff::confirmed) {
+            confirmed.push_back(card.id);
+        } else if (card.final_switch_off == FinalSwitchOff::not_confirmed) {
+            unconfirmed.push_back(card.id);
+        }
+    }
+    if (confirmed.empty() && unconfirmed.empty()) {
+        return "sin apagado final: los reles quedan como estaban.";
+    }
+    if (!by_id) {
+        return unconfirmed.empty() ? "apagado final confirmado." : "apagado final sin confirmar.";
+    }
+    if (unconfirmed.empty()) {
+        return "apagado final confirmado en " + ids_text(confirmed) + ".";
+    }
+    if (confirmed.empty()) {
+        return "apagado final sin confirmar en " + ids_text(unconfirmed) + ".";
+    }
+    return "apagado final confirmado en " + ids_text(confirmed) + "; sin confirmar en " +
+           ids_text(unconfirmed) + ".";
+}
+
+std::string end_entry(const WalkOutcome& outcome, WalkStopCause cause, bool by_id) {
+    return "Fin de la secuencia: " + ending_text(outcome.ending, cause) + "; " +
+           final_switch_off_text(outcome, by_id);
+}
+
 struct EntryOf {
     template <typename Kind>
     std::optional<std::string> operator()(const Kind&) const {
@@ -29,6 +81,13 @@ struct EntryOf {
         return "Ciclo global " + number(e.count) + " completado.";
     }
     std::optional<std::string> operator()(const ev::Log& e) const { return e.text; }
+    // A front end that knows the walk was stopped by its own close says so with walk_end_entry.
+    std::optional<std::string> operator()(const ev::SequenceFinished& e) const {
+        return walk_end_entry(e.outcome, WalkStopCause::user);
+    }
+    std::optional<std::string> operator()(const ev::TcpSequenceFinished& e) const {
+        return tcp_walk_end_entry(e.outcome, WalkStopCause::user);
+    }
     std::optional<std::string> operator()(const ev::Fatal& e) const { return e.text; }
     std::optional<std::string> operator()(const ev::ManualSuccess& e) const {
         return "Control manual tarjeta " + number(e.card_index + 1) + ", ID " + number(e.slave_id) +
@@ -178,6 +237,14 @@ std::string join_ids(const std::vector<int>& ids) {
 
 std::string join_ids(const std::vector<CardConfig>& cards) {
     return join_ids(slave_ids(cards));
+}
+
+std::string walk_end_entry(const WalkOutcome& outcome, WalkStopCause cause) {
+    return end_entry(outcome, cause, /*by_id=*/true);
+}
+
+std::string tcp_walk_end_entry(const WalkOutcome& outcome, WalkStopCause cause) {
+    return end_entry(outcome, cause, /*by_id=*/false);
 }
 
 std::optional<std::string> log_entry(const Event& event) {

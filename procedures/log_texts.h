@@ -45,6 +45,18 @@ std::optional<std::string> log_entry(const UnifyEvent& event);
 // the end.
 std::optional<std::string> log_entry(const InputWatchEvent& event);
 
+// What stopped a walk that a stop request ended: the person at the controls (the stop button, a
+// signal to the command line), or the window closing under it.
+enum class WalkStopCause { user, close };
+
+// The line that closes a relay walk's log: how it ended and, card by card, whether the final
+// switch-off was confirmed. "Fin de la secuencia: detenida por el usuario; apagado final confirmado
+// en IDs 1, 2; sin confirmar en ID 3."
+std::string walk_end_entry(const WalkOutcome& outcome, WalkStopCause cause);
+
+// The same for the Ethernet walk, whose one card needs no ID: "...; apagado final confirmado."
+std::string tcp_walk_end_entry(const WalkOutcome& outcome, WalkStopCause cause);
+
 // "HH:MM:SS" in local time, as the logs stamp their lines.
 std::string clock_text(std::chrono::system_clock::time_point moment);
 

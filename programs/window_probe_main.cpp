@@ -39,6 +39,9 @@
 //   --size WxH                    gives the window this size (not maximised) before the picture.
 //   --traffic                     opens the "Tráfico" view of the tab shown (the RTU bus's on tab
 //                                 0, the Ethernet one on the others) and scrolls the page to it.
+//   --ended                       with --walk-for S: stops the walk after S seconds and takes the
+//                                 picture once it has ended, its closing line in the log.
+//   --focus-start                 gives the keyboard focus to the RTU tab's "Iniciar prueba".
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
@@ -345,12 +348,24 @@ int photograph_report_form(QApplication& application, QWidget* window, Communica
     return application.exec();
 }
 
+// --ended: the walk is stopped before the picture, which waits for its end.
+bool args_want_ended_walk = false;
+
 // After `delay_ms`, saves a picture of the window; a walk running is stopped after it, and its
 // final switch-off goes out before the probe ends.
 int photograph_window(QApplication& application, QWidget* window, CommunicationTesterApp& app,
                       const QString& file, int delay_ms, bool tcp_walk, bool rtu_walk) {
     // Let the window map, lay out and paint before it is photographed.
     QTimer::singleShot(delay_ms, [&, tcp_walk, rtu_walk] {
+        if (rtu_walk && args_want_ended_walk) {
+            app.rtu.stop_sequence();
+            QTimer::singleShot(2500, [&] {
+                const bool saved = window->grab().save(file);
+                std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+                QApplication::exit(saved ? 0 : 1);
+            });
+            return;
+        }
         const bool saved = window->grab().save(file);
         std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
         if (tcp_walk) {
@@ -402,6 +417,11 @@ int screenshot(QApplication& application, const Arguments& args, QWidget* window
         window->setWindowState(Qt::WindowNoState);
         window->resize(size[0].toInt(), size[1].toInt());
     }
+    if (args.has(QStringLiteral("--focus-start"))) {
+        window->activateWindow();
+        probe(app.rtu).play_button->setFocus(Qt::TabFocusReason);
+    }
+    args_want_ended_walk = args.has(QStringLiteral("--ended"));
     const double walk_seconds = args.seconds_after(QStringLiteral("--walk-for"));
     if (args.has(QStringLiteral("--traffic"))) {
         show_traffic(app, app.notebook->currentIndex(),

@@ -27,6 +27,12 @@ shoot docs/screenshots/rtu-several-cards.png 6
 # A relay walk at work over three simulated cards on a pseudo-terminal.
 timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
   --screenshot docs/screenshots/rtu-walk-running.png --rows 3 --walk-for 4
+# The same walk stopped, its log ending on the line that says how it ended; and the keyboard's
+# focus on the blue "Iniciar prueba".
+timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
+  --screenshot docs/screenshots/rtu-walk-ended.png --rows 2 --walk-for 3 --ended
+timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
+  --screenshot docs/screenshots/rtu-focused-start.png --rows 1 --focus-start
 
 # The window walking the relays of velquor-card-sim's three cards, beside the simulator's own lines
 # (its last ones, as a terminal would show them): the picture of "Try it without hardware".

@@ -14,6 +14,7 @@
 #include "app/widgets/bindings.h"
 #include "app/widgets/grid_place.h"
 #include "app/widgets/log_pane.h"
+#include "app/widgets/page_keys.h"
 #include "app/widgets/style.h"
 #include "app/widgets/text_line.h"
 #include "app/widgets/text_spin_box.h"
@@ -56,6 +57,10 @@ QString InputsTab::title() const {
 
 void InputsTab::build(QWidget* content) {
     _build_input_ui(content);
+    new PageKeys(content);
+    // Return in the card's address reads it, as its read button does.
+    press_on_return(input_host_entry, input_read_button);
+    press_on_return(input_port_entry, input_read_button);
 }
 
 void InputsTab::_build_input_ui(QWidget* content) {

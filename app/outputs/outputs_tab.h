@@ -194,6 +194,8 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     void _append_tcp_log(const QString& text);
     // Saves `pane` as "Guardar registro…" does, under the file word `word`.
     void _save_pane(const LogPane& pane, const QString& word);
+    // The status line, which keeps "Cerrando..." once the window is closing.
+    void _show_tcp_status(const QString& text);
 
     // ---- what the events show beyond their fields (outputs_tab_apply.cpp)
     // Shows the card's health text; one the line cannot hold goes whole into the log as well.

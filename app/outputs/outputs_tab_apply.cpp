@@ -48,7 +48,7 @@ void OutputsTab::_show_health(const QString& text) {
 }
 
 void OutputsTab::apply(const ev::TcpStatus& e) {
-    tcp_status_var.set(qs(e.text));
+    _show_tcp_status(qs(e.text));
 }
 
 void OutputsTab::apply(const ev::TcpLog& e) {
@@ -58,7 +58,7 @@ void OutputsTab::apply(const ev::TcpLog& e) {
 void OutputsTab::apply(const ev::TcpFatal& e) {
     tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
     tcp_last_failure = qs(e.text);
-    tcp_status_var.set(tcp_last_failure);
+    _show_tcp_status(tcp_last_failure);
     _append_tcp_log(log_entry_text(e));
 }
 
@@ -71,14 +71,16 @@ void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
     if (tcp_walk_settings_) {
         tcp_walk_report_ = walk_report(*tcp_walk_settings_, e.outcome);
     }
+    _append_tcp_log(qs(tcp_walk_end_entry(
+        e.outcome, host_.closing() ? WalkStopCause::close : WalkStopCause::user)));
     tcp_sequence_running = false;
     tcp_current_var.set(QStringLiteral("Detenido"));
     // After a failure the status line shows the walk's last failure text, also when the final
     // switch-off had to connect again after it.
     if (!e.failed) {
-        tcp_status_var.set(QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
+        _show_tcp_status(QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
     } else if (!tcp_last_failure.isEmpty()) {
-        tcp_status_var.set(tcp_last_failure);
+        _show_tcp_status(tcp_last_failure);
     }
     _set_tcp_sequence_controls(false);
     focus_.give_back();
@@ -91,20 +93,20 @@ void OutputsTab::apply(const ev::TcpManualSuccess& e) {
     _refresh_tcp_buttons();
     _show_health(qs(e.health_text));
     const QString description = qs(e.description);
-    tcp_status_var.set(
+    _show_tcp_status(
         QStringLiteral("%1; mascara 0x%2 confirmada").arg(description, hex2(tcp_mask)));
     _append_tcp_log(log_entry_text(e));
 }
 
 void OutputsTab::apply(const ev::TcpManualError& e) {
     tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
-    tcp_status_var.set(qs(e.text));
+    _show_tcp_status(qs(e.text));
     _append_tcp_log(log_entry_text(e));
 }
 
 void OutputsTab::apply(const ev::TcpRawReply& e) {
     _append_tcp_log(log_entry_text(e));
-    tcp_status_var.set(QStringLiteral("Comando TCP respondido"));
+    _show_tcp_status(QStringLiteral("Comando TCP respondido"));
     // A reply that carries exactly one relay mask shows it (the worker read it); any other reply
     // leaves the relay display as it was, without a word.
     if (!e.mask) {

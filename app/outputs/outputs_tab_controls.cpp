@@ -91,7 +91,8 @@ void OutputsTab::_toggle_advanced_command() {
 // ---- enabling rules
 
 void OutputsTab::_set_tcp_sequence_controls(bool running) {
-    const bool idle = !running;
+    // Once the window is closing nothing comes back, whichever finish calls this.
+    const bool idle = !running && !host_.closing();
     for (QWidget* control : std::initializer_list<QWidget*>{
              tcp_host_entry, tcp_port_spin, tcp_unit_id_spin, tcp_timeout_spin, tcp_pause_spin,
              tcp_repeat_check, tcp_off_check}) {
@@ -116,6 +117,8 @@ void OutputsTab::_set_tcp_manual_controls(bool enabled) {
     for (QPushButton* relay : tcp_manual_buttons) {
         relay->setEnabled(on);
     }
+    // The walk's start is locked while a manual action runs, like the manual controls.
+    tcp_play_button->setEnabled(on);
     _update_network_controls(!on || tcp_sequence_running);
 }
 
@@ -130,11 +133,17 @@ void OutputsTab::_append_tcp_log(const QString& text) {
     host_.append_to_pane(tcp_log, text);
 }
 
+void OutputsTab::_show_tcp_status(const QString& text) {
+    // The close request's word stays until the window goes: what a worker says on its way out is
+    // in the log.
+    if (!host_.closing()) {
+        tcp_status_var.set(text);
+    }
+}
+
 void OutputsTab::on_close_request() {
     tcp_status_var.set(QStringLiteral("Cerrando..."));
-    tcp_play_button->setEnabled(false);
-    tcp_stop_button->setEnabled(false);
-    _set_tcp_manual_controls(false);
+    _set_tcp_sequence_controls(true);
 }
 
 std::vector<const QThread*> OutputsTab::worker_handles() const {

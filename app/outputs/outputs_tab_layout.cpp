@@ -20,6 +20,7 @@
 #include "app/kit/traffic_view.h"
 #include "app/widgets/bindings.h"
 #include "app/widgets/grid_place.h"
+#include "app/widgets/page_keys.h"
 #include "app/widgets/style.h"
 #include "app/widgets/text_line.h"
 #include "app/widgets/text_spin_box.h"
@@ -67,6 +68,11 @@ QString OutputsTab::title() const {
 
 void OutputsTab::build(QWidget* content) {
     _build_tcp_ui(content);
+    auto* keys = new PageKeys(content);
+    keys->on_key(Qt::Key_Escape, [this] { press_if_enabled(tcp_stop_button); });
+    // Return in the card's address reads it, as its read button does.
+    press_on_return(tcp_host_entry, tcp_read_button);
+    press_on_return(tcp_port_spin, tcp_read_button);
 }
 
 void OutputsTab::_build_tcp_ui(QWidget* content) {

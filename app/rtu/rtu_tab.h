@@ -204,6 +204,8 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     void _append_log(const QString& text);
     // Saves `pane` as "Guardar registro…" does, under the file word `word`.
     void _save_pane(const LogPane& pane, const QString& word);
+    // The status line, which keeps "Cerrando..." once the window is closing.
+    void _show_status(const QString& text);
 
     // ---- what the operations validate (rtu_tab_operations.cpp)
     void _on_baud_selected();

@@ -59,7 +59,7 @@ void RtuTab::apply(const ev::Errors& e) {
 }
 
 void RtuTab::apply(const ev::Status& e) {
-    status_var.set(qs(e.text));
+    _show_status(qs(e.text));
 }
 
 void RtuTab::apply(const ev::Log& e) {
@@ -67,7 +67,7 @@ void RtuTab::apply(const ev::Log& e) {
 }
 
 void RtuTab::apply(const ev::Fatal& e) {
-    status_var.set(qs(e.text));
+    _show_status(qs(e.text));
     _append_log(log_entry_text(e));
 }
 
@@ -84,11 +84,13 @@ void RtuTab::apply(const ev::SequenceFinished& e) {
     if (walk_settings_) {
         walk_report_ = walk_report(*walk_settings_, e.outcome);
     }
+    _append_log(qs(
+        walk_end_entry(e.outcome, host_.closing() ? WalkStopCause::close : WalkStopCause::user)));
     sequence_running = false;
     current_var.set(QStringLiteral("Detenido"));
     // After a failure the status line keeps the failure text posted just before.
     if (!e.failed) {
-        status_var.set(QStringLiteral("Secuencia detenida; puerto conectado"));
+        _show_status(QStringLiteral("Secuencia detenida; puerto conectado"));
     }
     _set_sequence_controls(false);
 }
@@ -100,16 +102,16 @@ void RtuTab::apply(const ev::ManualSuccess& e) {
         card_masks[e.card_index] = e.mask & 0xFF;
         _refresh_card_buttons(e.card_index);
     }
-    status_var.set(QStringLiteral("Tarjeta %1, ID %2: mascara 0x%3 confirmada")
-                       .arg(e.card_index + 1)
-                       .arg(e.slave_id)
-                       .arg(hex2(e.mask)));
+    _show_status(QStringLiteral("Tarjeta %1, ID %2: mascara 0x%3 confirmada")
+                     .arg(e.card_index + 1)
+                     .arg(e.slave_id)
+                     .arg(hex2(e.mask)));
     _append_log(log_entry_text(e));
 }
 
 void RtuTab::apply(const ev::ManualError& e) {
     const QString text = log_entry_text(e);
-    status_var.set(text);
+    _show_status(text);
     _append_log(text);
 }
 
@@ -125,26 +127,26 @@ void RtuTab::apply(const ev::ManualFinished&) {
 
 void RtuTab::apply(const ev::BaudChangeProgress& e) {
     baud_change_status_var.set(qs(e.text));
-    status_var.set(qs(e.text));
+    _show_status(qs(e.text));
 }
 
 void RtuTab::apply(const ev::BaudActive& e) {
     baud_var.set(QString::number(e.baud_rate));
-    status_var.set(QStringLiteral("Puerto y bus operando a %1 baudios; verificando tarjetas...")
-                       .arg(e.baud_rate));
+    _show_status(QStringLiteral("Puerto y bus operando a %1 baudios; verificando tarjetas...")
+                     .arg(e.baud_rate));
 }
 
 void RtuTab::apply(const ev::BaudChangeSuccess& e) {
     const QString message = log_entry_text(e);
     baud_change_status_var.set(message);
-    status_var.set(message);
+    _show_status(message);
     _append_log(message);
 }
 
 void RtuTab::apply(const ev::BaudChangeError& e) {
     baud_change_status_var.set(QStringLiteral("No confirmado; revise el registro de eventos"));
     const QString message = log_entry_text(e);
-    status_var.set(message);
+    _show_status(message);
     _append_log(message);
 }
 
@@ -156,7 +158,7 @@ void RtuTab::apply(const ev::BaudChangeFinished&) {
 // ---- events of the bus scan
 
 void RtuTab::apply(const ev::ScanProbe& e) {
-    status_var.set(qs(scan_probe_text(e)));
+    _show_status(qs(scan_probe_text(e)));
     progress->setMaximum(e.total);
     progress->setValue(e.step);
 }
@@ -170,7 +172,7 @@ void RtuTab::apply(const ev::ScanRefused& e) {
 }
 
 void RtuTab::apply(const ev::ScanError& e) {
-    status_var.set(qs(e.text));
+    _show_status(qs(e.text));
     _append_log(scan_log_text(e));
 }
 
@@ -180,7 +182,7 @@ void RtuTab::apply(const ev::ScanFinished& e) {
     _append_log(summary);
     // After a failure the status line keeps the failure's text, posted just before.
     if (!e.failed) {
-        status_var.set(summary);
+        _show_status(summary);
     }
     if (!e.stopped && !e.failed) {
         progress->setValue(progress->maximum());

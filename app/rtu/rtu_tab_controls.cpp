@@ -11,7 +11,8 @@
 namespace velquor::app {
 
 void RtuTab::_set_sequence_controls(bool running) {
-    const bool idle = !running;
+    // Once the window is closing nothing comes back, whichever finish calls this.
+    const bool idle = !running && !host_.closing();
     port_combo->setEnabled(idle);
     baud_combo->setEnabled(idle);
     pause_spin->setEnabled(idle);
@@ -26,7 +27,7 @@ void RtuTab::_set_sequence_controls(bool running) {
     }
     add_card_button->setEnabled(idle && visible_card_count < CARD_COUNT);
     play_button->setEnabled(host_.may_enable_traffic(idle));
-    stop_button->setEnabled(running);
+    stop_button->setEnabled(running && !host_.closing());
     // A report is of a walk that has ended; it is saved while the tab is idle.
     report_button->setEnabled(idle && walk_report_.has_value());
     _set_manual_controls(idle);
@@ -48,6 +49,8 @@ void RtuTab::_set_manual_controls(bool wanted) {
     // it waits for every other RTU worker and they for it.
     scan_button->setEnabled(enabled);
     unify_button->setEnabled(enabled && !scanned_cards_.empty());
+    // A walk waits for no manual write: its start is locked like them, not refused by a dialog.
+    play_button->setEnabled(enabled);
 }
 
 void RtuTab::_set_baud_change_controls(bool running) {
@@ -62,11 +65,17 @@ void RtuTab::_append_log(const QString& text) {
     host_.append_to_pane(log, text);
 }
 
+void RtuTab::_show_status(const QString& text) {
+    // The close request's word stays until the window goes: what a worker says on its way out is
+    // in the log.
+    if (!host_.closing()) {
+        status_var.set(text);
+    }
+}
+
 void RtuTab::on_close_request() {
     status_var.set(QStringLiteral("Cerrando..."));
-    play_button->setEnabled(false);
-    stop_button->setEnabled(false);
-    _set_manual_controls(false);
+    _set_sequence_controls(true);
 }
 
 std::vector<const QThread*> RtuTab::worker_handles() const {

@@ -17,6 +17,7 @@
 #include "app/kit/traffic_view.h"
 #include "app/widgets/bindings.h"
 #include "app/widgets/grid_place.h"
+#include "app/widgets/page_keys.h"
 #include "app/widgets/style.h"
 #include "app/widgets/text_line.h"
 #include "app/widgets/text_spin_box.h"
@@ -56,6 +57,10 @@ QString RtuTab::title() const {
 
 void RtuTab::build(QWidget* content) {
     _build_rtu_ui(content);
+    auto* keys = new PageKeys(content);
+    keys->on_key(Qt::Key_F5, [this] { press_if_enabled(refresh_button); });
+    // The one stop button stops the walk or the scan, whichever runs.
+    keys->on_key(Qt::Key_Escape, [this] { press_if_enabled(stop_button); });
 }
 
 void RtuTab::_build_rtu_ui(QWidget* content) {

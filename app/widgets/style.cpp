@@ -74,6 +74,12 @@ QPushButton[relay="off"]:hover { background-color: #D8E1EE; color: @TEXT; }
 QPushButton[relay]:disabled { color: #94A3B8; }
 QPushButton[relay="on"]:disabled { color: #FFFFFF; }
 QPushButton[relay][tcp="true"] { padding: 6px 5px; font-size: 9pt; }
+/* The keyboard focus: a dark ring that shows on every face; the padding gives its width back, so
+   nothing moves as the focus goes. */
+QPushButton:focus { border: 2px solid @NAVY; padding: 4px 8px; }
+QPushButton[relay]:focus { border: 2px solid @NAVY; padding: 3px 1px; }
+QPushButton[relay][tcp="true"]:focus { padding: 4px 3px; }
+QPushButton:default:focus { border: 2px solid @BLUE; }
 QComboBox:disabled, QAbstractSpinBox:disabled, QLineEdit:disabled {
     color: @LOCKED_TEXT; background-color: @LOCKED_FACE;
 }

@@ -94,8 +94,9 @@ TEST_F(CloseCutsRequestsTest, AManualActionEndsOnCloseWellBeforeItsTimeOut) {
     ASSERT_TRUE(card.server().wait_for_requests(1, 5s));
 
     EXPECT_LT(close_and_wait(), kCutWithin + kPumpPeriodMs / 1000.0);
-    EXPECT_EQ(probe(tab()).tcp_status_var.get().toStdString(),
-              "Error Modbus TCP: Solicitud cancelada");
+    // The cut request's failure is applied; the status line keeps the close request's word.
+    EXPECT_EQ(probe(tab()).tcp_health_var.get().toStdString(), "Falla o sin comunicacion");
+    EXPECT_EQ(probe(tab()).tcp_status_var.get().toStdString(), "Cerrando...");
 }
 
 class WalkCutTest : public CloseCutsRequestsTest, public ::testing::WithParamInterface<bool> {};

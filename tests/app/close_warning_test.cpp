@@ -2,11 +2,16 @@
 // silent, the bus or the card was unplugged): before the window goes, a warning names the cards
 // that may still have relays on, so the failure is not lost with the log that goes with the window.
 // A walk that switches off as asked closes without any message.
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/kit/traffic_view.h"
 #include "outputs_cards_fixture.h"
 #include "simulated_bus_fixture.h"
 
@@ -24,19 +29,63 @@ QString warning_text(const QString& where) {
            where + QStringLiteral("\n\nRevise las tarjetas.");
 }
 
-// What the window showed, whether it was still there when it did, and whether the serial port
-// was still held.
+// What the window showed, whether it was still there when it did, whether the serial port was
+// still held, and what the two output tabs showed under it.
 struct Shown {
     RecordedDialog dialog;
     bool window_still_there;
     bool port_held;
+    QString rtu_status;
+    QString tcp_status;
+    QStringList enabled_controls;  // of the two output tabs, each named by its text or its kind
+    QString last_rtu_log_line;     // without its time stamp
+    QString last_tcp_log_line;
 };
+
+bool in_traffic_view(const QWidget* w) {
+    for (; w != nullptr; w = w->parentWidget()) {
+        if (dynamic_cast<const TrafficView*>(w) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The controls of a tab a technician could still use: buttons, checks, lists, fields. The traffic
+// view's own buttons only show and save what was recorded, and are left out.
+QStringList enabled_controls(QWidget* tab) {
+    QStringList names;
+    for (QWidget* w : tab->findChildren<QWidget*>()) {
+        if (!w->isEnabled() || w->isHidden() || in_traffic_view(w)) {
+            continue;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            names << QStringLiteral("button \"%1\"").arg(button->text());
+        } else if (qobject_cast<QComboBox*>(w) != nullptr) {
+            names << QStringLiteral("list");
+        } else if (qobject_cast<QAbstractSpinBox*>(w) != nullptr ||
+                   (qobject_cast<QLineEdit*>(w) != nullptr &&
+                    qobject_cast<QAbstractSpinBox*>(w->parentWidget()) == nullptr &&
+                    qobject_cast<QComboBox*>(w->parentWidget()) == nullptr)) {
+            names << QStringLiteral("field");
+        }
+    }
+    return names;
+}
 
 // Records every message with whether the window had been let go by then.
 void record_messages(CommunicationTesterApp& app, std::vector<Shown>& shown) {
     app.dialog = [&app, &shown](DialogKind kind, const QString& title, const QString& text) {
-        shown.push_back(
-            {{kind, title, text}, !app.window_released(), app.serial.lock().port() != nullptr});
+        QStringList controls = enabled_controls(app.tab_contents[0]);
+        controls << enabled_controls(app.tab_contents[1]);
+        shown.push_back({{kind, title, text},
+                         !app.window_released(),
+                         app.serial.lock().port() != nullptr,
+                         probe(app.rtu).status_var.get(),
+                         probe(app.outputs).tcp_status_var.get(),
+                         controls,
+                         last_entry(probe(app.rtu).log),
+                         last_entry(probe(app.outputs).tcp_log)});
         return true;
     };
 }
@@ -79,6 +128,18 @@ TEST_F(RtuCloseWarningTest, AnUnpluggedBusNamesEveryCardAndItsPortBeforeTheWindo
     // The warning may wait for a person: the port is not held meanwhile.
     EXPECT_FALSE(shown[0].port_held);
     EXPECT_EQ(bus.card(1).mask, 0x01) << "the relay really stayed on";
+}
+
+// The walk's finish arrives after the close request: it leaves the window closing, with nothing
+// a technician could start or change under the warning.
+TEST_F(RtuCloseWarningTest, UnderTheWarningTheWindowIsStillClosingWithEveryControlLocked) {
+    close_during_the_walk([this] { bus.set_cards_connected(false); });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rtu_status.toStdString(), "Cerrando...");
+    EXPECT_EQ(shown[0].enabled_controls.join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(shown[0].last_rtu_log_line.toStdString(),
+              "Fin de la secuencia: detenida al cerrar la ventana; apagado final sin confirmar en "
+              "IDs 1, 2.");
 }
 
 TEST_F(RtuCloseWarningTest, OnlyTheCardThatDidNotConfirmIsNamed) {
@@ -128,6 +189,16 @@ TEST_P(EthernetCloseWarningTest, AnUnpluggedCardIsNamedByItsAddressBeforeTheWind
         warning_text(QStringLiteral("Tarjeta Ethernet 127.0.0.1:%1").arg(card.server().port())));
     EXPECT_TRUE(shown[0].window_still_there);
     EXPECT_EQ(card.mask(), 0x01) << "the relay really stayed on";
+}
+
+TEST_P(EthernetCloseWarningTest, UnderTheWarningTheWindowIsStillClosingWithEveryControlLocked) {
+    close_during_the_walk([this] { card.server().unplug(); });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].tcp_status.toStdString(), "Cerrando...");
+    EXPECT_EQ(shown[0].enabled_controls.join(QStringLiteral(", ")).toStdString(), "");
+    // The unplugged card fails the final switch-off's connection: the walk ends on that failure.
+    EXPECT_EQ(shown[0].last_tcp_log_line.toStdString(),
+              "Fin de la secuencia: terminada con una falla; apagado final sin confirmar.");
 }
 
 TEST_P(EthernetCloseWarningTest, AConfirmedSwitchOffClosesWithoutAnyMessage) {

@@ -2,6 +2,7 @@
 // and without a live worker. What each kind of event does to its tab is tested with the tab.
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -178,10 +179,12 @@ TEST_F(EventPumpTest, CloseRequestStopsWalksAndLocksTheControls) {
     EXPECT_EQ(enabling_state(probe(app->outputs).tcp_stop_button), "disabled");
     EXPECT_EQ(enabling_state(probe(app->inputs).input_read_button), "disabled");
     EXPECT_TRUE(probe(app->inputs).input_command_busy);
-    // Nothing else: the settings stay as they were.
-    EXPECT_EQ(enabling_state(probe(app->rtu).port_combo), "readonly");
-    EXPECT_EQ(enabling_state(probe(app->rtu).pause_spin), "normal");
-    EXPECT_EQ(enabling_state(probe(app->rtu).add_card_button), "normal");
+    // The settings too: the window is going away, nothing is to be changed any more.
+    EXPECT_EQ(enabling_state(probe(app->rtu).port_combo), "disabled");
+    EXPECT_EQ(enabling_state(probe(app->rtu).pause_spin), "disabled");
+    EXPECT_EQ(enabling_state(probe(app->rtu).add_card_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(app->outputs).tcp_host_entry), "disabled");
+    EXPECT_EQ(enabling_state(probe(app->outputs).tcp_pause_spin), "disabled");
 }
 
 TEST_F(EventPumpTest, CloseWithNoWorkerReleasesTheWindowAtTheNextPass) {
@@ -247,13 +250,14 @@ TEST_F(EventPumpTest, CloseWaitsForALiveWorkerAndKeepsApplyingEvents) {
     ASSERT_FALSE(root.isNull()) << "a live worker keeps the window";
     EXPECT_FALSE(app->window_released());
 
-    // The worker's last events are still shown while it finishes.
-    app->events.put(ev::ManualSuccess{0, 1, 0});
+    // The worker's last events are still applied while it finishes; the status line keeps
+    // the close request's word.
+    app->events.put(ev::ManualSuccess{0, 1, 0x05});
     app->events.put(ev::ManualFinished{});
     worker.release();
     ASSERT_TRUE(wait_until([this] { return root.isNull(); }, 5000));
-    EXPECT_EQ(probe(app->rtu).status_var.get(),
-              QStringLiteral("Tarjeta 1, ID 1: mascara 0x00 confirmada"));
+    EXPECT_EQ(probe(app->rtu).card_masks[0], 0x05);
+    EXPECT_EQ(probe(app->rtu).status_var.get(), QStringLiteral("Cerrando..."));
 }
 
 // Starts a held worker into the handle `which` of `tab`: the shutdown waits for it while it is
@@ -302,10 +306,11 @@ TEST_F(EventPumpTest, FinishEventsAfterTheCloseRequestReenableNothingThatStartsT
     app->events.put(ev::BaudChangeFinished{});
     ShellProbe::process_events(*app);
     expect_rtu_traffic_controls_locked(app->rtu);
-    // Settings that start nothing come back as usual.
-    EXPECT_EQ(enabling_state(probe(app->rtu).port_combo), "readonly");
-    EXPECT_EQ(probe(app->rtu).status_var.get(),
-              QStringLiteral("Secuencia detenida; puerto conectado"));
+    // Nor the settings: closing stays closing.
+    EXPECT_EQ(enabling_state(probe(app->rtu).port_combo), "disabled");
+    EXPECT_EQ(enabling_state(probe(app->rtu).refresh_button), "disabled");
+    EXPECT_EQ(enabling_state(probe(app->rtu).add_card_button), "disabled");
+    EXPECT_EQ(probe(app->rtu).status_var.get(), QStringLiteral("Cerrando..."));
 }
 
 TEST_F(EventPumpTest, EveryStartRefusesSilentlyOnceClosing) {

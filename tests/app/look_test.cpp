@@ -196,6 +196,84 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the keyboard's focus shows on every button
+
+struct FocusCase {
+    const char* name;
+    int tab;
+    std::function<QPushButton*(CommunicationTesterApp&)> button;
+};
+
+class FocusRingTest : public LookTest, public ::testing::WithParamInterface<FocusCase> {};
+
+// A ring along the edge that stands out from the button's own face (3:1, what a control's outline
+// needs to be seen), and the button keeps its size, so nothing around it moves as the focus goes.
+TEST_P(FocusRingTest, TheFocusedButtonHasARingThatStandsOutFromItsFace) {
+    app->notebook->setCurrentIndex(GetParam().tab);
+    QPushButton* button = GetParam().button(*app);
+    root->activateWindow();
+    ASSERT_TRUE(wait_until([this] { return root->isActiveWindow(); }, 2000));
+    run_for(20);
+    ASSERT_TRUE(button->isEnabled());
+    button->clearFocus();
+    run_for(10);
+    const QSize size = button->size();
+    const QImage plain = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor face = most_common_colour(plain);
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(wait_until([button] { return button->hasFocus(); }, 1000));
+    run_for(10);
+    const QImage focused = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(button->size(), size);
+    EXPECT_EQ(most_common_colour(focused), face) << "the focus changes the ring, not the face";
+
+    const auto ring_share = [&face](const QImage& image) {
+        int edge = 0;
+        int standing_out = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const bool on_edge =
+                    x < 2 || y < 2 || x >= image.width() - 2 || y >= image.height() - 2;
+                if (on_edge) {
+                    ++edge;
+                    standing_out += contrast(image.pixelColor(x, y), face) >= 3.0 ? 1 : 0;
+                }
+            }
+        }
+        return static_cast<double>(standing_out) / edge;
+    };
+    EXPECT_LT(ring_share(plain), 0.1) << "without the focus the edge is already marked";
+    EXPECT_GT(ring_share(focused), 0.9) << "the focus ring does not stand out from the face";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, FocusRingTest,
+    ::testing::Values(
+        FocusCase{"blue_start", 0,
+                  [](CommunicationTesterApp& a) { return probe(a.rtu).play_button; }},
+        FocusCase{"blue_refresh", 0,
+                  [](CommunicationTesterApp& a) { return probe(a.rtu).refresh_button; }},
+        FocusCase{"red_all_off", 0,
+                  [](CommunicationTesterApp& a) { return probe(a.rtu).all_off_buttons[0]; }},
+        FocusCase{"relay_off", 0,
+                  [](CommunicationTesterApp& a) { return probe(a.rtu).manual_buttons[0][0]; }},
+        FocusCase{"relay_on", 0,
+                  [](CommunicationTesterApp& a) {
+                      QPushButton* relay = probe(a.rtu).manual_buttons[0][1];
+                      paint_relay_button(relay, true);
+                      return relay;
+                  }},
+        FocusCase{"ethernet_relay", 1,
+                  [](CommunicationTesterApp& a) { return probe(a.outputs).tcp_manual_buttons[0]; }},
+        FocusCase{"red_ethernet_all_off", 1,
+                  [](CommunicationTesterApp& a) { return probe(a.outputs).tcp_all_off_button; }},
+        FocusCase{"plain_send", 1,
+                  [](CommunicationTesterApp& a) {
+                      open_outputs_text_commands(a);
+                      return probe(a.outputs).command_send_button;
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LookTest, LitRelayStaysReadableWhileLocked) {
     QPushButton* relay = probe(app->rtu).manual_buttons[0][2];
     paint_relay_button(relay, true);

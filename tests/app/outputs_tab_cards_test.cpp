@@ -53,6 +53,8 @@ TEST_P(EachProtocolTest, OneCycleWithoutRepeatConfirmsElevenCommands) {
     EXPECT_EQ(probe(tab()).tcp_cycles_var.get(), QStringLiteral("1"));
     EXPECT_EQ(probe(tab()).tcp_errors_var.get(), QStringLiteral("0"));
     EXPECT_TRUE(log_has(QStringLiteral("Ciclo 1 completado.")));
+    EXPECT_EQ(last_entry(probe(tab()).tcp_log).toStdString(),
+              "Fin de la secuencia: completada; apagado final confirmado.");
     EXPECT_EQ(probe(tab()).tcp_status_var.get(),
               QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
     EXPECT_EQ(probe(tab()).tcp_current_var.get(), QStringLiteral("Detenido"));
@@ -144,6 +146,10 @@ TEST_P(StopDuringAPauseTest, LeavesTheRelayOnUnlessTheFinalSwitchOffIsTicked) {
     }
     EXPECT_EQ(probe(tab()).tcp_status_var.get(),
               QStringLiteral("Secuencia detenida; comprobaciones finalizadas"));
+    EXPECT_EQ(last_entry(probe(tab()).tcp_log).toStdString(),
+              c.turn_off ? "Fin de la secuencia: detenida por el usuario; apagado final confirmado."
+                         : "Fin de la secuencia: detenida por el usuario; sin apagado final: los "
+                           "reles quedan como estaban.");
     EXPECT_EQ(enabling_state(probe(tab()).tcp_play_button), "normal");
 }
 

@@ -425,7 +425,8 @@ std::map<std::string, std::string> states(int column) {
         {"tcp_manual_buttons", pick("normal", "normal", "disabled", "disabled")},
         {"tcp_read_button", pick("normal", "normal", "disabled", "disabled")},
         {"tcp_all_off_button", pick("normal", "normal", "disabled", "disabled")},
-        {"tcp_play_button", pick("normal", "normal", "normal", "disabled")},
+        // Locked while a manual action runs, like the manual controls.
+        {"tcp_play_button", pick("normal", "normal", "disabled", "disabled")},
         {"tcp_stop_button", pick("disabled", "disabled", "disabled", "normal")},
     };
 }

@@ -206,6 +206,8 @@ TEST_F(RtuOperationsTest, AWalkOverTwoCardsProducesTheTrafficCountersAndProgress
                               .arg(port)
                               .toStdString()));
     EXPECT_THAT(log_text().toStdString(), HasSubstr("Ciclo global 1 completado."));
+    EXPECT_EQ(last_entry(probe(app->rtu).log).toStdString(),
+              "Fin de la secuencia: completada; apagado final confirmado en IDs 1, 2.");
     EXPECT_EQ(enabling_state(probe(app->rtu).play_button), "normal");
     EXPECT_EQ(enabling_state(probe(app->rtu).stop_button), "disabled");
     EXPECT_EQ(enabling_state(probe(app->rtu).manual_buttons[1][7]), "normal");
@@ -221,6 +223,20 @@ TEST_F(RtuOperationsTest, StopButtonEndsAWalkBetweenWrites) {
     ASSERT_TRUE(finished(probe(app->rtu).sequence_running, 5000));
     EXPECT_THAT(writes(), ElementsAre(Write{1, 0}, Write{1, 1}, Write{1, 0}, Write{1, 0}));
     EXPECT_EQ(probe(app->rtu).card_masks[0], 0);
+    EXPECT_EQ(last_entry(probe(app->rtu).log).toStdString(),
+              "Fin de la secuencia: detenida por el usuario; apagado final confirmado en ID 1.");
+}
+
+// Its card silent, the walk fails and its final switch-off cannot be confirmed: the log ends
+// saying both.
+TEST_F(RtuOperationsTest, AFailedWalkEndsItsLogWithTheUnconfirmedSwitchOff) {
+    bus.set_card_faults(1, {.silent = true});
+    probe(app->rtu).pause_var.set(QStringLiteral("0"));
+    app->rtu.start_sequence();
+    ASSERT_TRUE(finished(probe(app->rtu).sequence_running));
+    EXPECT_EQ(last_entry(probe(app->rtu).log).toStdString(),
+              "Fin de la secuencia: terminada con una falla; apagado final sin confirmar en "
+              "ID 1.");
 }
 
 TEST_F(RtuOperationsTest, AMissingPortEndsTheWalkAndForgetsThePort) {

@@ -184,8 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "disabled", "disabled", "disabled", "disabled"},
                       EnablingCase{"baud_change_ended", Mode::BaudChangeEnded, "readonly", "normal",
                                    "normal", "disabled", "normal", "readonly"},
+                      // The walk's start is locked too: it would only answer with a dialog.
                       EnablingCase{"manual_command_running", Mode::ManualCommand, "readonly",
-                                   "normal", "normal", "disabled", "disabled", "disabled"}),
+                                   "normal", "disabled", "disabled", "disabled", "disabled"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RtuTabTest, RowsAddedDuringAManualCommandCanStillBeAdded) {

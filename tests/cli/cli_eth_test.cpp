@@ -137,13 +137,14 @@ TEST(CliEth, AWalkOfOneCycleConfirmsEveryRelayAndEndsSwitchedOff) {
     ASSERT_EQ(r.exit_code, 0) << r;
     EXPECT_EQ(card.coils(), 0);
     const auto lines = r.out_lines();
-    ASSERT_EQ(lines.size(), 3u) << r;
+    ASSERT_EQ(lines.size(), 4u) << r;
     EXPECT_EQ(entry_text(lines[0]),
               "Secuencia iniciada en 127.0.0.1:" + std::to_string(card.port()) +
                   "; Modbus TCP / Ethernet; pausa 0 ms.");
     EXPECT_EQ(entry_text(lines[1]),
               "Salidas: Modbus TCP \u00B7 Unit ID 1 \u00B7 puerto reportado 502 \u00B7 IO=OK");
     EXPECT_EQ(entry_text(lines[2]), "Ciclo 1 completado.");
+    EXPECT_EQ(entry_text(lines[3]), "Fin de la secuencia: completada; apagado final confirmado.");
     // Health check, initial switch-off, K1..K8, cycle-end and final switch-off, each read back.
     std::vector<int> expected = {0x03, 0x01};
     for (int write = 0; write < 11; ++write) {
@@ -307,8 +308,13 @@ TEST(CliEth, AnUnconfirmedFinalSwitchOffAfterASignalExitsOneNot130) {
     cli.signal(SIGINT);
     const auto r = cli.finish(20s);
     ASSERT_EQ(r.exit_code, 1) << r;
-    EXPECT_EQ(entry_text(r.out_lines().back()),
+    const auto lines = r.out_lines();
+    ASSERT_GE(lines.size(), 2u) << r;
+    EXPECT_EQ(entry_text(lines[lines.size() - 2]),
               "No se pudo confirmar el apagado final. Revise la tarjeta.");
+    // The Ethernet walk counts an unconfirmed final switch-off as its failure.
+    EXPECT_EQ(entry_text(lines.back()),
+              "Fin de la secuencia: terminada con una falla; apagado final sin confirmar.");
     EXPECT_EQ(card.mask(), 0x02);
 }
 
@@ -473,7 +479,7 @@ TEST(CliEth, TheJsonStreamOfAWalkHoldsEveryEventInOrderAndTheResultLast) {
 }
 
 // A card that takes every request and never answers: each order ends within its time-out with the
-// worker's own failure text as its last line, and exit 1.
+// worker's own failure text as its last line (a walk with its closing line), and exit 1.
 struct SilentCase {
     std::string name;
     bool modbus;
@@ -528,7 +534,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {},
                    {"eth", "walk", "--protocol", "modbus", "--pause-ms", "0"},
-                   "No se pudo confirmar el apagado final. Revise la tarjeta."},
+                   "Fin de la secuencia: terminada con una falla; apagado final sin "
+                   "confirmar."},
         SilentCase{"eth_send",
                    false,
                    sim::TextCardKind::relay,

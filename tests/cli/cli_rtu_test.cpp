@@ -132,10 +132,12 @@ TEST_F(CliRtuTest, AWalkOfOneCycleWalksEveryRelayAndConfirmsTheFinalSwitchOff) {
     }
     EXPECT_EQ(traffic(), expected);
     const auto lines = r.out_lines();
-    ASSERT_EQ(lines.size(), 2u) << r;
+    ASSERT_EQ(lines.size(), 3u) << r;
     expect_log_line(lines[0], "Secuencia iniciada en " + bus_.port_path() +
                                   "; IDs: 1, 2, 3; RS485 9600 8E1; pausa 0 ms.");
     expect_log_line(lines[1], "Ciclo global 1 completado.");
+    expect_log_line(lines[2],
+                    "Fin de la secuencia: completada; apagado final confirmado en IDs 1, 2, 3.");
 }
 
 // An adapter (or a card) that answers every request only after the reply time-out: each reply
@@ -258,6 +260,10 @@ TEST_P(CliRtuStop, ASignalDuringARepeatingWalkStopsItRunsTheFinalSwitchOffAndExi
     EXPECT_EQ(bus_.card(1).mask, 0);
     EXPECT_EQ(bus_.card(3).mask, 0);
     EXPECT_THAT(r.out, ::testing::Not(HasSubstr("No se confirmo")));
+    ASSERT_FALSE(r.out_lines().empty()) << r;
+    expect_log_line(r.out_lines().back(),
+                    "Fin de la secuencia: detenida por el usuario; apagado "
+                    "final confirmado en IDs 1, 3.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliRtuStop, ::testing::ValuesIn(TERMINATING_SIGNALS),
@@ -287,6 +293,10 @@ TEST_F(CliRtuTest, AStopWhoseFinalSwitchOffIsNotConfirmedExitsOneNot130) {
     const auto r = cli.finish(20s);
     ASSERT_EQ(r.exit_code, 1) << r;
     EXPECT_THAT(r.out, HasSubstr("] No se confirmo apagado final del ID 1: "));
+    ASSERT_FALSE(r.out_lines().empty()) << r;
+    expect_log_line(r.out_lines().back(),
+                    "Fin de la secuencia: detenida por el usuario; apagado "
+                    "final confirmado en ID 3; sin confirmar en ID 1.");
 }
 
 TEST_F(CliRtuTest, BaudWithoutYesSaysWhatItWouldDoAndSendsNothing) {

@@ -244,7 +244,11 @@ TEST_F(SilentResolver, ASignalEndsAWalkThatWaitsForTheLookupWithinItsTimeOuts) {
     const auto r = cli.finish(30s);
     EXPECT_LT(seconds_since(start), 0.5 + 3 * 0.5 + 0.5);
     ASSERT_EQ(r.exit_code, 1) << r;
-    EXPECT_EQ(last_entry(r), "No se pudo confirmar el apagado final. Revise la tarjeta.");
+    EXPECT_EQ(last_entry(r),
+              "Fin de la secuencia: terminada con una falla; apagado final sin confirmar.");
+    EXPECT_NE(r.out.find("] No se pudo confirmar el apagado final. Revise la tarjeta.\n"),
+              std::string::npos)
+        << r;
 }
 
 }  // namespace
