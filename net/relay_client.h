@@ -11,6 +11,7 @@
 // range is ValueError.
 
 #include <cstdint>
+#include <optional>
 
 #include "common/frame_trace.h"
 #include "net/device_status.h"
@@ -45,6 +46,10 @@ class RelayClient {
     virtual void write_relay_mask(std::int64_t mask) = 0;
     // Reads the relays back and returns the mask read, which matched expected_mask.
     virtual int verify_relay_mask(std::int64_t expected_mask) = 0;
+    // The status of the last status read whose description names the relay mask, when the
+    // protocol's status says it (the text protocol's STATUS line does; Modbus's does not): after a
+    // write, the verification's read tells the card's health as it is now.
+    virtual std::optional<DeviceStatus> last_status_with_mask() const { return std::nullopt; }
 };
 
 }  // namespace velquor

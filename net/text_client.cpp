@@ -113,7 +113,8 @@ int VelquorTextClient::response_mask(std::string_view response) {
 }
 
 DeviceStatus VelquorTextClient::read_device_status() {
-    return text_reply::device_status(send_command("STATUS"));
+    last_status_ = text_reply::device_status(send_command("STATUS"));
+    return *last_status_;
 }
 
 int VelquorTextClient::read_relay_mask() {

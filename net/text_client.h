@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,7 @@ class VelquorTextClient final : public RelayClient {
     void write_relay_mask(std::int64_t mask) override;
     // Sends "STATUS"; the mask read must equal expected_mask in full.
     int verify_relay_mask(std::int64_t expected_mask) override;
+    std::optional<DeviceStatus> last_status_with_mask() const override { return last_status_; }
 
   private:
     std::string host_;
@@ -77,6 +79,7 @@ class VelquorTextClient final : public RelayClient {
     const RequestAbort* abort_ = nullptr;
     const FrameTap* tap_ = &FrameTap::none();
     std::unique_ptr<BlockingTcpConnection> sock_;
+    std::optional<DeviceStatus> last_status_;
 };
 
 }  // namespace velquor

@@ -270,7 +270,12 @@ ev::TcpManualSuccess relay_action(RelayClient& client, const TcpManualAction& ac
         default:
             throw ModbusTcpError("Accion TCP desconocida");
     }
-    return ev::TcpManualSuccess{mask, status.description(), description};
+    // After a write the health shown is the card's as the read-back found it, where the status
+    // names the mask: the one read before the write would show the relays as they were.
+    const auto after =
+        action.kind == TcpManualAction::Kind::read ? std::nullopt : client.last_status_with_mask();
+    return ev::TcpManualSuccess{mask, after ? after->description() : status.description(),
+                                description};
 }
 
 }  // namespace

@@ -111,6 +111,16 @@ TEST(CliEth, SetWritesTheMaskAndReadsItBackOnBothProtocols) {
     EXPECT_THAT(text.commands(), ElementsAre("STATUS", "STATUS", "MASK 6", "STATUS"));
 }
 
+TEST(CliEth, TheHealthLineAfterASetShowsTheMaskTheReadBackConfirmed) {
+    sim::TextTcpCard card(sim::TextCardKind::relay);
+    const auto r = run_cli(eth("set", "text", card, {"--mask", "4"}));
+    ASSERT_EQ(r.exit_code, 0) << r;
+    ASSERT_FALSE(r.out_lines().empty()) << r;
+    // The status read before the write said MASK=0; the card now holds 4.
+    EXPECT_THAT(entry_text(r.out_lines().back()), StartsWith("Salidas: OK FW="));
+    EXPECT_THAT(entry_text(r.out_lines().back()), HasSubstr(" MASK=4 IO=OK")) << r;
+}
+
 TEST(CliEth, ASetThatTheReadBackDoesNotConfirmExitsOne) {
     sim::TextTcpCard card(sim::TextCardKind::relay);
     card.set_faults({.reply_line = "OK FW=2.7.4 MASK=0 IO=OK UPTIME=1",

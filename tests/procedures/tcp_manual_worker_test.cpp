@@ -50,9 +50,11 @@ class TcpManualWorkerTest : public TcpCardTest {
         EXPECT_EQ(card().connections_accepted(), 1u);
     }
 
-    std::string health_text() {
+    // The card's health as a status read with the relays at `mask` gives it: after a write the
+    // text card's names the mask the read-back found, not the one read before the write.
+    std::string health_text(int mask = 5) {
         return modbus() ? "Modbus TCP · Unit ID 1 · puerto reportado 502 · IO=OK"
-                        : "OK FW=2.7.4 MASK=5 IO=OK UPTIME=3600";
+                        : "OK FW=2.7.4 MASK=" + std::to_string(mask) + " IO=OK UPTIME=3600";
     }
 
     TcpConnectionSettings settings_;
@@ -66,7 +68,7 @@ TEST_P(TcpManualWorkerTest, ToggleFlipsTheRelayOfTheMaskReadFromTheCard) {
     const auto success = success_of(events);
     EXPECT_EQ(success.mask, 0x01);
     EXPECT_EQ(success.description, "K3 conmutado");
-    EXPECT_EQ(success.health_text, health_text());
+    EXPECT_EQ(success.health_text, health_text(0x01));
     EXPECT_EQ(card_mask(), 0x01);
     if (modbus()) {
         EXPECT_THAT(requests(), ElementsAre("status", "read", "read", "write 1", "read"));
@@ -106,7 +108,7 @@ TEST_P(TcpManualWorkerTest, SetWritesTheMaskAndConfirmsItByReadingItBack) {
     const auto success = success_of(events);
     EXPECT_EQ(success.mask, 0x81);
     EXPECT_EQ(success.description, "Mascara 0x81 aplicada");
-    EXPECT_EQ(success.health_text, health_text());
+    EXPECT_EQ(success.health_text, health_text(0x81));
     EXPECT_EQ(card_mask(), 0x81);
     if (modbus()) {
         EXPECT_THAT(requests(), ElementsAre("status", "read", "read", "write 129", "read"));
