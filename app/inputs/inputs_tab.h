@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/kit/shown_reading.h"
 #include "app/kit/tab.h"
 #include "app/kit/tab_host.h"
 #include "app/widgets/action_focus.h"
@@ -92,6 +93,7 @@ struct InputsTabParts {
     std::vector<QLabel*> input_indicators;
     // The reads' log: the continuous reading's start, changes, failures and end.
     LogPane* input_log = nullptr;
+    QLabel* input_mask_label = nullptr;
 };
 
 class InputsTab : public QObject, public Tab, private InputsTabParts {
@@ -157,6 +159,11 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
     void _set_input_watch_controls(bool running);
     void _append_input_log(const QString& text);
     void _paint_indicator(QLabel* indicator, std::optional<bool> on);
+    // Where the inputs are read from now: host, port and protocol.
+    QString _input_destination() const;
+    // Marks the mask shown old when it was read elsewhere, and repaints what shows it.
+    void _follow_input_destination();
+    void _show_input_age();
 
     // ---- what the operations validate and start (inputs_tab_operations.cpp)
     std::optional<InputConnectionSettings> _input_connection_settings();
@@ -180,6 +187,10 @@ class InputsTab : public QObject, public Tab, private InputsTabParts {
     ActionFocus read_focus_;
     ActionFocus query_focus_;
     QString indicator_font_;
+    // Whether the mask shown is what the card says now.
+    ShownReading inputs_shown_;
+    // The read under way has shown a mask.
+    bool read_answered_ = false;
 };
 
 }  // namespace velquor::app

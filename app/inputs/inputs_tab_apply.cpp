@@ -18,6 +18,11 @@ void InputsTab::apply(const ev::InputStatus& e) {
 }
 
 void InputsTab::apply(const ev::InputReadFinished&) {
+    // A read that showed no mask leaves the last one as it was read, before.
+    if (!read_answered_) {
+        inputs_shown_.outdate();
+        _show_input_age();
+    }
     // After the close request nothing starts a new read.
     input_read_button->setEnabled(host_.may_enable_traffic(!input_watch_running));
     read_focus_.give_back();
@@ -45,7 +50,6 @@ void InputsTab::apply(const ev::InputCommandFinished&) {
 // ---- events of the continuous reading
 
 void InputsTab::apply(const ev::InputWatchRead& e) {
-    input_indicators_old = false;
     _set_input_mask(e.mask);
     input_watch_last_var.set(
         QStringLiteral("Última lectura correcta: %1").arg(qs(clock_text(e.read_at))));
@@ -63,8 +67,8 @@ void InputsTab::apply(const ev::InputWatchChange& e) {
 
 void InputsTab::apply(const ev::InputWatchError& e) {
     // What the indicators show is of the last good read, no longer of the card.
-    input_indicators_old = true;
-    _set_input_mask(input_mask);
+    inputs_shown_.outdate();
+    _show_input_age();
     input_status_var.set(qs(e.text));
     if (const auto line = qs(log_entry(InputWatchEvent{e}))) {
         _append_input_log(*line);

@@ -87,17 +87,17 @@ void InputsTab::_toggle_input_advanced_command() {
 }
 
 void InputsTab::_set_input_mask(int mask) {
+    inputs_shown_.read_now(_input_destination());
+    read_answered_ = true;
     input_mask = mask & 0xFF;
     input_mask_var.set(
         QStringLiteral("Máscara DI: 0x%1  (%2)").arg(hex2(input_mask)).arg(input_mask));
-    for (int bit = 0; bit < static_cast<int>(input_indicators.size()); ++bit) {
-        _paint_indicator(input_indicators[bit], ((input_mask >> bit) & 1) != 0);
-    }
+    _show_input_age();
 }
 
 void InputsTab::_paint_indicator(QLabel* indicator, std::optional<bool> on) {
     // After a failed read the old states stay readable, greyed, so none passes for the card's.
-    const bool old = input_indicators_old && on.has_value();
+    const bool old = inputs_shown_.old() && on.has_value();
     const bool lit = on.value_or(false) && !old;
     indicator->setText(
         !on ? QStringLiteral("SIN LEER")
@@ -107,6 +107,9 @@ void InputsTab::_paint_indicator(QLabel* indicator, std::optional<bool> on) {
             .arg(QLatin1String(lit ? COLOR_GREEN : INDICATOR_IDLE_BACKGROUND),
                  QLatin1String(lit ? "#FFFFFF" : (old ? COLOR_MUTED : COLOR_TEXT)),
                  indicator_font_));
+    if (on) {
+        inputs_shown_.mark(indicator);
+    }
 }
 
 void InputsTab::_set_input_watch_controls(bool running) {
@@ -124,6 +127,31 @@ void InputsTab::_set_input_watch_controls(bool running) {
 
 void InputsTab::_append_input_log(const QString& text) {
     host_.append_to_pane(input_log, text);
+}
+
+QString InputsTab::_input_destination() const {
+    return QStringLiteral("%1 %2 %3")
+        .arg(input_protocol_var.get(), input_host_var.get().trimmed(),
+             input_port_var.get().trimmed());
+}
+
+void InputsTab::_follow_input_destination() {
+    const bool was_old = inputs_shown_.old();
+    inputs_shown_.follow(_input_destination());
+    if (inputs_shown_.old() != was_old) {
+        _show_input_age();
+    }
+}
+
+void InputsTab::_show_input_age() {
+    if (input_mask_label == nullptr) {
+        return;
+    }
+    input_indicators_old = inputs_shown_.old();
+    inputs_shown_.mark(input_mask_label);
+    for (int bit = 0; bit < static_cast<int>(input_indicators.size()); ++bit) {
+        _paint_indicator(input_indicators[bit], ((input_mask >> bit) & 1) != 0);
+    }
 }
 
 void InputsTab::on_close_request() {

@@ -87,6 +87,9 @@ void InputsTab::_build_input_ui(QWidget* content) {
     place(grid, _build_map_frame(main), 6, 0, Gaps{0, 0, 10, 0});
 
     _input_protocol_changed();
+    for (BoundText* where : {&input_host_var, &input_port_var, &input_protocol_var}) {
+        where->watch([this](const QString&) { _follow_input_destination(); });
+    }
 }
 
 // The protocol, the connection and the card.
@@ -243,9 +246,9 @@ QWidget* InputsTab::_build_indicators_frame(QWidget* parent) {
         input_indicators.push_back(indicator);
         place(s, indicator, 1, bit, Gaps{3, 3, 0, 0});
     }
-    QLabel* mask_text = label(QString(), state);
-    bind(mask_text, input_mask_var);
-    place(s, mask_text, 2, 0, Gaps{0, 0, 8, 0}, LEFT, 1, 4);
+    input_mask_label = label(QString(), state);
+    bind(input_mask_label, input_mask_var);
+    place(s, input_mask_label, 2, 0, Gaps{0, 0, 8, 0}, LEFT, 1, 4);
     QLabel* last_read = muted(QString(), state);
     bind(last_read, input_watch_last_var);
     place(s, last_read, 2, 4, Gaps{0, 0, 8, 0}, Qt::AlignRight | Qt::AlignVCenter, 1, 4);

@@ -50,6 +50,7 @@ void InputsTab::read_input_indicators() {
     InputReadSettings read = *settings;
     read.connection.trace = host_.ethernet_traffic().tap();
     read_focus_.park();
+    read_answered_ = false;
     input_read_button->setEnabled(false);
     input_status_var.set(
         QStringLiteral("Consultando entradas por %1…").arg(input_protocol_var.get()));

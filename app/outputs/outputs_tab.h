@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/kit/shown_reading.h"
 #include "app/kit/tab.h"
 #include "app/kit/tab_host.h"
 #include "app/widgets/action_focus.h"
@@ -102,6 +103,7 @@ struct OutputsTabParts {
     QCheckBox* tcp_off_check = nullptr;
     // K1 to K8, in bit order.
     std::vector<QPushButton*> tcp_manual_buttons;
+    TextLine* tcp_mask_line = nullptr;
     QPushButton* tcp_read_button = nullptr;
     QPushButton* tcp_all_off_button = nullptr;
     QPushButton* tcp_play_button = nullptr;
@@ -190,6 +192,12 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     void _set_tcp_sequence_controls(bool running);
     void _set_tcp_manual_controls(bool enabled);
     void _refresh_tcp_buttons();
+    // The card has just confirmed `mask`: the relays show it, current.
+    void _show_confirmed_mask(int mask);
+    // What the relays and the mask show stopped coming from the card.
+    void _outdate_relays();
+    // Where the relays are read from now: host, port and protocol.
+    QString _tcp_destination() const;
     // The Ethernet log pane.
     void _append_tcp_log(const QString& text);
     // Saves `pane` as "Guardar registro…" does, under the file word `word`.
@@ -233,6 +241,8 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     // The settings of the walk started last, and its test report once it has ended.
     std::optional<TcpSequenceSettings> tcp_walk_settings_;
     std::optional<WalkReport> tcp_walk_report_;
+    // Whether the relays and the mask shown are what the card says now.
+    ShownReading relays_shown_;
 };
 
 }  // namespace velquor::app

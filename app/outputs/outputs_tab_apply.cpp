@@ -19,8 +19,7 @@ void OutputsTab::apply(const ev::TcpRelay& e) {
 }
 
 void OutputsTab::apply(const ev::TcpMask& e) {
-    tcp_mask = e.mask & 0xFF;
-    _refresh_tcp_buttons();
+    _show_confirmed_mask(e.mask);
 }
 
 void OutputsTab::apply(const ev::TcpSuccessful& e) {
@@ -57,6 +56,7 @@ void OutputsTab::apply(const ev::TcpLog& e) {
 
 void OutputsTab::apply(const ev::TcpFatal& e) {
     tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
+    _outdate_relays();
     tcp_last_failure = qs(e.text);
     _show_tcp_status(tcp_last_failure);
     _append_tcp_log(log_entry_text(e));
@@ -89,8 +89,7 @@ void OutputsTab::apply(const ev::TcpSequenceFinished& e) {
 // ---- events of the manual actions
 
 void OutputsTab::apply(const ev::TcpManualSuccess& e) {
-    tcp_mask = e.mask & 0xFF;
-    _refresh_tcp_buttons();
+    _show_confirmed_mask(e.mask);
     _show_health(qs(e.health_text));
     const QString description = qs(e.description);
     _show_tcp_status(
@@ -100,6 +99,7 @@ void OutputsTab::apply(const ev::TcpManualSuccess& e) {
 
 void OutputsTab::apply(const ev::TcpManualError& e) {
     tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
+    _outdate_relays();
     _show_tcp_status(qs(e.text));
     _append_tcp_log(log_entry_text(e));
 }
@@ -112,8 +112,7 @@ void OutputsTab::apply(const ev::TcpRawReply& e) {
     if (!e.mask) {
         return;
     }
-    tcp_mask = *e.mask & 0xFF;
-    _refresh_tcp_buttons();
+    _show_confirmed_mask(*e.mask);
 }
 
 void OutputsTab::apply(const ev::TcpManualFinished&) {

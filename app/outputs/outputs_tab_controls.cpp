@@ -40,6 +40,8 @@ void OutputsTab::_network_selection_changed() {
     }
     tcp_health_var.set(QStringLiteral("Sin comprobar en este destino/protocolo"));
     tcp_mask_var.set(QStringLiteral("Mascara: sin leer"));
+    // The buttons say the same: what they show was read on another protocol.
+    _outdate_relays();
     tcp_status_var.set(QStringLiteral("%1 por Ethernet: indique IP y pulse Probar conexion / leer.")
                            .arg(protocol));
     _update_network_controls(false);
@@ -126,7 +128,33 @@ void OutputsTab::_refresh_tcp_buttons() {
     tcp_mask_var.set(QStringLiteral("Mascara: 0x%1").arg(hex2(tcp_mask)));
     for (int bit = 0; bit < static_cast<int>(tcp_manual_buttons.size()); ++bit) {
         paint_relay_button(tcp_manual_buttons[bit], (tcp_mask >> bit) & 1);
+        relays_shown_.mark(tcp_manual_buttons[bit]);
     }
+    if (tcp_mask_line != nullptr) {
+        relays_shown_.mark(tcp_mask_line);
+    }
+}
+
+void OutputsTab::_show_confirmed_mask(int mask) {
+    tcp_mask = mask & 0xFF;
+    relays_shown_.read_now(_tcp_destination());
+    _refresh_tcp_buttons();
+}
+
+void OutputsTab::_outdate_relays() {
+    relays_shown_.outdate();
+    for (QPushButton* relay : tcp_manual_buttons) {
+        relays_shown_.mark(relay);
+    }
+    if (tcp_mask_line != nullptr) {
+        relays_shown_.mark(tcp_mask_line);
+    }
+}
+
+QString OutputsTab::_tcp_destination() const {
+    return QStringLiteral("%1 %2 %3")
+        .arg(network_protocol_var.get(), tcp_host_var.get().trimmed(),
+             tcp_port_var.get().trimmed());
 }
 
 void OutputsTab::_append_tcp_log(const QString& text) {

@@ -114,6 +114,16 @@ void OutputsTab::_build_tcp_ui(QWidget* content) {
 
     _update_network_controls(false);
     _refresh_tcp_buttons();
+    for (BoundText* where : {&tcp_host_var, &tcp_port_var, &network_protocol_var}) {
+        where->watch([this](const QString&) {
+            if (relays_shown_.current()) {
+                relays_shown_.follow(_tcp_destination());
+                if (!relays_shown_.current()) {
+                    _outdate_relays();
+                }
+            }
+        });
+    }
 }
 
 QWidget* OutputsTab::_build_protocol_frame(QWidget* parent) {
@@ -272,9 +282,9 @@ QWidget* OutputsTab::_build_manual_frame(QWidget* parent) {
     tcp_all_off_button = button(QStringLiteral("Todo OFF"), "Danger", frame);
     _on_click(tcp_all_off_button, &OutputsTab::tcp_manual_all_off);
     place(g, tcp_all_off_button, 2, 3, Gaps{2, 2, 6, 0}, {}, 1, 2);
-    auto* mask = new TextLine(frame, 17);
-    bind(mask, tcp_mask_var);
-    place(g, mask, 2, 5, Gaps{8, 0, 6, 0}, LEFT, 1, 2);
+    tcp_mask_line = new TextLine(frame, 17);
+    bind(tcp_mask_line, tcp_mask_var);
+    place(g, tcp_mask_line, 2, 5, Gaps{8, 0, 6, 0}, LEFT, 1, 2);
     place(g, label(QStringLiteral("Salidas:"), frame), 3, 0, Gaps{0, 6, 6, 0},
           Qt::AlignRight | Qt::AlignVCenter);
     // At least 38 characters, and the whole of its five columns: a Modbus card's health text

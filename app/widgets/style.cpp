@@ -74,6 +74,9 @@ QPushButton[relay="off"]:hover { background-color: #D8E1EE; color: @TEXT; }
 QPushButton[relay]:disabled { color: #94A3B8; }
 QPushButton[relay="on"]:disabled { color: #FFFFFF; }
 QPushButton[relay][tcp="true"] { padding: 6px 5px; font-size: 9pt; }
+QPushButton[relay="on"][old="true"] { background-color: #A8D5B6; color: #F0FDF4; }
+QPushButton[relay="off"][old="true"] { background-color: #F1F4F9; color: @MUTED; }
+QLabel[old="true"] { color: @MUTED; }
 /* The keyboard focus: a dark ring that shows on every face; the padding gives its width back, so
    nothing moves as the focus goes. */
 QPushButton:focus { border: 2px solid @NAVY; padding: 4px 8px; }
@@ -140,6 +143,14 @@ void paint_relay_button(QWidget* button, bool on) {
         // A property change alone does not re-run the style-sheet selectors.
         button->style()->unpolish(button);
         button->style()->polish(button);
+    }
+}
+
+void show_as_old(QWidget* widget, bool old) {
+    if (widget->property("old").toBool() != old) {
+        widget->setProperty("old", old);
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
     }
 }
 

@@ -41,6 +41,10 @@ void set_named_style(QWidget* widget, const char* name);
 // Paints a relay button of a card row: green "ON" or grey "OFF".
 void paint_relay_button(QWidget* button, bool on);
 
+// Shows a relay button or a text in the muted look of a value that no longer comes from the card
+// (`old`), or in its own look.
+void show_as_old(QWidget* widget, bool old);
+
 // Selects the flat built-in theme (Fusion); keeps the default theme when it is not there.
 void select_flat_theme();
 

@@ -203,12 +203,20 @@ void TextLine::changeEvent(QEvent* event) {
     }
 }
 
+void TextLine::set_note(const QString& note) {
+    note_ = note;
+    update_tooltip();
+}
+
 void TextLine::update_tooltip() {
     // The tooltip shows the whole text as the characters it is: escaped, since a tooltip takes
     // anything that looks like markup as markup.
-    const QString tip =
+    QString tip =
         cut() ? QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text().toHtmlEscaped())
               : QString();
+    if (!note_.isEmpty()) {
+        tip.prepend(QStringLiteral("<p>%1</p>").arg(note_.toHtmlEscaped()));
+    }
     if (toolTip() != tip) {
         setToolTip(tip);
     }

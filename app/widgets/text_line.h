@@ -37,6 +37,8 @@ class TextLine : public QLabel {
     QStringList shown_lines() const;
     // Whether what is drawn now is less than the whole text.
     bool cut() const;
+    // A note the tooltip shows above the whole text (a cut line shows that too); empty: none.
+    void set_note(const QString& note);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -58,6 +60,7 @@ class TextLine : public QLabel {
 
     int chars_ = 0;
     int wrap_px_ = 0;
+    QString note_;
     int max_lines_ = 1;
 };
 
