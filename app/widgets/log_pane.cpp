@@ -25,7 +25,11 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
     ensurePolished();
     const QFontMetrics metrics(font());
     setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * 118 + 20);
-    setFixedHeight(metrics.lineSpacing() * 6 + 16 + 2 * frameWidth());
+    // The style's padding already sits between the pane's edge and its viewport (the contents
+    // margins); inside the viewport only the document's own margin comes on top of the lines.
+    const QMargins around = contentsMargins();
+    setFixedHeight(metrics.lineSpacing() * 6 + 2 * qRound(document()->documentMargin()) +
+                   around.top() + around.bottom());
 }
 
 QStringList LogPane::lines() const {

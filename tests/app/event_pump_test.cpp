@@ -7,6 +7,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
 #include <atomic>
@@ -114,6 +118,36 @@ TEST_F(EventPumpTest, LogPanesKeepNoHistoryOfTheirLinesAndTrims) {
     for (const QPlainTextEdit* pane : {probe(app->rtu).log, probe(app->outputs).tcp_log}) {
         EXPECT_EQ(pane->document()->availableUndoSteps(), 0);
         EXPECT_FALSE(pane->document()->isUndoAvailable());
+    }
+}
+
+// Each pane shows six lines whole, not a seventh: more and it takes room the window lacks at
+// small sizes; fewer and a walk's cycle no longer fits.
+TEST_F(EventPumpTest, LogPanesShowSixWholeLines) {
+    for (int i = 1; i <= 20; ++i) {
+        TabProbe::append_log(app->rtu, QStringLiteral("entrada %1").arg(i));
+        TabProbe::append_tcp_log(app->outputs, QStringLiteral("entrada %1").arg(i));
+    }
+    show_window();
+    for (QPlainTextEdit* pane : {probe(app->rtu).log, probe(app->outputs).tcp_log}) {
+        // Its tab in front, so that the pane is laid out.
+        for (QWidget* page = pane; page != nullptr; page = page->parentWidget()) {
+            if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget())) {
+                stack->setCurrentWidget(page);
+            }
+        }
+        run_for(50);
+        ASSERT_TRUE(pane->isVisible());
+        pane->verticalScrollBar()->setValue(0);
+        const QRect view = pane->viewport()->rect();
+        int whole = 0;
+        for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+            if (view.contains(pane->cursorRect(QTextCursor(block)))) {
+                ++whole;
+            }
+        }
+        EXPECT_EQ(whole, 6) << "viewport " << view.height() << " px, line "
+                            << pane->fontMetrics().lineSpacing() << " px";
     }
 }
 
