@@ -384,6 +384,11 @@ std::string sequence_started_entry(const SequenceSettings& settings) {
            milliseconds_text(settings.pause_s) + " ms.";
 }
 
+std::string tcp_destination_entry(const TcpConnectionSettings& settings) {
+    return "Destino: " + settings.host + ":" + number(settings.port) + " \u00B7 " +
+           settings.protocol;
+}
+
 std::string tcp_sequence_started_entry(const TcpSequenceSettings& settings) {
     const auto& c = settings.connection;
     return "Secuencia iniciada en " + c.host + ":" + number(c.port) + "; " + c.protocol + " / " +

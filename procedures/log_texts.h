@@ -85,6 +85,8 @@ std::string scan_probe_text(const ev::ScanProbe& probe);
 std::string sequence_started_entry(const SequenceSettings& settings);
 
 // "Secuencia iniciada en 192.168.0.10:502; Modbus TCP / Ethernet; pausa 500 ms."
+// "Destino: 192.168.0.10:502 · Modbus TCP": which card the Ethernet log's next lines are of.
+std::string tcp_destination_entry(const TcpConnectionSettings& settings);
 std::string tcp_sequence_started_entry(const TcpSequenceSettings& settings);
 
 // "Cambio de baud solicitado: 9600 → 19200; IDs de verificacion: 1, 2."

@@ -204,6 +204,8 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     void _save_pane(const LogPane& pane, const QString& word);
     // The status line, which keeps "Cerrando..." once the window is closing.
     void _show_tcp_status(const QString& text);
+    // Logs the destination traffic now goes to, when it is not the one logged last.
+    void _log_destination(const TcpConnectionSettings& settings);
 
     // ---- what the events show beyond their fields (outputs_tab_apply.cpp)
     // Shows the card's health text; one the line cannot hold goes whole into the log as well.
@@ -241,6 +243,8 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     // The settings of the walk started last, and its test report once it has ended.
     std::optional<TcpSequenceSettings> tcp_walk_settings_;
     std::optional<WalkReport> tcp_walk_report_;
+    // The destination the log named last.
+    QString logged_destination_;
     // Whether the relays and the mask shown are what the card says now.
     ShownReading relays_shown_;
 };

@@ -15,6 +15,7 @@
 #include "app/widgets/text_spin_box.h"
 #include "commands/velquor_commands.h"
 #include "common/errors.h"
+#include "procedures/log_texts.h"
 
 namespace velquor::app {
 
@@ -166,6 +167,14 @@ void OutputsTab::_show_tcp_status(const QString& text) {
     // in the log.
     if (!host_.closing()) {
         tcp_status_var.set(text);
+    }
+}
+
+void OutputsTab::_log_destination(const TcpConnectionSettings& settings) {
+    const QString line = qs(tcp_destination_entry(settings));
+    if (line != logged_destination_) {
+        logged_destination_ = line;
+        _append_tcp_log(line);
     }
 }
 

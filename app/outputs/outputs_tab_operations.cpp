@@ -98,6 +98,7 @@ void OutputsTab::start_tcp_sequence() {
     tcp_walk_settings_ = *settings;
     tcp_walk_report_.reset();
     _set_tcp_sequence_controls(true);
+    _log_destination(settings->connection);
     _append_tcp_log(qs(tcp_sequence_started_entry(*settings)));
     host_.start_worker(tcp_sequence_thread,
                        [&stop = host_.tcp_stop_event(), &events = host_.events(),
@@ -225,6 +226,7 @@ void OutputsTab::_launch_tcp_manual_command(const QString& action, std::optional
     }
     focus_.park();
     _set_tcp_manual_controls(false);
+    _log_destination(*settings);
     tcp_status_var.set(QStringLiteral("%1 / %2: conectando a %3:%4...")
                            .arg(qs(settings->protocol), qs(settings->network), qs(settings->host))
                            .arg(settings->port));

@@ -40,7 +40,10 @@ TEST_P(EachProtocolTest, OneCycleWithoutRepeatConfirmsElevenCommands) {
     ASSERT_TRUE(dialogs.empty());
     EXPECT_EQ(enabling_state(probe(tab()).tcp_play_button), "disabled");
     EXPECT_EQ(enabling_state(probe(tab()).tcp_stop_button), "normal");
-    EXPECT_EQ(log().value(0).mid(11),
+    EXPECT_EQ(
+        log().value(0).mid(11),
+        QStringLiteral("Destino: 127.0.0.1:%1 · %2").arg(card.server().port()).arg(protocol()));
+    EXPECT_EQ(log().value(1).mid(11),
               QStringLiteral("Secuencia iniciada en 127.0.0.1:%1; %2 / Ethernet; pausa 0 ms.")
                   .arg(card.server().port())
                   .arg(protocol()));
@@ -401,6 +404,47 @@ TEST_F(OutputsCardsTest, TheFreeCommandGoesOutWithItsSpaces) {
     tab().send_raw_tcp_command();
     ASSERT_TRUE(manual_ended());
     EXPECT_EQ(card.text_card().commands(), std::vector<std::string>{" PING "});
+}
+
+// Two cards' lines in one log say which card they are from: the destination is logged before the
+// first traffic to it, and again only once it changes.
+TEST_F(OutputsCardsTest, TheLogNamesTheDestinationOnceWheneverItChanges) {
+    RelayCard first(true);
+    RelayCard second(false);
+    const auto destination = [](const RelayCard& card) {
+        return QStringLiteral("Destino: 127.0.0.1:%1 · %2")
+            .arg(card.server().port())
+            .arg(card.text() ? TEXT : MODBUS);
+    };
+    const auto count = [this](const QString& line) {
+        const QStringList lines = log();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&line](const QString& l) { return l.endsWith(line); });
+    };
+    aim_at(first);
+    tab().read_tcp_status();
+    ASSERT_TRUE(manual_ended());
+    tab().tcp_manual_all_off();
+    ASSERT_TRUE(manual_ended());
+    EXPECT_EQ(count(destination(first)), 1);
+    // Named before the card's first line.
+    ASSERT_GE(log().size(), 2);
+    EXPECT_TRUE(log()[0].endsWith(destination(first))) << log().join('\n').toStdString();
+
+    aim_at(second);
+    tab().read_tcp_status();
+    ASSERT_TRUE(manual_ended());
+    EXPECT_EQ(count(destination(second)), 1);
+    probe(tab()).tcp_pause_var.set(QStringLiteral("0"));
+    probe(tab()).tcp_repeat_var.set(false);
+    tab().start_tcp_sequence();
+    ASSERT_TRUE(walk_ended());
+    EXPECT_EQ(count(destination(second)), 1);
+
+    aim_at(first);
+    tab().read_tcp_status();
+    ASSERT_TRUE(manual_ended());
+    EXPECT_EQ(count(destination(first)), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, EachProtocolTest, ::testing::Values(false, true),
