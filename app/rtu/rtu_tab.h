@@ -218,7 +218,11 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     void _start_manual_command(int index, int mask);
     std::optional<ScanSettings> _scan_settings();
     // After a scan: asks whether the cards found go in the rows, and puts them there on a yes.
-    void _offer_found_cards(std::vector<ev::ScanCard> cards);
+    // `partial`: the scan ended before it tried every pair, stopped or failed.
+    void _offer_found_cards(std::vector<ev::ScanCard> cards, std::optional<QString> partial);
+    // Tells on each row the rate its card answered the scan at, while the bus is the scan's and
+    // the row keeps its ID; on other rows, nothing.
+    void _show_scan_rates();
     // The question of bringing `cards` to the rate of "Cambiar todo el bus a:", then the move on a
     // yes.
     void _unify(std::vector<UnifyCard> cards);
@@ -252,6 +256,10 @@ class RtuTab : public QObject, public Tab, private RtuTabParts {
     // machine cannot make miss a card.
     std::vector<int> scan_ids_;
     int scan_margin_ms_ = SCAN_MARGIN_MS;
+    // The rows a mixed-rate scan filled: each row's ID and the rate it answered at (none: 0), and
+    // the bus (port and rate) they were found on.
+    std::array<std::pair<int, int>, CARD_COUNT> scan_rates_{};
+    QString scan_rates_bus_;
     // The port of the last walk started, and what its end left unconfirmed while closing.
     QString walk_port_;
     // The settings of the walk started last, and its test report once it has ended.

@@ -204,7 +204,14 @@ void RtuTab::apply(const ev::ScanFinished& e) {
     _set_sequence_controls(false);
     if (!e.cards.empty() && !host_.closing()) {
         // Asked once this pass has written its lines, so the log shows what was found meanwhile.
-        QTimer::singleShot(0, this, [this, cards = e.cards] { _offer_found_cards(cards); });
+        std::optional<QString> partial;
+        if (e.failed) {
+            partial = QStringLiteral("Busqueda interrumpida por un error");
+        } else if (e.stopped) {
+            partial = QStringLiteral("Busqueda detenida antes de terminar");
+        }
+        QTimer::singleShot(
+            0, this, [this, cards = e.cards, partial] { _offer_found_cards(cards, partial); });
     }
 }
 

@@ -71,6 +71,13 @@ void RtuTab::_build_rtu_ui(QWidget* content) {
     for (int i = 0; i < DEFAULT_VISIBLE_CARD_COUNT; ++i) {
         add_rtu_card(true);
     }
+    // The rates a scan found are of its bus and its rows' IDs.
+    for (BoundText* bus : {&port_var, &baud_var}) {
+        bus->watch([this](const QString&) { _show_scan_rates(); });
+    }
+    for (BoundText& id : card_id_vars) {
+        id.watch([this](const QString&) { _show_scan_rates(); });
+    }
     place(grid, _build_start_stop(main), 2, 0, Gaps{0, 0, 8, 8}, Qt::AlignHCenter);
     place(grid, _build_status_frame(main), 3, 0);
 

@@ -353,7 +353,7 @@ QString ids_at_rates(const std::vector<ev::ScanCard>& cards) {
 
 }  // namespace
 
-void RtuTab::_offer_found_cards(std::vector<ev::ScanCard> cards) {
+void RtuTab::_offer_found_cards(std::vector<ev::ScanCard> cards, std::optional<QString> partial) {
     // The rows belong to whatever RTU worker started since the scan ended.
     const auto rows_are_free = [this] { return _rtu_idle(); };
     if (!rows_are_free()) {
@@ -398,6 +398,11 @@ void RtuTab::_offer_found_cards(std::vector<ev::ScanCard> cards) {
                        "seleccionado no cambia.")
                        .arg(found, ids_at_rates(cards));
     }
+    if (partial) {
+        question.prepend(
+            QStringLiteral("%1: el resultado es parcial; puede haber mas tarjetas.\n\n")
+                .arg(*partial));
+    }
     // Cards at several rates: on either answer, the next question offers to bring them to one.
     const auto offer_one_rate = [this, one_rate, &found_cards] {
         if (!one_rate && _rtu_idle()) {
@@ -425,6 +430,15 @@ void RtuTab::_offer_found_cards(std::vector<ev::ScanCard> cards) {
         }
         _refresh_card_buttons(index);
     }
+    // On a mixed-rate bus the line's rate is not every row's: each row tells its own.
+    scan_rates_ = {};
+    if (!one_rate) {
+        for (int index = 0; index < count; ++index) {
+            scan_rates_[index] = {cards[index].slave_id, cards[index].baud_rate};
+        }
+    }
+    scan_rates_bus_ = port_var.get() + QLatin1Char(' ') + baud_var.get();
+    _show_scan_rates();
     QString done = QStringLiteral("Tarjetas en la tabla: %1.").arg(id_list);
     if (one_rate) {
         baud_var.set(QString::number(rate));
@@ -500,6 +514,26 @@ void RtuTab::stop_unify() {
     host_.stop_event().set();
     status_var.set(QStringLiteral("Deteniendo tras el grupo en curso..."));
     stop_button->setEnabled(false);
+}
+
+void RtuTab::_show_scan_rates() {
+    if (port_var.get() + QLatin1Char(' ') + baud_var.get() != scan_rates_bus_) {
+        scan_rates_ = {};
+    }
+    for (int index = 0; index < visible_card_count; ++index) {
+        const auto [id, rate] = scan_rates_[index];
+        const QString tip = rate != 0 && card_id_vars[index].get().trimmed().toInt() == id
+                                ? QStringLiteral(
+                                      "La tarjeta ID %1 respondio a la busqueda a %2 "
+                                      "bit/s; las de otra velocidad no responden "
+                                      "al baud elegido.")
+                                      .arg(id)
+                                      .arg(rate)
+                                : QString();
+        for (int column : {0, 1, 2}) {
+            card_row_widgets[index][column]->setToolTip(tip);
+        }
+    }
 }
 
 }  // namespace velquor::app

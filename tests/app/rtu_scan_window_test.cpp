@@ -219,6 +219,23 @@ TEST_F(RtuScanWindowTest, AMixedRateBusIsFoundAndTheAcceptedCardsFillTheRows) {
     EXPECT_EQ(last_entry(tab().log), QStringLiteral("Tarjetas en la tabla: IDs 2, 5, 9."));
     expect_rtu_controls_idle();
     EXPECT_EQ(tab().manual_buttons.size(), 3u);
+
+    // Each row tells the rate its card answered at, since the line's rate is not every card's...
+    const std::vector<QString> rates = {QStringLiteral("9600"), QStringLiteral("19200"),
+                                        QStringLiteral("1200")};
+    for (int row = 0; row < 3; ++row) {
+        const QString said = QStringLiteral("a %1 bit/s").arg(rates[row]);
+        for (int column : {0, 1, 2}) {
+            EXPECT_THAT(tab().card_row_widgets[row][column]->toolTip().toStdString(),
+                        HasSubstr(said.toStdString()))
+                << "row " << row << ", column " << column;
+        }
+    }
+    // ...until the bus changes: the rates were of another line.
+    tab().baud_var.set(QStringLiteral("19200"));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(tab().card_row_widgets[row][1]->toolTip(), QString()) << "row " << row;
+    }
 }
 
 // A small bus whose cards all listen at 1200 bit/s: once every ID tried has answered, the scan
@@ -345,6 +362,12 @@ TEST_F(RtuScanWindowTest, TheStopButtonEndsTheScanBetweenProbesAndWhatWasFoundIs
     EXPECT_EQ(bus.received().size(), frames_at_end) << "a probe went out after the scan ended";
 
     ASSERT_TRUE(asked());
+    // The question says that what it offers is not the whole bus.
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_THAT(questions()[0].text.toStdString(),
+                ::testing::StartsWith("Busqueda detenida antes de terminar: el resultado es "
+                                      "parcial; puede haber mas tarjetas.\n\nSe encontraron 2 "
+                                      "tarjetas a 9600 bit/s"));
     EXPECT_THAT(row_ids(), ElementsAre("1", "2"));
     EXPECT_EQ(tab().baud_var.get(), QStringLiteral("9600"));
     expect_rtu_controls_idle();
@@ -362,6 +385,10 @@ TEST_F(RtuScanWindowTest, AnAdapterPulledMidScanEndsItWithThePortErrorShown) {
     EXPECT_THAT(status_when_asked.toStdString(),
                 ::testing::StartsWith("Error del puerto " + bus.port_path() + ": "));
     EXPECT_EQ(entries_starting(QStringLiteral("Busqueda interrumpida por un error")).size(), 1);
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_THAT(questions()[0].text.toStdString(),
+                ::testing::StartsWith("Busqueda interrumpida por un error: el resultado es "
+                                      "parcial; puede haber mas tarjetas.\n\n"));
     EXPECT_THAT(row_ids(), ElementsAre("1"));
     expect_rtu_controls_idle();
 }
