@@ -21,10 +21,13 @@
 //                                 the same, the rows question answered "Sí" unseen, and saves
 //                                 the screen with the question that follows on a bus at several
 //                                 rates, "Llevar todas a {rate} bit/s" (then answers "No").
-//   --screenshot FILE --inputs modbus|text|watch
+//   --screenshot FILE --inputs modbus|text|watch|old
 //                                 shows the inputs tab after a read of a simulated Modbus TCP input
 //                                 card, or after a guided query of a simulated text input card,
-//                                 or reading continuously, all on 127.0.0.1.
+//                                 or reading continuously, all on 127.0.0.1; old: after a good
+//                                 read and then a read of the same card gone (refused), with the
+//                                 tooltip of an indicator shown (the screen is photographed,
+//                                 tooltip included).
 //   --screenshot FILE --report-form
 //                                 saves the screen with the form "Guardar informe…" asks first
 //                                 (the technician, the work order, three cards' serial numbers)
@@ -47,6 +50,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -55,6 +59,7 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -208,15 +213,27 @@ void read_inputs(CommunicationTesterApp& app, const QString& kind, SimulatedCard
             std::make_unique<velquor::sim::ModbusTcpCard>(velquor::sim::ModbusCardKind::input);
         cards.modbus_inputs->set_discrete_inputs(0x85);
         probe(tab).input_port_var.set(QString::number(cards.modbus_inputs->port()));
-        if (kind != QStringLiteral("watch")) {
-            tab.read_input_indicators();
+        if (kind == QStringLiteral("watch")) {
+            probe(tab).input_watch_interval_var.set(QStringLiteral("200"));
+            tab.start_input_watch();
+            velquor::sim::ModbusTcpCard* card = cards.modbus_inputs.get();
+            QTimer::singleShot(500, &app, [card] { card->set_discrete_inputs(0x84); });
+            QTimer::singleShot(900, &app, [card] { card->set_discrete_inputs(0x8C); });
             return;
         }
-        probe(tab).input_watch_interval_var.set(QStringLiteral("200"));
-        tab.start_input_watch();
-        velquor::sim::ModbusTcpCard* card = cards.modbus_inputs.get();
-        QTimer::singleShot(500, &app, [card] { card->set_discrete_inputs(0x84); });
-        QTimer::singleShot(900, &app, [card] { card->set_discrete_inputs(0x8C); });
+        tab.read_input_indicators();
+    }
+    if (kind == QStringLiteral("old")) {
+        // The card unplugged once it has answered: the next read is refused.
+        QTimer::singleShot(600, [&tab, &cards] {
+            cards.modbus_inputs.reset();
+            tab.read_input_indicators();
+        });
+        QTimer::singleShot(1100, [&tab] {
+            QLabel* indicator = probe(tab).input_indicators.front();
+            QToolTip::showText(indicator->mapToGlobal(indicator->rect().center()),
+                               indicator->toolTip(), indicator);
+        });
     }
 }
 
@@ -354,9 +371,10 @@ bool args_want_ended_walk = false;
 // After `delay_ms`, saves a picture of the window; a walk running is stopped after it, and its
 // final switch-off goes out before the probe ends.
 int photograph_window(QApplication& application, QWidget* window, CommunicationTesterApp& app,
-                      const QString& file, int delay_ms, bool tcp_walk, bool rtu_walk) {
+                      const QString& file, int delay_ms, bool tcp_walk, bool rtu_walk,
+                      bool with_tooltip) {
     // Let the window map, lay out and paint before it is photographed.
-    QTimer::singleShot(delay_ms, [&, tcp_walk, rtu_walk] {
+    QTimer::singleShot(delay_ms, [&, tcp_walk, rtu_walk, with_tooltip] {
         if (rtu_walk && args_want_ended_walk) {
             app.rtu.stop_sequence();
             QTimer::singleShot(2500, [&] {
@@ -366,7 +384,13 @@ int photograph_window(QApplication& application, QWidget* window, CommunicationT
             });
             return;
         }
-        const bool saved = window->grab().save(file);
+        // A tooltip is a window of its own: only the screen shows it over the window.
+        const QRect area = window->frameGeometry();
+        const bool saved =
+            with_tooltip ? window->screen()
+                               ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                               .save(file)
+                         : window->grab().save(file);
         std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
         if (tcp_walk) {
             app.outputs.stop_tcp_sequence();
@@ -439,8 +463,9 @@ int screenshot(QApplication& application, const Arguments& args, QWidget* window
         return photograph_question(application, window, app, file, scan,
                                    args.has(QStringLiteral("--unify")), delay_ms);
     }
-    return photograph_window(application, window, app, file, delay_ms, tcp_walk_seconds > 0,
-                             walk_seconds > 0);
+    return photograph_window(
+        application, window, app, file, delay_ms, tcp_walk_seconds > 0, walk_seconds > 0,
+        args.value_after(QStringLiteral("--inputs"), QString()) == QStringLiteral("old"));
 }
 
 }  // namespace

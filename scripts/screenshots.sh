@@ -77,7 +77,8 @@ stop_card_sim
 rm -f "$sim_out" "$sim_out".*
 # The inputs tab after a read of a simulated Modbus TCP input card, and with the text queries of a
 # simulated text input card, and reading continuously while two inputs change (all on 127.0.0.1).
-for kind in modbus text watch; do
+# old: the same card read once and then gone, its last inputs muted, with their tooltip.
+for kind in modbus text watch old; do
   timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" \
     --screenshot "docs/screenshots/inputs-$kind.png" --inputs "$kind"
 done
