@@ -39,6 +39,10 @@
 //                                 Modbus TCP relay card on 127.0.0.1 before the picture.
 //   --long-reply                  with --tcp-walk-for: the card speaks the text protocol and every
 //                                 STATUS line it sends is 250 characters long.
+//   --relays-old                  on the Ethernet outputs tab: K3 switched on a simulated text
+//   relay
+//                                 card on 127.0.0.1, then a read of the same card gone (refused):
+//                                 the relays and the mask shown muted.
 //   --size WxH                    gives the window this size (not maximised) before the picture.
 //   --traffic                     opens the "Tráfico" view of the tab shown (the RTU bus's on tab
 //                                 0, the Ethernet one on the others) and scrolls the page to it.
@@ -237,6 +241,23 @@ void read_inputs(CommunicationTesterApp& app, const QString& kind, SimulatedCard
     }
 }
 
+// --relays-old: a relay switched, then the card gone: what the tab shows of it is old.
+void outdate_relays(CommunicationTesterApp& app, SimulatedCards& cards) {
+    velquor::app::OutputsTab& outputs = app.outputs;
+    app.notebook->setCurrentIndex(1);
+    cards.text_relay =
+        std::make_unique<velquor::sim::TextTcpCard>(velquor::sim::TextCardKind::relay);
+    probe(outputs).network_protocol_var.set(QStringLiteral("TCP de texto"));
+    TabProbe::network_selection_changed(outputs);
+    probe(outputs).tcp_host_var.set(QStringLiteral("127.0.0.1"));
+    probe(outputs).tcp_port_var.set(QString::number(cards.text_relay->port()));
+    outputs.toggle_tcp_manual_relay(2);
+    QTimer::singleShot(600, [&outputs, &cards] {
+        cards.text_relay.reset();
+        outputs.read_tcp_status();
+    });
+}
+
 // --tcp-walk-for S: an Ethernet relay walk against a simulated relay card, the text one with
 // 250-character STATUS lines for --long-reply.
 void start_tcp_walk(CommunicationTesterApp& app, bool long_reply, SimulatedCards& cards) {
@@ -429,6 +450,9 @@ int screenshot(QApplication& application, const Arguments& args, QWidget* window
     const QString inputs = args.value_after(QStringLiteral("--inputs"), QString());
     if (!inputs.isEmpty()) {
         read_inputs(app, inputs, cards);
+    }
+    if (args.has(QStringLiteral("--relays-old"))) {
+        outdate_relays(app, cards);
     }
     if (tcp_walk_seconds > 0) {
         start_tcp_walk(app, args.has(QStringLiteral("--long-reply")), cards);

@@ -90,6 +90,8 @@ shoot_probe() {
 shoot_probe docs/screenshots/outputs-modbus.png --tab 1
 shoot_probe docs/screenshots/outputs-text.png --text-commands
 shoot_probe docs/screenshots/outputs-walk-running.png --tcp-walk-for 3
+# K3 switched on a simulated text card, then the card gone: K3 and the mask stay, muted.
+shoot_probe docs/screenshots/outputs-old.png --relays-old
 # A text card whose STATUS line is 250 characters long, during a walk: the health line keeps its
 # width and ends in an ellipsis, the log holds the whole line, the stop button stays in reach.
 shoot_probe docs/screenshots/outputs-long-reply.png --tcp-walk-for 3 --long-reply
