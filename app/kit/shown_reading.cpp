@@ -23,6 +23,12 @@ void ShownReading::outdate() {
     current_ = false;
 }
 
+void ShownReading::forget() {
+    read_at_ = QTime();
+    from_.clear();
+    current_ = false;
+}
+
 QString ShownReading::old_tooltip() const {
     if (!old()) {
         return {};

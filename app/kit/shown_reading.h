@@ -22,6 +22,8 @@ class ShownReading {
     // What is shown stopped coming from the card (a failed read, another destination). Before any
     // read nothing is shown, so nothing turns old.
     void outdate();
+    // What is shown is no reading at all any more (a failure's text, "not checked yet").
+    void forget();
 
     bool current() const { return read_at_.isValid() && current_; }
     bool old() const { return read_at_.isValid() && !current_; }

@@ -104,6 +104,7 @@ struct OutputsTabParts {
     // K1 to K8, in bit order.
     std::vector<QPushButton*> tcp_manual_buttons;
     TextLine* tcp_mask_line = nullptr;
+    TextLine* tcp_health_line = nullptr;
     QPushButton* tcp_read_button = nullptr;
     QPushButton* tcp_all_off_button = nullptr;
     QPushButton* tcp_play_button = nullptr;
@@ -210,6 +211,9 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     // ---- what the events show beyond their fields (outputs_tab_apply.cpp)
     // Shows the card's health text; one the line cannot hold goes whole into the log as well.
     void _show_health(const QString& text);
+    // Shows a text of the program's own on the health line ("Falla o sin comunicacion"): no
+    // reading of the card, so never old.
+    void _show_health_note(const QString& text);
 
     // ---- what the operations validate and start (outputs_tab_operations.cpp)
     // The typed destination (and walk settings), or nothing after the dialog of the first value
@@ -222,7 +226,6 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
 
     TabHost& host_;
     ActionFocus focus_;
-    TextLine* health_line_ = nullptr;
     // Holds the real start (_launch_tcp_manual_command) unless the self-test puts a recorder in
     // its place (through TabProbe) to see what the send operations would start.
     ManualCommandStart _start_tcp_manual_command;
@@ -247,6 +250,10 @@ class OutputsTab : public QObject, public Tab, private OutputsTabParts {
     QString logged_destination_;
     // Whether the relays and the mask shown are what the card says now.
     ShownReading relays_shown_;
+    // Whether the health shown is the card's now; one that names the relay mask (the text
+    // protocol's STATUS line) turns old once the relays change after it.
+    ShownReading health_shown_;
+    bool health_names_mask_ = false;
 };
 
 }  // namespace velquor::app

@@ -41,9 +41,19 @@ void OutputsTab::apply(const ev::TcpHealth& e) {
 
 void OutputsTab::_show_health(const QString& text) {
     tcp_health_var.set(text);
-    if (health_line_ != nullptr && health_line_->cut()) {
+    health_shown_.read_now(_tcp_destination());
+    health_names_mask_ =
+        text.startsWith(QStringLiteral("MASK=")) || text.contains(QStringLiteral(" MASK="));
+    health_shown_.mark(tcp_health_line);
+    if (tcp_health_line != nullptr && tcp_health_line->cut()) {
         _append_tcp_log(QStringLiteral("Salidas: %1").arg(text));
     }
+}
+
+void OutputsTab::_show_health_note(const QString& text) {
+    tcp_health_var.set(text);
+    health_shown_.forget();
+    health_shown_.mark(tcp_health_line);
 }
 
 void OutputsTab::apply(const ev::TcpStatus& e) {
@@ -55,7 +65,7 @@ void OutputsTab::apply(const ev::TcpLog& e) {
 }
 
 void OutputsTab::apply(const ev::TcpFatal& e) {
-    tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
+    _show_health_note(QStringLiteral("Falla o sin comunicacion"));
     _outdate_relays();
     tcp_last_failure = qs(e.text);
     _show_tcp_status(tcp_last_failure);
@@ -98,7 +108,7 @@ void OutputsTab::apply(const ev::TcpManualSuccess& e) {
 }
 
 void OutputsTab::apply(const ev::TcpManualError& e) {
-    tcp_health_var.set(QStringLiteral("Falla o sin comunicacion"));
+    _show_health_note(QStringLiteral("Falla o sin comunicacion"));
     _outdate_relays();
     _show_tcp_status(qs(e.text));
     _append_tcp_log(log_entry_text(e));

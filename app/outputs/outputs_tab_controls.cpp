@@ -39,7 +39,7 @@ void OutputsTab::_network_selection_changed() {
     if (const auto it = network_ports.find(protocol); it != network_ports.end()) {
         tcp_port_var.set(it->second);
     }
-    tcp_health_var.set(QStringLiteral("Sin comprobar en este destino/protocolo"));
+    _show_health_note(QStringLiteral("Sin comprobar en este destino/protocolo"));
     tcp_mask_var.set(QStringLiteral("Mascara: sin leer"));
     // The buttons say the same: what they show was read on another protocol.
     _outdate_relays();
@@ -140,6 +140,11 @@ void OutputsTab::_show_confirmed_mask(int mask) {
     tcp_mask = mask & 0xFF;
     relays_shown_.read_now(_tcp_destination());
     _refresh_tcp_buttons();
+    // A health that names the relays named them as they were before.
+    if (health_names_mask_ && health_shown_.current()) {
+        health_shown_.outdate();
+        health_shown_.mark(tcp_health_line);
+    }
 }
 
 void OutputsTab::_outdate_relays() {

@@ -122,6 +122,10 @@ void OutputsTab::_build_tcp_ui(QWidget* content) {
                     _outdate_relays();
                 }
             }
+            if (health_shown_.current()) {
+                health_shown_.follow(_tcp_destination());
+                health_shown_.mark(tcp_health_line);
+            }
         });
     }
 }
@@ -289,10 +293,10 @@ QWidget* OutputsTab::_build_manual_frame(QWidget* parent) {
           Qt::AlignRight | Qt::AlignVCenter);
     // At least 38 characters, and the whole of its five columns: a Modbus card's health text
     // ("... puerto reportado 502 · IO=OK") then shows to its last token.
-    health_line_ = new TextLine(frame, 38);
-    health_line_->grow_in_cell();
-    bind(health_line_, tcp_health_var);
-    place(g, health_line_, 3, 1, Gaps{0, 0, 6, 0}, Qt::AlignVCenter, 1, 5);
+    tcp_health_line = new TextLine(frame, 38);
+    tcp_health_line->grow_in_cell();
+    bind(tcp_health_line, tcp_health_var);
+    place(g, tcp_health_line, 3, 1, Gaps{0, 0, 6, 0}, Qt::AlignVCenter, 1, 5);
     g->setColumnStretch(8, 1);
     return frame;
 }

@@ -88,7 +88,7 @@ void OutputsTab::start_tcp_sequence() {
     tcp_errors_var.set(QStringLiteral("0"));
     tcp_current_var.set(QStringLiteral("Conectando..."));
     tcp_last_failure.clear();
-    tcp_health_var.set(QStringLiteral("Comprobando salidas..."));
+    _show_health_note(QStringLiteral("Comprobando salidas..."));
     tcp_progress->setValue(0);
     tcp_sequence_running = true;
     focus_.park();

@@ -213,7 +213,11 @@ TEST_F(OutsideTextTest, LongStatusReplyKeepsTheStopButtonWithinReachDuringAWalk)
         << area->viewport()->width() << " px";
     EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
     EXPECT_EQ(health->width(), health_width) << "the health line keeps its width";
-    EXPECT_EQ(tooltip_shown(health), reply) << "the whole reply is in the tooltip";
+    // The whole reply is in the tooltip, after the note that the walk has changed the relays it
+    // names since.
+    EXPECT_TRUE(tooltip_shown(health).endsWith(QLatin1Char('\n') + reply))
+        << "the whole reply is in the tooltip: " << tooltip_shown(health).toStdString();
+    EXPECT_TRUE(tooltip_shown(health).startsWith(QStringLiteral("Último valor leído a las")));
     EXPECT_TRUE(log_has(reply)) << "the whole reply is in the log";
     EXPECT_EQ(probe(tab()).tcp_log->horizontalScrollBar()->maximum(), 0)
         << "the log breaks a line with no blank in it instead of scrolling sideways";

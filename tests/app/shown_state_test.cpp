@@ -149,5 +149,38 @@ TEST_F(OutputsShownStateTest, AHostChangeOutdatesTheRelaysShown) {
     EXPECT_TRUE(shown_old(probe(tab()).tcp_mask_line));
 }
 
+// The walk reads the card's health once, at its start; a text card's names the relays as they were
+// then, which the walk's writes change.
+TEST_F(OutputsShownStateTest, AfterAWalkATextCardsHealthFromItsStartIsMarkedOld) {
+    RelayCard card(true);
+    card.set_mask(0xFF);
+    aim_at(card);
+    probe(tab()).tcp_pause_var.set(QStringLiteral("0"));
+    probe(tab()).tcp_repeat_var.set(false);
+    tab().start_tcp_sequence();
+    ASSERT_TRUE(walk_ended());
+    ASSERT_TRUE(probe(tab()).tcp_health_var.get().contains(QStringLiteral(" MASK=255 ")))
+        << probe(tab()).tcp_health_var.get().toStdString();
+    EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: 0x00"));
+    EXPECT_TRUE(shown_old(probe(tab()).tcp_health_line));
+    EXPECT_TRUE(shown_current(probe(tab()).tcp_mask_line));
+
+    // A read brings the health up to date.
+    tab().read_tcp_status();
+    ASSERT_TRUE(manual_ended());
+    EXPECT_TRUE(probe(tab()).tcp_health_var.get().contains(QStringLiteral(" MASK=0 ")));
+    EXPECT_TRUE(shown_current(probe(tab()).tcp_health_line));
+}
+
+TEST_F(OutputsShownStateTest, AModbusCardsHealthNamesNoRelaysAndStaysCurrentAfterAWalk) {
+    RelayCard card(false);
+    aim_at(card);
+    probe(tab()).tcp_pause_var.set(QStringLiteral("0"));
+    probe(tab()).tcp_repeat_var.set(false);
+    tab().start_tcp_sequence();
+    ASSERT_TRUE(walk_ended());
+    EXPECT_TRUE(shown_current(probe(tab()).tcp_health_line));
+}
+
 }  // namespace
 }  // namespace velquor::app::testing
