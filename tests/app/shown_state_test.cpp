@@ -95,7 +95,16 @@ TEST_P(InputsDestinationChange, OutdatesTheMaskShown) {
 
 INSTANTIATE_TEST_SUITE_P(HostPortProtocol, InputsDestinationChange, ::testing::Values(0, 1, 2));
 
-using OutputsShownStateTest = OutputsCardsTest;
+class OutputsShownStateTest : public OutputsCardsTest {
+  protected:
+    // One cycle of the walk, without pauses; whether it ended in time.
+    bool walk_once() {
+        probe(tab()).tcp_pause_var.set(QStringLiteral("0"));
+        probe(tab()).tcp_repeat_var.set(false);
+        tab().start_tcp_sequence();
+        return walk_ended();
+    }
+};
 
 TEST_F(OutputsShownStateTest, ARefusedConnectionLeavesTheRelaysAndMaskMarkedOld) {
     auto card = std::make_unique<RelayCard>(true);
@@ -120,34 +129,43 @@ TEST_F(OutputsShownStateTest, ARefusedConnectionLeavesTheRelaysAndMaskMarkedOld)
     EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: 0x04"));
 }
 
-TEST_F(OutputsShownStateTest, AfterAProtocolSwitchTheMaskAndTheButtonsAgreeThatNothingIsRead) {
-    RelayCard card(false);
+// A change of where the relays are read from outdates what was read elsewhere; after a protocol
+// switch the mask reads "sin leer" and the buttons agree that nothing is read.
+enum class Change { host, port, protocol };
+
+class OutputsDestinationChange : public OutputsShownStateTest,
+                                 public ::testing::WithParamInterface<Change> {};
+
+TEST_P(OutputsDestinationChange, OutdatesTheRelaysAndTheMaskShown) {
+    RelayCard card(GetParam() != Change::protocol);
     card.set_mask(0x04);
     aim_at(card);
     tab().read_tcp_status();
     ASSERT_TRUE(manual_ended());
     ASSERT_TRUE(shown_current(probe(tab()).tcp_manual_buttons.at(2)));
+    ASSERT_TRUE(shown_current(probe(tab()).tcp_mask_line));
 
-    probe(tab()).network_protocol_var.set(TEXT);
-    TabProbe::network_selection_changed(tab());
-    EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: sin leer"));
+    switch (GetParam()) {
+        case Change::host:
+            probe(tab()).tcp_host_var.set(QStringLiteral("127.0.0.2"));
+            break;
+        case Change::port:
+            probe(tab()).tcp_port_var.set(QStringLiteral("1502"));
+            break;
+        case Change::protocol:
+            probe(tab()).network_protocol_var.set(TEXT);
+            TabProbe::network_selection_changed(tab());
+            EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: sin leer"));
+            break;
+    }
     for (QPushButton* relay : probe(tab()).tcp_manual_buttons) {
         EXPECT_TRUE(shown_old(relay)) << relay->text().toStdString();
     }
     EXPECT_TRUE(shown_old(probe(tab()).tcp_mask_line));
 }
 
-TEST_F(OutputsShownStateTest, AHostChangeOutdatesTheRelaysShown) {
-    RelayCard card(true);
-    card.set_mask(0x01);
-    aim_at(card);
-    tab().read_tcp_status();
-    ASSERT_TRUE(manual_ended());
-    ASSERT_TRUE(shown_current(probe(tab()).tcp_manual_buttons.at(0)));
-    probe(tab()).tcp_host_var.set(QStringLiteral("127.0.0.2"));
-    EXPECT_TRUE(shown_old(probe(tab()).tcp_manual_buttons.at(0)));
-    EXPECT_TRUE(shown_old(probe(tab()).tcp_mask_line));
-}
+INSTANTIATE_TEST_SUITE_P(HostPortProtocol, OutputsDestinationChange,
+                         ::testing::Values(Change::host, Change::port, Change::protocol));
 
 // The walk reads the card's health once, at its start; a text card's names the relays as they were
 // then, which the walk's writes change.
@@ -155,10 +173,7 @@ TEST_F(OutputsShownStateTest, AfterAWalkATextCardsHealthFromItsStartIsMarkedOld)
     RelayCard card(true);
     card.set_mask(0xFF);
     aim_at(card);
-    probe(tab()).tcp_pause_var.set(QStringLiteral("0"));
-    probe(tab()).tcp_repeat_var.set(false);
-    tab().start_tcp_sequence();
-    ASSERT_TRUE(walk_ended());
+    ASSERT_TRUE(walk_once());
     ASSERT_TRUE(probe(tab()).tcp_health_var.get().contains(QStringLiteral(" MASK=255 ")))
         << probe(tab()).tcp_health_var.get().toStdString();
     EXPECT_EQ(probe(tab()).tcp_mask_var.get(), QStringLiteral("Mascara: 0x00"));
@@ -175,10 +190,7 @@ TEST_F(OutputsShownStateTest, AfterAWalkATextCardsHealthFromItsStartIsMarkedOld)
 TEST_F(OutputsShownStateTest, AModbusCardsHealthNamesNoRelaysAndStaysCurrentAfterAWalk) {
     RelayCard card(false);
     aim_at(card);
-    probe(tab()).tcp_pause_var.set(QStringLiteral("0"));
-    probe(tab()).tcp_repeat_var.set(false);
-    tab().start_tcp_sequence();
-    ASSERT_TRUE(walk_ended());
+    ASSERT_TRUE(walk_once());
     EXPECT_TRUE(shown_current(probe(tab()).tcp_health_line));
 }
 
