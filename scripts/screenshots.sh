@@ -109,7 +109,7 @@ shoot_probe docs/screenshots/report-form.png --report-form
 cmake --build "$dir" --target velquor-card-sim velquor-cli velquor-report-pdf -j 2
 report_dir=$(mktemp -d)
 report_link=$(mktemp -u /tmp/velquor-bus-XXXXXX)
-start_card_sim "$report_link" --ids 1,2,3
+start_bus "$report_link" --ids 1,2,3
 # The walk fails at card 2's K4 (exit status 1) and still writes its report.
 timeout 60 "$dir/cli/velquor-cli" rtu walk --port "$report_link" --ids 1,2,3 --pause-ms 300 \
   --open-wait-ms 0 --report "$report_dir/informe.pdf" >"$report_dir/walk.out" &
