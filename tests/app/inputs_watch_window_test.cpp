@@ -82,7 +82,7 @@ TEST_P(InputWatchWindowTest, TheIndicatorsFollowTwoChangesAndAFailureGreysThem) 
         },
         WATCH_WAIT_MS));
     EXPECT_THAT(parts().input_watch_last_var.get().toStdString(),
-                ::testing::MatchesRegex("Última lectura correcta: [0-9]{2}:[0-9]{2}:[0-9]{2}"));
+                ::testing::MatchesRegex("Última lectura correcta: \\d\\d:\\d\\d:\\d\\d"));
 
     card.set_inputs(0x04);
     ASSERT_TRUE(logged(QStringLiteral("DI3: inactiva → activa")));

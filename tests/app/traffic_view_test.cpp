@@ -1,6 +1,7 @@
 // The "Tráfico" views: closed at first with nothing attached to their taps, bounded however many
 // frames come, frozen while the technician reads, saved as the logs are.
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -190,7 +191,7 @@ TEST_F(TrafficViewTest, SavesTheViewAsTheLogsAreSavedAndSaysWhatItLetGo) {
                                        "la ventana ya habia descartado."));
     EXPECT_EQ(lines[1], view->pane->lines().first());
     EXPECT_EQ(last_entry(probe(app->rtu).log),
-              QStringLiteral("Registro guardado en %1").arg(save_answer));
+              QStringLiteral("Registro guardado en %1").arg(QDir::toNativeSeparators(save_answer)));
 }
 
 }  // namespace
