@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,8 +82,14 @@ TEST_P(InputWatchWindowTest, TheIndicatorsFollowTwoChangesAndAFailureGreysThem) 
                                                              "correcta: —");
         },
         WATCH_WAIT_MS));
-    EXPECT_THAT(parts().input_watch_last_var.get().toStdString(),
-                ::testing::MatchesRegex("Última lectura correcta: \\d\\d:\\d\\d:\\d\\d"));
+    // The time as the window shows it; judged by Qt, whose regular expressions are the same on
+    // every platform (GoogleTest's are not).
+    const QString last = parts().input_watch_last_var.get();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Última lectura correcta: \\d\\d:\\d\\d:\\d\\d$"))
+            .match(last)
+            .hasMatch())
+        << last.toStdString();
 
     card.set_inputs(0x04);
     ASSERT_TRUE(logged(QStringLiteral("DI3: inactiva → activa")));
