@@ -34,23 +34,14 @@ fi
 # Qt's DLLs come from the prefix the build was configured with, MinGW's from the compiler.
 qt_dir=$(sed -n 's/^Qt6_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 qt_prefix=$(realpath "$qt_dir/../../..")
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-WINEPATH="$(windows_path "$qt_prefix/bin")"
-for dll_dir in /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib; do
-  WINEPATH="$WINEPATH;$(windows_path "$dll_dir")"
-done
-export WINEPATH WINEPREFIX=${WINEPREFIX:-$build/wine} WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-# Wine hands no QT_ variable to a Windows program; these reach it as QT_QPA_PLATFORM.
-export WINEQT_QPA_PLATFORM=offscreen QT_QPA_PLATFORM=offscreen
+source scripts/windows/wine_env.sh "$build" "$qt_prefix"
+export QT_QPA_PLATFORM=offscreen
 
 # Runs a Windows program under Wine in the namespace, bounded by `timeout`.
 jailed_wine() {
   local limit=$1
   shift
-  timeout -k 5 "$limit" unshare -m sh -c \
-    'for t in /dev/ttyS*; do [ -e "$t" ] && mount --bind /dev/null "$t"; done; exec "$@"' \
-    sh wine "$@"
+  timeout -k 5 "$limit" "$source_dir/scripts/windows/wine_jail.sh" wine "$@"
 }
 
 work=$(mktemp -d)
@@ -170,7 +161,7 @@ while [ $(($(logged "FC15") - writes_before)) -lt 6 ] && [ $tries -lt 300 ]; do
   sleep 0.1
   tries=$((tries + 1))
 done
-# timeout's child is the Windows program itself: unshare, sh and wine each replace themselves.
+# timeout's child is the Windows program itself: the jail, unshare and wine each replace themselves.
 windows_program=$(pgrep -P "$walker" || true)
 [ -n "$windows_program" ] && kill -INT "$windows_program"
 wait "$walker" && status=0 || status=$?
