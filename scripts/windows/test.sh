@@ -49,33 +49,64 @@ echo "windows build done after $(elapsed)"
 
 echo "== windows: the test programs under Wine"
 # Most tests wait on simulated cards rather than compute, as on Linux: twice as many at a time as
-# processors.
+# processors. A failed part's output goes to the log.
+testing="$dir/Testing/Temporary"
 test_status=0
-ctest --test-dir "$dir" --timeout 300 -j "$((jobs * 2))" || test_status=$?
-# Each program's counts, from the GoogleTest summaries of its parts in CTest's log (GoogleTest's
-# brief output lists failed tests but gives no count of them); a part that ended without a summary
-# (a crash, a time-out) is counted too.
+ctest --test-dir "$dir" --timeout 300 -j "$((jobs * 2))" --output-on-failure || test_status=$?
+cp "$testing/LastTest.log" "$testing/windows-parts.log"
+logs=("$testing/windows-parts.log")
+# A part that failed without GoogleTest's opening "Running" line never got as far as the test
+# program: Wine did not start it. Such parts, and only while every failed part is one, run once
+# more; a part that started and failed is never run again.
+if [ "$test_status" -ne 0 ] && [ -s "$testing/LastTestsFailed.log" ]; then
+  failed_parts=$(cut -d: -f2- "$testing/LastTestsFailed.log")
+  unstarted=$(awk '
+    /^[0-9]+\/[0-9]+ Test: / { name = $3; started[name] = 0 }
+    name != "" && /^\[==========\] Running / { started[name] = 1 }
+    END { for (name in started) if (!started[name]) print name }' "$testing/windows-parts.log" |
+    sort)
+  if [ -z "$(comm -23 <(printf '%s\n' "$failed_parts" | sort) <(printf '%s\n' "$unstarted"))" ]; then
+    echo "windows test: Wine did not start $(echo "$failed_parts" | xargs) (no output from" \
+      "GoogleTest; their exit is above); running them once more"
+    test_status=0
+    ctest --test-dir "$dir" --timeout 300 -j "$((jobs * 2))" --output-on-failure --rerun-failed ||
+      test_status=$?
+    cp "$testing/LastTest.log" "$testing/windows-parts-again.log"
+    logs+=("$testing/windows-parts-again.log")
+  fi
+fi
+# Each program's counts, from the GoogleTest summaries of its parts in CTest's logs (a part run
+# again counts by its last run); GoogleTest's summary lists failed tests but gives no count of
+# them. A part that ended without a summary (a crash, a time-out) is counted too.
 awk '
   /^[0-9]+\/[0-9]+ Test: / {
-    name = $3
-    if (sub(/\.shard[0-9]+$/, "", name)) { parts[name]++; seen[name] = 1 } else name = ""
+    part = $3
+    if (match(part, /\.shard[0-9]+$/)) {
+      program[part] = substr(part, 1, RSTART - 1)
+      ran[part] = passed[part] = skipped[part] = summary[part] = 0
+    } else part = ""
   }
-  name != "" && /^\[==========\] [0-9]+ tests? from .* ran\./ { ran[name] += $2; summaries[name]++ }
-  name != "" && /^\[  PASSED  \] [0-9]+ tests?\./ { passed[name] += $4 }
-  name != "" && /^\[  SKIPPED \] [0-9]+ tests?[.,]/ { skipped[name] += $4 }
+  part != "" && /^\[==========\] [0-9]+ tests? from .* ran\./ { ran[part] = $2; summary[part] = 1 }
+  part != "" && /^\[  PASSED  \] [0-9]+ tests?\./ { passed[part] = $4 }
+  part != "" && /^\[  SKIPPED \] [0-9]+ tests?[.,]/ { skipped[part] = $4 }
   END {
+    for (part in program) {
+      name = program[part]
+      seen[name] = 1; parts[name]++; summaries[name] += summary[part]
+      pran[name] += ran[part]; ppassed[name] += passed[part]; pskipped[name] += skipped[part]
+    }
     for (name in seen) {
-      failed = ran[name] - passed[name] - skipped[name]
-      printf "windows tests %-10s ran %5d  passed %5d  failed %3d  skipped %3d", name, ran[name],
-        passed[name], failed, skipped[name]
+      failed = pran[name] - ppassed[name] - pskipped[name]
+      printf "windows tests %-10s ran %5d  passed %5d  failed %3d  skipped %3d", name, pran[name],
+        ppassed[name], failed, pskipped[name]
       if (summaries[name] < parts[name]) printf "  (%d of %d parts ended without a summary)",
         parts[name] - summaries[name], parts[name]
       printf "\n"
-      total_ran += ran[name]; total_passed += passed[name]; total_failed += failed
+      total_ran += pran[name]; total_passed += ppassed[name]; total_failed += failed
     }
     printf "windows tests %-10s ran %5d  passed %5d  failed %3d\n", "(all)", total_ran, total_passed,
       total_failed
-  }' "$dir/Testing/Temporary/LastTest.log" | sort
+  }' "${logs[@]}" | sort
 [ "$test_status" -eq 0 ] || fail "test programs failed under Wine (ctest: $test_status)"
 echo "windows test programs done after $(elapsed)"
 
