@@ -42,7 +42,7 @@ source scripts/windows/wine_env.sh "$dir" "$qt_prefix"
 # One wineserver for the whole pass, ended with it; the prefix is made before tests start side by
 # side.
 mkdir -p "$WINEPREFIX"
-wineserver -p
+"$WINESERVER" -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot -i >/dev/null 2>&1
 echo "windows build done after $(elapsed)"

@@ -4,9 +4,12 @@
 #   WINEPATH    where Windows looks for DLLs after the program's folder: Qt's and MinGW's
 #   WINEDEBUG   Wine's own messages off, so the tests' output is the programs' own
 #   WINEDLLOVERRIDES  see below
+#   WINESERVER  the wineserver Wine starts, its messages kept in the prefix (wineserver_logged.sh)
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 export WINEPREFIX=${WINEPREFIX:-$1/wine}
 export WINEDEBUG=${WINEDEBUG:--all}
+WINESERVER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wineserver_logged.sh
+export WINESERVER
 # No .NET or browser engine to offer, and no menu entries or icons for this machine's own desktop
 # (Wine's menu builder would copy every Start menu entry into the user's home).
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
