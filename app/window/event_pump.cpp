@@ -1,6 +1,7 @@
 // The event pump, the logs' writing, the worker bookkeeping and the orderly shutdown. Workers
 // only ever post events; the pump hands each to the tab it belongs to, which turns it into texts,
 // counters, painted relays and re-enabled controls.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QStringList>
@@ -31,6 +32,27 @@ constexpr int LOG_TRIM_LINES = 100;
 
 bool alive(const QThread* handle) {
     return handle != nullptr && handle->isRunning();
+}
+
+// A dialog or menu that runs an event loop of its own (a file dialog, a message box, a context
+// menu), while it is open.
+QWidget* open_dialog_or_menu() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        return popup;
+    }
+    return QApplication::activeModalWidget();
+}
+
+// Answers every open dialog and menu as cancelled, innermost first; a message box answers with
+// its escape button, which is its default (on a question, "No").
+void cancel_open_dialogs_and_menus() {
+    // Bounded: each close takes one off the stack, and one that refuses stays open.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* open = open_dialog_or_menu();
+        if (open == nullptr || !open->close()) {
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -137,6 +159,17 @@ void CommunicationTesterApp::_process_events() {
     // check below; the window goes away only once those were applied too, by one more pass.
     if (closing && !_any_worker_alive() && events.empty() && scan_events.empty() &&
         unify_events.empty() && input_watch_events.empty()) {
+        // This pass may run inside the event loop of a dialog or menu the technician opened on
+        // the way out ("Guardar registro…"); deleted from here, the window would take that
+        // dialog or menu with it while its loop still runs. It goes at a pass after that loop
+        // has returned. After a signal nobody may be there to answer: the close cancels it.
+        if (open_dialog_or_menu() != nullptr) {
+            if (closing_by_signal_) {
+                cancel_open_dialogs_and_menus();
+            }
+            pump_timer_.start(PUMP_INTERVAL_MS);
+            return;
+        }
         // The port is let go first: a warning may wait for a person, and the port must not stay
         // held meanwhile.
         try {
@@ -278,6 +311,9 @@ void CommunicationTesterApp::_warn_of_unconfirmed_switch_off() {
 void CommunicationTesterApp::_on_close_by_signal() {
     closing_by_signal_ = true;
     _on_close();
+    // A question or a file dialog already open waits for a person who may not be there: it is
+    // answered as cancelled, and the close goes on as the button's does.
+    cancel_open_dialogs_and_menus();
 }
 
 void CommunicationTesterApp::_on_close() {

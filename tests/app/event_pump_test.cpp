@@ -2,8 +2,11 @@
 // and without a live worker. What each kind of event does to its tab is tested with the tab.
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -13,12 +16,14 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "app/widgets/text_spin_box.h"
 #include "app/widgets/widget_state.h"
@@ -293,6 +298,84 @@ TEST_F(EventPumpTest, CloseWaitsForALiveWorkerAndKeepsApplyingEvents) {
     EXPECT_EQ(probe(app->rtu).card_masks[0], 0x05);
     EXPECT_EQ(probe(app->rtu).status_var.get(), QStringLiteral("Cerrando..."));
 }
+
+// A dialog or a menu that runs its own event loop inside the window while a close waits for a
+// worker: the technician's "Guardar registro…" from the log's menu, or a question the window asked.
+// The worker ends meanwhile. The window must not go from under the open dialog or menu (its
+// widgets, the dialog's parent among them, would be deleted inside that loop): after the close
+// button's request it goes once the person has answered; after a signal's, nobody may be there to
+// answer, so the close answers it as cancelled.
+enum class OpenWhileClosing { dialog, menu };
+enum class CloseBy { button, signal };
+
+class CloseWithAnOpenLoop
+    : public EventPumpTest,
+      public ::testing::WithParamInterface<std::tuple<OpenWhileClosing, CloseBy>> {};
+
+TEST_P(CloseWithAnOpenLoop, TheWindowGoesOnlyOnceTheDialogOrMenuHasReturned) {
+    const auto [what, close_by] = GetParam();
+    show_window();
+    HeldWorker worker;
+    TabProbe::start_worker(app->rtu, RtuWorker::manual, worker.body());
+    TabProbe::set_manual_controls(app->rtu, false);
+    if (close_by == CloseBy::button) {
+        request_close(root);
+    }
+
+    bool answered_by_the_person = false;
+    bool survived_its_loop = false;
+    bool window_there_when_it_returned = false;
+    app->save_file_name = [&](const QString&, const QString&, const QString&) {
+        // The worker ends while the dialog or menu is open; a person answers after 1.5 s, unless
+        // a signal's close has answered first.
+        QTimer::singleShot(100, [&worker] { worker.release(); });
+        if (close_by == CloseBy::signal) {
+            QTimer::singleShot(150, [this] { ShellProbe::close_by_signal(*app); });
+        }
+        QPointer<QWidget> open;
+        if (what == OpenWhileClosing::dialog) {
+            auto* dialog = new QDialog(root.data());
+            open = dialog;
+            QTimer::singleShot(1500, dialog, [dialog, &answered_by_the_person] {
+                answered_by_the_person = true;
+                dialog->reject();
+            });
+            dialog->exec();
+        } else {
+            auto* menu = new QMenu(root.data());
+            menu->addAction(QStringLiteral("Guardar registro…"));
+            open = menu;
+            QTimer::singleShot(1500, menu, [menu, &answered_by_the_person] {
+                answered_by_the_person = true;
+                menu->close();
+            });
+            menu->exec(QPoint(10, 10));
+        }
+        survived_its_loop = !open.isNull();
+        window_there_when_it_returned = !root.isNull();
+        delete open.data();
+        return QString();
+    };
+    app->rtu.save_rtu_log();
+
+    EXPECT_TRUE(survived_its_loop) << "the window was deleted with the dialog or menu still open";
+    EXPECT_TRUE(window_there_when_it_returned);
+    EXPECT_EQ(answered_by_the_person, close_by == CloseBy::button)
+        << (close_by == CloseBy::signal ? "a signal's close waited for a person"
+                                        : "the button's close answered for the person");
+    ASSERT_TRUE(wait_until([this] { return root.isNull(); }, 3000));
+    EXPECT_TRUE(app->window_released());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, CloseWithAnOpenLoop,
+    ::testing::Combine(::testing::Values(OpenWhileClosing::dialog, OpenWhileClosing::menu),
+                       ::testing::Values(CloseBy::button, CloseBy::signal)),
+    [](const auto& info) {
+        const char* what = std::get<0>(info.param) == OpenWhileClosing::dialog ? "Dialog" : "Menu";
+        const char* by = std::get<1>(info.param) == CloseBy::button ? "Button" : "Signal";
+        return std::string(what) + "ClosedBy" + by;
+    });
 
 // Starts a held worker into the handle `which` of `tab`: the shutdown waits for it while it is
 // alive, and no longer once it has ended.
