@@ -1,5 +1,6 @@
 #include "app/window/dialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -122,6 +123,27 @@ ReportFieldsSeam report_fields_dialogs(QWidget* parent) {
         }
         return typed;
     };
+}
+
+QWidget* open_dialog_or_menu() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        return popup;
+    }
+    return QApplication::activeModalWidget();
+}
+
+void cancel_open_dialogs_and_menus() {
+    for (int tries = 0; tries < 8; ++tries) {
+        QWidget* open = open_dialog_or_menu();
+        if (open == nullptr) {
+            return;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(open)) {
+            dialog->reject();
+        } else if (!open->close()) {
+            return;
+        }
+    }
 }
 
 }  // namespace velquor::app

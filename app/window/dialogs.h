@@ -47,4 +47,13 @@ using ReportFieldsSeam = std::function<std::optional<ReportFieldsInput>(
 // one report is offered for the next.
 ReportFieldsSeam report_fields_dialogs(QWidget* parent);
 
+// The dialog or menu that runs an event loop of its own while it is open (a message box, a file
+// dialog, a context menu), innermost first; nullptr when none is open.
+QWidget* open_dialog_or_menu();
+
+// Answers every open dialog and menu as cancelled, innermost first: a dialog is rejected (a
+// message box as with Escape, so a question answers no), a menu closed. Bounded: one that refuses
+// to go stays open rather than hold up the caller.
+void cancel_open_dialogs_and_menus();
+
 }  // namespace velquor::app

@@ -1,7 +1,6 @@
 // The event pump, the logs' writing, the worker bookkeeping and the orderly shutdown. Workers
 // only ever post events; the pump hands each to the tab it belongs to, which turns it into texts,
 // counters, painted relays and re-enabled controls.
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QStringList>
@@ -20,6 +19,7 @@
 
 #include "app/widgets/log_pane.h"
 #include "app/window/communication_tester_app.h"
+#include "app/window/dialogs.h"
 #include "app/window/event_coalescing.h"
 
 namespace velquor::app {
@@ -32,27 +32,6 @@ constexpr int LOG_TRIM_LINES = 100;
 
 bool alive(const QThread* handle) {
     return handle != nullptr && handle->isRunning();
-}
-
-// A dialog or menu that runs an event loop of its own (a file dialog, a message box, a context
-// menu), while it is open.
-QWidget* open_dialog_or_menu() {
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        return popup;
-    }
-    return QApplication::activeModalWidget();
-}
-
-// Answers every open dialog and menu as cancelled, innermost first; a message box answers with
-// its escape button, which is its default (on a question, "No").
-void cancel_open_dialogs_and_menus() {
-    // Bounded: each close takes one off the stack, and one that refuses stays open.
-    for (int i = 0; i < 16; ++i) {
-        QWidget* open = open_dialog_or_menu();
-        if (open == nullptr || !open->close()) {
-            return;
-        }
-    }
 }
 
 }  // namespace
@@ -311,9 +290,6 @@ void CommunicationTesterApp::_warn_of_unconfirmed_switch_off() {
 void CommunicationTesterApp::_on_close_by_signal() {
     closing_by_signal_ = true;
     _on_close();
-    // A question or a file dialog already open waits for a person who may not be there: it is
-    // answered as cancelled, and the close goes on as the button's does.
-    cancel_open_dialogs_and_menus();
 }
 
 void CommunicationTesterApp::_on_close() {

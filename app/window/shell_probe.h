@@ -2,8 +2,8 @@
 // The way in to the shell's own steps from outside the window, for the tests, the self-test and the
 // benchmarks, as TabProbe is to a tab's inside; the shell and the tabs never include it. A test
 // runs one pass of the pump where the timer would, asks whether a worker still runs, makes the
-// close request of the close button or of a signal, fits the window to a given screen and shows an
-// error through the dialog seam.
+// close request of the close button, fits the window to a given screen and shows an error through
+// the dialog seam.
 //
 //   ShellProbe::process_events(*app)
 //   ShellProbe::any_worker_alive(*app)
@@ -22,8 +22,6 @@ class ShellProbe {
         return app._any_worker_alive();
     }
     static void close(CommunicationTesterApp& app) { app._on_close(); }
-    // The close request of a terminating signal (a logoff, a shutdown, kill).
-    static void close_by_signal(CommunicationTesterApp& app) { app._on_close_by_signal(); }
     static void fit_window_to_screen(CommunicationTesterApp& app, QSize screen) {
         app._fit_window_to_screen(screen);
     }

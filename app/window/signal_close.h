@@ -5,9 +5,9 @@
 // "Cerrando..." shows until the workers are done. SIGPIPE is ignored.
 //
 // The handler itself only writes a byte to a pipe; a socket notifier on the UI thread reads it and
-// makes the close request there. A message box that is open at that moment is dismissed (as with
-// Escape: a question then answers no): nobody may be there to answer it, the close must not wait
-// for it, and the window must not be let go while the box still runs on it. For the same reason
+// makes the close request there. A message box, file dialog or menu that is open at that moment is
+// cancelled (a question then answers no): nobody may be there to answer it, and the close must not
+// wait for it. For the same reason
 // the closing's own last warning (a final switch-off not confirmed) goes to standard error, not
 // into a box; a signal during a close the window's button started dismisses that box too.
 
@@ -25,7 +25,7 @@ class CommunicationTesterApp;
 // SESSION_END_GRACE_MS, until the window has let its workers finish.
 bool close_on_terminating_signals(CommunicationTesterApp& app);
 
-// The close request as those signals make it: open message boxes dismissed, then the close
+// The close request as those signals make it: open dialogs and menus cancelled, then the close
 // button's request with its last warning on standard error, unless the window is gone already.
 // On the UI thread.
 void make_close_request(CommunicationTesterApp& app);

@@ -27,6 +27,7 @@
 
 #include "app/widgets/text_spin_box.h"
 #include "app/widgets/widget_state.h"
+#include "app/window/signal_close.h"
 #include "app_fixture.h"
 #include "procedures/tcp_workers.h"
 
@@ -330,7 +331,7 @@ TEST_P(CloseWithAnOpenLoop, TheWindowGoesOnlyOnceTheDialogOrMenuHasReturned) {
         // a signal's close has answered first.
         QTimer::singleShot(100, [&worker] { worker.release(); });
         if (close_by == CloseBy::signal) {
-            QTimer::singleShot(150, [this] { ShellProbe::close_by_signal(*app); });
+            QTimer::singleShot(150, [this] { make_close_request(*app); });
         }
         QPointer<QWidget> open;
         if (what == OpenWhileClosing::dialog) {
