@@ -47,8 +47,8 @@ using ReportFieldsSeam = std::function<std::optional<ReportFieldsInput>(
 // one report is offered for the next.
 ReportFieldsSeam report_fields_dialogs(QWidget* parent);
 
-// The dialog or menu that runs an event loop of its own while it is open (a message box, a file
-// dialog, a context menu), innermost first; nullptr when none is open.
+// The innermost dialog or menu that runs an event loop of its own while it is open (a message box,
+// a file dialog, a context menu); nullptr when none is open.
 QWidget* open_dialog_or_menu();
 
 // Answers every open dialog and menu as cancelled, innermost first: a dialog is rejected (a

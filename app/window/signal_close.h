@@ -7,9 +7,9 @@
 // The handler itself only writes a byte to a pipe; a socket notifier on the UI thread reads it and
 // makes the close request there. A message box, file dialog or menu that is open at that moment is
 // cancelled (a question then answers no): nobody may be there to answer it, and the close must not
-// wait for it. For the same reason
-// the closing's own last warning (a final switch-off not confirmed) goes to standard error, not
-// into a box; a signal during a close the window's button started dismisses that box too.
+// wait for it. For the same reason the closing's own last warning (a final switch-off not
+// confirmed) goes to standard error, not into a box; a signal during a close the window's button
+// started dismisses that box too.
 
 namespace velquor::app {
 

@@ -51,8 +51,9 @@ echo "== windows: the test programs under Wine"
 # Most tests wait on simulated cards rather than compute, as on Linux: twice as many at a time as
 # processors. A failed part's output goes to the log.
 testing="$dir/Testing/Temporary"
+run_parts() { ctest --test-dir "$dir" --timeout 300 -j "$((jobs * 2))" --output-on-failure "$@"; }
 test_status=0
-ctest --test-dir "$dir" --timeout 300 -j "$((jobs * 2))" --output-on-failure || test_status=$?
+run_parts || test_status=$?
 cp "$testing/LastTest.log" "$testing/windows-parts.log"
 logs=("$testing/windows-parts.log")
 # A part that failed without GoogleTest's opening "Running" line never got as far as the test
@@ -69,8 +70,7 @@ if [ "$test_status" -ne 0 ] && [ -s "$testing/LastTestsFailed.log" ]; then
     echo "windows test: Wine did not start $(echo "$failed_parts" | xargs) (no output from" \
       "GoogleTest; their exit is above); running them once more"
     test_status=0
-    ctest --test-dir "$dir" --timeout 300 -j "$((jobs * 2))" --output-on-failure --rerun-failed ||
-      test_status=$?
+    run_parts --rerun-failed || test_status=$?
     cp "$testing/LastTest.log" "$testing/windows-parts-again.log"
     logs+=("$testing/windows-parts-again.log")
   fi

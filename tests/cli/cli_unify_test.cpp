@@ -22,11 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-constexpr int CODE_1200 = code_of(1200);
-constexpr int CODE_9600 = code_of(9600);
-constexpr int CODE_19200 = code_of(19200);
-constexpr int CODE_38400 = code_of(38400);
-
 class CliUnifyTest : public ::testing::Test {
   protected:
     // Card 1 at the factory's 9600, card 5 at 1200, card 2 at 19200, card 9 at 38400.

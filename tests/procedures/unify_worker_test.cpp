@@ -18,11 +18,6 @@ using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::Optional;
 
-constexpr int CODE_1200 = code_of(1200);
-constexpr int CODE_9600 = code_of(9600);
-constexpr int CODE_19200 = code_of(19200);
-constexpr int CODE_38400 = code_of(38400);
-
 class UnifyWorkerTest : public RtuWorkerTest {
   protected:
     // Cards 1 at 9600, 2 and 6 at 19200, 5 at 1200, 9 at 38400, found in that order.

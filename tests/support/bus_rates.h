@@ -22,6 +22,11 @@ constexpr int code_of(int baud_rate) {
     throw std::out_of_range("not a bus rate");
 }
 
+inline constexpr int CODE_1200 = code_of(1200);
+inline constexpr int CODE_9600 = code_of(9600);
+inline constexpr int CODE_19200 = code_of(19200);
+inline constexpr int CODE_38400 = code_of(38400);
+
 // Runs `action` once, on the bus's thread, right after the first broadcast the bus carries out.
 inline void after_first_broadcast(sim::SimulatedRtuBus& bus, std::function<void()> action) {
     auto done = std::make_shared<std::atomic<bool>>(false);
